@@ -1,5 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project needs to build, run and test.
+# Installs the Debian packages the project needs, then checks that every
+# command the scripts, tests and benchmarks call is there.
+#   setup-deps.sh            build, run and test
+#   setup-deps.sh fuzz       also the clang toolchain for the libFuzzer targets
+#   setup-deps.sh package    also what building the .deb needs
 # Idempotent and quiet: it calls apt-get only for packages that are missing.
 set -euo pipefail
 
@@ -11,10 +15,24 @@ packages=(
   libgl1-mesa-dri libegl-mesa0 libx11-dev
   # codecs
   libpng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev libwebp-dev zlib1g-dev
-  # tests and fixtures
-  libgtest-dev python3 python3-pil fonts-dejavu-core xvfb xdotool x11-apps imagemagick
-  shared-mime-info desktop-file-utils xdg-utils
+  # tests and fixtures: a display with a real window manager, input and
+  # screenshots, the desktop's MIME and desktop-entry tools, the locale sources
+  # for the locale test, and Pillow for the fixtures
+  libgtest-dev python3 python3-pil fonts-dejavu-core xvfb openbox xdotool x11-apps
+  x11-xkb-utils imagemagick shared-mime-info desktop-file-utils xdg-utils
+  libfile-mimeinfo-perl locales
 )
+# Commands the scripts and tests run; a missing one is named after installing.
+commands=(cmake c++ pkg-config python3 ctest Xvfb openbox xdotool setxkbmap import convert
+  xdg-mime mimetype update-mime-database update-desktop-database desktop-file-validate localedef)
+
+for group in "$@"; do
+  case "$group" in
+    fuzz) packages+=(clang libclang-rt-14-dev); commands+=(clang clang++) ;;
+    package) packages+=(dpkg-dev file); commands+=(cpack dpkg-shlibdeps dpkg-deb) ;;
+    *) echo "setup-deps.sh: unknown group '$group' (fuzz, package)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
@@ -28,4 +46,13 @@ if [ ${#missing[@]} -gt 0 ]; then
   if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+absent=()
+for c in "${commands[@]}"; do
+  command -v "$c" >/dev/null 2>&1 || absent+=("$c")
+done
+if [ ${#absent[@]} -gt 0 ]; then
+  echo "setup-deps.sh: still missing after installing: ${absent[*]}" >&2
+  exit 1
 fi
