@@ -41,7 +41,7 @@ bool JoinKeyPath(std::string_view parent, std::string_view subKey, std::string* 
 
 const HiveKey* Hive::FindKey(std::string_view path) const {
     for (const HiveKey& key : m_keys) {
-        if (NamesEqual(key.path, path)) return &key;
+        if (!key.IsKeptSection() && NamesEqual(key.path, path)) return &key;
     }
     return nullptr;
 }
@@ -52,34 +52,48 @@ HiveKey* Hive::FindKey(std::string_view path) {
 
 HiveKey& Hive::CreateKey(std::string_view path) {
     if (HiveKey* existing = FindKey(path)) return *existing;
-    // Parents first, so that the file lists a key after the keys above it.
+    // Parents first, so that the file lists a key after the keys above it. The
+    // new key takes its parent's spelling, so that one key is never written
+    // as two sections spelled differently.
+    std::string spelled(path);
     const size_t slash = path.rfind('\\');
-    if (slash != std::string_view::npos) CreateKey(path.substr(0, slash));
-    m_keys.push_back(HiveKey{std::string(path), {}});
+    if (slash != std::string_view::npos) spelled = CreateKey(path.substr(0, slash)).path + std::string(path.substr(slash));
+    m_keys.push_back(HiveKey{std::move(spelled), {}, {}});
     return m_keys.back();
+}
+
+HiveKey& Hive::KeepSection(std::string header) {
+    m_keys.push_back(HiveKey{{}, {}, std::move(header)});
+    return m_keys.back();
+}
+
+void Hive::KeepLines(std::string lines) { m_linesBeforeKeys.push_back(std::move(lines)); }
+
+void Hive::KeepLines(HiveKey& key, std::string lines) {
+    key.values.push_back(HiveValue{{}, 0, {}, std::move(lines)});
 }
 
 const HiveValue* Hive::FindValue(const HiveKey& key, std::string_view name) {
     for (const HiveValue& value : key.values) {
-        if (NamesEqual(value.name, name)) return &value;
+        if (!value.IsKeptLines() && NamesEqual(value.name, name)) return &value;
     }
     return nullptr;
 }
 
 void Hive::SetValue(HiveKey& key, std::string_view name, uint32_t type, std::vector<uint8_t> data) {
     for (HiveValue& value : key.values) {
-        if (NamesEqual(value.name, name)) {
+        if (!value.IsKeptLines() && NamesEqual(value.name, name)) {
             value.type = type;
             value.data = std::move(data);
             return;
         }
     }
-    key.values.push_back(HiveValue{std::string(name), type, std::move(data)});
+    key.values.push_back(HiveValue{std::string(name), type, std::move(data), {}});
 }
 
 bool Hive::DeleteValue(HiveKey& key, std::string_view name) {
     for (auto it = key.values.begin(); it != key.values.end(); ++it) {
-        if (NamesEqual(it->name, name)) {
+        if (!it->IsKeptLines() && NamesEqual(it->name, name)) {
             key.values.erase(it);
             return true;
         }

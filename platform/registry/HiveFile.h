@@ -2,9 +2,10 @@
 // changed on disk. Every write locks the file's companion lock file, re-reads
 // the file, applies the change, writes a temporary file, flushes it and
 // renames it over the old one, so that two processes writing at once neither
-// corrupt the file nor lose each other's values. A file that does not parse is
-// renamed aside (name.corrupt-N) before a write replaces it; until then reads
-// see an empty hive.
+// corrupt the file nor lose each other's values. A file that is not text at
+// all is renamed aside (name.corrupt-N) before a write replaces it; until
+// then reads see an empty hive. Lines of a text file that do not read are kept
+// (see HiveText.h).
 #pragma once
 
 #include <sys/types.h>
@@ -21,7 +22,7 @@ public:
     HiveFile(std::string path, std::string rootName);
 
     // The hive as the file holds it now; empty when the file is missing or
-    // does not parse.
+    // is not text.
     const Hive& Read();
 
     // Applies change under the lock; change returns false when it changed

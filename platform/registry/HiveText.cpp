@@ -1,5 +1,6 @@
 #include "HiveText.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "Registry.h"
@@ -9,6 +10,7 @@ namespace orv::reg {
 namespace {
 
 constexpr size_t kWrapColumn = 76;
+constexpr std::string_view kOwnHeader = "; Orvalen registry hive";
 
 std::string Quote(std::string_view text) {
     std::string out = "\"";
@@ -140,23 +142,26 @@ bool ParseHexBytes(std::string_view s, std::vector<uint8_t>* out) {
     }
 }
 
-bool ParseData(std::string_view s, uint32_t* type, std::vector<uint8_t>* data, std::string* why) {
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+    return s.size() >= prefix.size() && NamesEqual(s.substr(0, prefix.size()), prefix);
+}
+
+bool ParseData(std::string_view s, uint32_t* type, std::vector<uint8_t>* data) {
     Cursor c{s};
     if (!c.AtEnd() && c.Peek() == '"') {
         std::string text;
-        if (!ParseQuoted(c, &text) || !c.AtEnd()) { *why = "bad quoted string"; return false; }
-        if (!Utf8ToUtf16Exact(text)) { *why = "string is not UTF-8"; return false; }
+        if (!ParseQuoted(c, &text) || !c.AtEnd() || !Utf8ToUtf16Exact(text)) return false;
         *type = kString;
         *data = Utf8ToUtf16Bytes(text, true);
         return true;
     }
-    if (c.Consume("dword:")) {
-        const std::string_view digits = s.substr(c.pos);
-        if (digits.size() != 8) { *why = "dword needs eight hex digits"; return false; }
+    if (StartsWithNoCase(s, "dword:")) {
+        const std::string_view digits = s.substr(6);
+        if (digits.empty() || digits.size() > 8) return false;
         uint32_t v = 0;
         for (char ch : digits) {
             const int d = HexDigit(ch);
-            if (d < 0) { *why = "bad hex digit in dword"; return false; }
+            if (d < 0) return false;
             v = v * 16 + static_cast<uint32_t>(d);
         }
         *type = kDword;
@@ -164,23 +169,23 @@ bool ParseData(std::string_view s, uint32_t* type, std::vector<uint8_t>* data, s
                  static_cast<uint8_t>(v >> 24)};
         return true;
     }
-    if (c.Consume("hex:")) {
+    if (StartsWithNoCase(s, "hex:")) {
         *type = kBinary;
-    } else if (c.Consume("hex(")) {
+        c.pos = 4;
+    } else if (StartsWithNoCase(s, "hex(")) {
+        c.pos = 4;
         uint32_t t = 0;
         size_t digits = 0;
         while (!c.AtEnd() && HexDigit(c.Peek()) >= 0) {
-            if (++digits > 8) { *why = "type number too long"; return false; }
+            if (++digits > 8) return false;
             t = t * 16 + static_cast<uint32_t>(HexDigit(c.text[c.pos++]));
         }
-        if (digits == 0 || !c.Consume("):")) { *why = "bad hex(type)"; return false; }
+        if (digits == 0 || !c.Consume("):")) return false;
         *type = t;
     } else {
-        *why = "unknown value form";
-        return false;
+        return false;  // among others "-", a deletion, which is ignored
     }
-    if (!ParseHexBytes(s.substr(c.pos), data)) { *why = "bad hex bytes"; return false; }
-    return true;
+    return ParseHexBytes(s.substr(c.pos), data);
 }
 
 std::string_view Trim(std::string_view s) {
@@ -189,16 +194,71 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
+void SkipBlanks(Cursor& c) {
+    while (!c.AtEnd() && (c.Peek() == ' ' || c.Peek() == '\t')) ++c.pos;
+}
+
+// The name of a value line and where its data begins, or false when the line
+// does not begin as a value line.
+bool ParseValueName(std::string_view line, std::string* name, size_t* dataStart) {
+    Cursor c{line};
+    if (c.Consume("@")) {
+        name->clear();
+    } else if (!ParseQuoted(c, name)) {
+        return false;
+    }
+    SkipBlanks(c);
+    if (!c.Consume("=")) return false;
+    SkipBlanks(c);
+    *dataStart = c.pos;
+    return true;
+}
+
+// Text is what a person can edit: valid UTF-8 without control characters
+// other than tab and line ends. Anything else is not a hive file at all.
+bool IsText(std::string_view text, std::string* why) {
+    for (unsigned char c : text) {
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+            *why = "control character in the file";
+            return false;
+        }
+    }
+    if (!Utf8ToUtf16Exact(text)) {
+        *why = "the file is not UTF-8 text";
+        return false;
+    }
+    return true;
+}
+
+// Lines the reader drops because they say nothing about the hive: the headers
+// of registry export files and the comment this program writes first.
+bool IsFileHeader(std::string_view line) {
+    return line == "Windows Registry Editor Version 5.00" || line == "REGEDIT4" || line == kOwnHeader;
+}
+
 }  // namespace
 
 std::string SerializeHive(const Hive& hive, std::string_view rootName) {
-    std::string out = "; Orvalen registry hive\n\n";
+    std::string out = std::string(kOwnHeader) + "\n\n";
+    for (const std::string& lines : hive.LinesBeforeKeys()) out += lines + "\n";
+    if (!hive.LinesBeforeKeys().empty()) out += '\n';
     for (const HiveKey& key : hive.Keys()) {
-        out += '[';
-        out += rootName;
-        if (!key.path.empty()) out += '\\' + key.path;
-        out += "]\n";
-        for (const HiveValue& value : key.values) AppendValue(out, value);
+        if (key.IsKeptSection()) {
+            out += key.keptHeader;
+        } else {
+            out += '[';
+            out += rootName;
+            if (!key.path.empty()) out += '\\' + key.path;
+            out += ']';
+        }
+        out += '\n';
+        for (const HiveValue& value : key.values) {
+            if (value.IsKeptLines()) {
+                out += value.keptLines + "\n";
+            } else {
+                AppendValue(out, value);
+            }
+        }
         out += '\n';
     }
     return out;
@@ -207,66 +267,84 @@ std::string SerializeHive(const Hive& hive, std::string_view rootName) {
 bool ParseHive(std::string_view text, std::string_view rootName, Hive* hive, std::string* error) {
     *hive = Hive{};
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    HiveKey* current = nullptr;
-    size_t lineNo = 0;
+    if (!IsText(text, error)) return false;
+
     size_t pos = 0;
+    // The next line without its line end (LF or CRLF); false at the end.
     auto nextLine = [&](std::string_view* line) {
         if (pos >= text.size()) return false;
         size_t end = text.find('\n', pos);
         if (end == std::string_view::npos) end = text.size();
         *line = text.substr(pos, end - pos);
+        while (!line->empty() && line->back() == '\r') line->remove_suffix(1);
         pos = end + 1;
-        ++lineNo;
         return true;
     };
-    auto fail = [&](const std::string& why) {
-        *error = "line " + std::to_string(lineNo) + ": " + why;
-        *hive = Hive{};
-        return false;
+
+    HiveKey* current = nullptr;  // null before the first section
+    auto keep = [&](std::string lines) {
+        if (current) {
+            Hive::KeepLines(*current, std::move(lines));
+        } else {
+            hive->KeepLines(std::move(lines));
+        }
     };
 
     std::string_view raw;
     while (nextLine(&raw)) {
-        std::string_view line = Trim(raw);
-        if (line.empty() || line.front() == ';') continue;
-        if (line.front() == '[') {
-            if (line.back() != ']') return fail("key line without ']'");
-            std::string_view name = line.substr(1, line.size() - 2);
-            if (name.size() < rootName.size() || !NamesEqual(name.substr(0, rootName.size()), rootName))
-                return fail("key outside " + std::string(rootName));
-            name.remove_prefix(rootName.size());
-            if (!name.empty()) {
-                if (name.front() != '\\') return fail("key outside " + std::string(rootName));
-                name.remove_prefix(1);
-            }
-            std::string path;
-            if (!JoinKeyPath("", name, &path)) return fail("bad key path");
-            current = &hive->CreateKey(path);
+        const std::string_view line = Trim(raw);
+        if (line.empty() || (!current && IsFileHeader(line))) continue;
+        if (line.front() == ';') {
+            keep(std::string(raw));
             continue;
         }
-        if (!current) return fail("value before any key");
-
-        Cursor c{line};
-        std::string name;
-        if (c.Consume("@")) {
-            name.clear();
-        } else if (!ParseQuoted(c, &name)) {
-            return fail("bad value name");
+        if (line.front() == '[') {
+            std::string path;
+            std::string_view name = line.size() >= 2 && line.back() == ']' ? line.substr(1, line.size() - 2) : "";
+            const bool inRoot = StartsWithNoCase(name, rootName) &&
+                                (name.size() == rootName.size() || name[rootName.size()] == '\\');
+            if (inRoot) name.remove_prefix(std::min(name.size(), rootName.size() + 1));
+            if (inRoot && JoinKeyPath("", name, &path)) {
+                current = &hive->CreateKey(path);
+            } else {
+                current = &hive->KeepSection(std::string(raw));
+            }
+            continue;
         }
-        if (!c.Consume("=")) return fail("missing '='");
-        std::string data(line.substr(c.pos));
-        // Hex data may continue on the next lines after a trailing backslash.
-        while (data.starts_with("hex") && data.back() == '\\') {
+
+        std::string name;
+        size_t dataStart = 0;
+        const bool named = ParseValueName(line, &name, &dataStart);
+        std::string lines(raw);
+        std::string data(named ? line.substr(dataStart) : std::string_view{});
+        // Hex data goes on over the next lines after a trailing backslash, each
+        // beginning with a hex digit. Where the next line is anything else the
+        // value is unreadable and ends with an empty line (a blank next line
+        // is taken as that line), so that the kept text reads the same way
+        // again wherever it is written back.
+        bool complete = true;
+        while (named && StartsWithNoCase(data, "hex") && data.back() == '\\') {
             data.pop_back();
+            const size_t lineStart = pos;
             std::string_view more;
-            if (!nextLine(&more)) return fail("continuation at end of file");
+            const bool hasMore = nextLine(&more);
+            if (!hasMore || Trim(more).empty() || HexDigit(Trim(more).front()) < 0) {
+                if (hasMore && !Trim(more).empty()) pos = lineStart;
+                lines += '\n';
+                complete = false;
+                break;
+            }
+            lines += '\n';
+            lines += more;
             data += Trim(more);
         }
         uint32_t type = 0;
         std::vector<uint8_t> bytes;
-        std::string why;
-        if (!ParseData(data, &type, &bytes, &why)) return fail(why);
-        Hive::SetValue(*current, name, type, std::move(bytes));
+        if (current && !current->IsKeptSection() && named && complete && ParseData(data, &type, &bytes)) {
+            Hive::SetValue(*current, name, type, std::move(bytes));
+        } else {
+            keep(std::move(lines));
+        }
     }
     return true;
 }

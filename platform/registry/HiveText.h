@@ -9,8 +9,14 @@
 // A string value is written as quoted text only when its bytes are exactly
 // UTF-16LE text with one terminating NUL and no control characters; every
 // other value of a type without a form of its own is written as hex(N) bytes,
-// so that each value keeps its type and exact bytes. Lines beginning with ';'
-// are comments.
+// so that each value keeps its type and exact bytes.
+//
+// The reader takes what registry export files commonly hold: their header
+// line, blank lines, CRLF line ends, a UTF-8 byte order mark, dword: with one
+// to eight hex digits, hex lists over several lines ending in a backslash,
+// blanks around '='. A line it cannot read (and a comment, or a deletion,
+// which it ignores) is kept as written where it stood: the value it would have
+// held reads as missing, and nothing else is lost for one bad line.
 #pragma once
 
 #include <string>
@@ -22,8 +28,8 @@ namespace orv::reg {
 
 std::string SerializeHive(const Hive& hive, std::string_view rootName);
 
-// Parses text into *hive. On failure returns false and says in *error which
-// line did not parse and why.
+// Parses text into *hive. Fails, saying why in *error, only for a file that is
+// not text at all (control characters, or not UTF-8 after the byte order mark).
 bool ParseHive(std::string_view text, std::string_view rootName, Hive* hive, std::string* error);
 
 }  // namespace orv::reg

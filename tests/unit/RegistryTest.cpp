@@ -74,49 +74,128 @@ TEST(HiveText, EveryValueKeepsItsTypeAndBytes) {
     }
 }
 
-TEST(HiveText, RejectsMalformedText) {
-    const char* bad[] = {
-        "\"v\"=dword:1\n",                                     // value before any key
-        "[HKEY_CURRENT_USER\\A\n",                             // no closing bracket
-        "[HKEY_CLASSES_ROOT\\A]\n",                            // the other root
-        "[HKEY_CURRENT_USERX]\n",                              // not the root
-        "[HKEY_CURRENT_USER\\A\\\\B]\n",                       // empty component
-        "[HKEY_CURRENT_USER\\A]\n\"v\"=dword:123\n",           // short dword
-        "[HKEY_CURRENT_USER\\A]\n\"v\"=dword:1234567g\n",      // bad digit
-        "[HKEY_CURRENT_USER\\A]\n\"v\"=hex:1,2\n",             // odd-length hex
-        "[HKEY_CURRENT_USER\\A]\n\"v\"=hex:zz\n",
-        "[HKEY_CURRENT_USER\\A]\n\"v\"=hex(1:00\n",
-        "[HKEY_CURRENT_USER\\A]\n\"v\"=hex(123456789):00\n",   // type too long
-        "[HKEY_CURRENT_USER\\A]\n\"v\"=\"unterminated\n",
-        "[HKEY_CURRENT_USER\\A]\n\"v\"=\"bad \\n escape\"\n",
-        "[HKEY_CURRENT_USER\\A]\n\"v\"=\"x\" trailing\n",
-        "[HKEY_CURRENT_USER\\A]\n\"v\"\n",                     // no '='
-        "[HKEY_CURRENT_USER\\A]\n\"v\"=qword:1\n",             // unknown form
-        "[HKEY_CURRENT_USER\\A]\n\"v\"=hex:01,\\\n",           // continuation at end
-        "[HKEY_CURRENT_USER\\A]\n\"v\"=\"\xff\xfe\"\n",        // not UTF-8
-        "garbage\n",
+// Hand-edited files: each text is read and written back. Lines that do not
+// read stay as written, where they stood; everything readable is written in
+// its canonical form; reading the written text again gives the same hive.
+TEST(HiveText, LinesThatDoNotReadAreKeptWhereTheyStood) {
+    struct Case {
+        const char* label;
+        const char* text;
+        const char* written;  // after the program's own first line and a blank line
     };
-    for (const char* text : bad) {
+    const Case cases[] = {
+        {"short dword", "[HKEY_CURRENT_USER\\A]\n\"v\"=dword:320\n",
+         "[HKEY_CURRENT_USER\\A]\n\"v\"=dword:00000320\n\n"},
+        {"upper-case forms, blanks around '='", "[HKEY_CURRENT_USER\\A]\n\"v\" = DWORD:1\n\"w\"\t=HEX:0A\n",
+         "[HKEY_CURRENT_USER\\A]\n\"v\"=dword:00000001\n\"w\"=hex:0a\n\n"},
+        {"unquoted number", "[HKEY_CURRENT_USER\\A]\n\"MouseInertia\"=0.5\n\"w\"=dword:00000002\n",
+         "[HKEY_CURRENT_USER\\A]\n\"MouseInertia\"=0.5\n\"w\"=dword:00000002\n\n"},
+        {"bad digit", "[HKEY_CURRENT_USER\\A]\n\"v\"=dword:1234567g\n", "[HKEY_CURRENT_USER\\A]\n\"v\"=dword:1234567g\n\n"},
+        {"nine digits", "[HKEY_CURRENT_USER\\A]\n\"v\"=dword:123456789\n", "[HKEY_CURRENT_USER\\A]\n\"v\"=dword:123456789\n\n"},
+        {"odd hex", "[HKEY_CURRENT_USER\\A]\n\"v\"=hex:1,2\n", "[HKEY_CURRENT_USER\\A]\n\"v\"=hex:1,2\n\n"},
+        {"bad type", "[HKEY_CURRENT_USER\\A]\n\"v\"=hex(1:00\n", "[HKEY_CURRENT_USER\\A]\n\"v\"=hex(1:00\n\n"},
+        {"unterminated", "[HKEY_CURRENT_USER\\A]\n\"v\"=\"abc\n", "[HKEY_CURRENT_USER\\A]\n\"v\"=\"abc\n\n"},
+        {"bad escape", "[HKEY_CURRENT_USER\\A]\n\"v\"=\"a\\n\"\n", "[HKEY_CURRENT_USER\\A]\n\"v\"=\"a\\n\"\n\n"},
+        {"no '='", "[HKEY_CURRENT_USER\\A]\n\"v\"\n", "[HKEY_CURRENT_USER\\A]\n\"v\"\n\n"},
+        {"deletion ignored", "[HKEY_CURRENT_USER\\A]\n\"v\"=-\n", "[HKEY_CURRENT_USER\\A]\n\"v\"=-\n\n"},
+        {"comment and indented garbage", "[HKEY_CURRENT_USER\\A]\n; mine\n  oops\n\"v\"=dword:1\n",
+         "[HKEY_CURRENT_USER\\A]\n; mine\n  oops\n\"v\"=dword:00000001\n\n"},
+        {"continuation", "[HKEY_CURRENT_USER\\A]\n\"v\"=hex:01,\\\n  02\n",
+         "[HKEY_CURRENT_USER\\A]\n\"v\"=hex:01,02\n\n"},
+        {"continuation at the end", "[HKEY_CURRENT_USER\\A]\n\"v\"=hex:01,\\", "[HKEY_CURRENT_USER\\A]\n\"v\"=hex:01,\\\n\n\n"},
+        {"continuation cut by a value", "[HKEY_CURRENT_USER\\A]\n\"v\"=hex:01,\\\n\"w\"=dword:2\n",
+         "[HKEY_CURRENT_USER\\A]\n\"v\"=hex:01,\\\n\n\"w\"=dword:00000002\n\n"},
+        {"continuation cut by a blank line", "[HKEY_CURRENT_USER\\A]\n\"v\"=hex:01,\\\n\n02\n",
+         "[HKEY_CURRENT_USER\\A]\n\"v\"=hex:01,\\\n\n02\n\n"},
+        {"value before any key", "\"v\"=dword:1\n[HKEY_CURRENT_USER\\A]\n", "\"v\"=dword:1\n\n[HKEY_CURRENT_USER\\A]\n\n"},
+        {"header without ']' keeps its lines apart", "[HKEY_CURRENT_USER\\A]\n[HKEY_CURRENT_USER\\B\n\"v\"=dword:1\n",
+         "[HKEY_CURRENT_USER\\A]\n\n[HKEY_CURRENT_USER\\B\n\"v\"=dword:1\n\n"},
+        {"the other root", "[HKEY_CLASSES_ROOT\\A]\n\"v\"=dword:1\n", "[HKEY_CLASSES_ROOT\\A]\n\"v\"=dword:1\n\n"},
+        {"not the root", "[HKEY_CURRENT_USERX]\n", "[HKEY_CURRENT_USERX]\n\n"},
+        {"key deletion ignored", "[-HKEY_CURRENT_USER\\A]\n", "[-HKEY_CURRENT_USER\\A]\n\n"},
+        {"empty component", "[HKEY_CURRENT_USER\\A\\\\B]\n", "[HKEY_CURRENT_USER\\A\\\\B]\n\n"},
+        {"export header, BOM, CRLF, @",
+         "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\A]\r\n@=\"d\"\r\n",
+         "[HKEY_CURRENT_USER\\A]\n@=\"d\"\n\n"},
+        {"old export header", "REGEDIT4\n\n[HKEY_CURRENT_USER\\A]\n", "[HKEY_CURRENT_USER\\A]\n\n"},
+        {"our own first line is not repeated", "; Orvalen registry hive\n\n[HKEY_CURRENT_USER\\A]\n",
+         "[HKEY_CURRENT_USER\\A]\n\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         Hive hive;
         std::string error;
-        EXPECT_FALSE(ParseHive(text, "HKEY_CURRENT_USER", &hive, &error)) << text;
-        EXPECT_NE(error.find("line"), std::string::npos);
-        EXPECT_TRUE(hive.Keys().empty());
+        ASSERT_TRUE(ParseHive(c.text, "HKEY_CURRENT_USER", &hive, &error)) << error;
+        const std::string written = SerializeHive(hive, "HKEY_CURRENT_USER");
+        EXPECT_EQ(written, std::string("; Orvalen registry hive\n\n") + c.written);
+        Hive again;
+        ASSERT_TRUE(ParseHive(written, "HKEY_CURRENT_USER", &again, &error)) << error;
+        EXPECT_EQ(again, hive);
+    }
+
+    // A kept line holds no value: the name reads as missing, the rest reads.
+    Hive hive;
+    std::string error;
+    ASSERT_TRUE(ParseHive("[HKEY_CURRENT_USER\\A]\n\"v\"=dword:1234567g\n\"w\"=dword:2\n"
+                          "[HKEY_CURRENT_USER\\B\n\"x\"=dword:3\n",
+                          "HKEY_CURRENT_USER", &hive, &error));
+    const HiveKey* a = hive.FindKey("A");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(Hive::FindValue(*a, "v"), nullptr);
+    EXPECT_EQ(Hive::FindValue(*a, "w")->data, Bytes({2, 0, 0, 0}));
+    EXPECT_EQ(hive.FindKey("B"), nullptr) << "a key whose header does not read does not exist";
+    // A value written under the name of a kept line goes after it.
+    Hive::SetValue(*hive.FindKey("A"), "v", kDword, Bytes({5, 0, 0, 0}));
+    EXPECT_NE(SerializeHive(hive, "HKEY_CURRENT_USER")
+                  .find("\"v\"=dword:1234567g\n\"w\"=dword:00000002\n\"v\"=dword:00000005\n"),
+              std::string::npos);
+}
+
+TEST(HiveText, OnlyWhatIsNotTextFailsToParse) {
+    const std::pair<const char*, std::string> bad[] = {
+        {"NUL byte", "[HKEY_CURRENT_USER\\A]\n\"v\"=\"a" + std::string(1, '\0') + "b\"\n"},
+        {"not UTF-8", "[HKEY_CURRENT_USER\\A]\n\"v\"=\"\xff\xfe\"\n"},
+        {"UTF-16 export", std::string("\xff\xfeW\0i\0n\0", 8)},
+        {"escape character", "[HKEY_CURRENT_USER\\A]\n\x1b[0m\n"},
+    };
+    for (const auto& [label, text] : bad) {
+        Hive hive;
+        std::string error;
+        EXPECT_FALSE(ParseHive(text, "HKEY_CURRENT_USER", &hive, &error)) << label;
+        EXPECT_FALSE(error.empty()) << label;
+        EXPECT_TRUE(hive.Keys().empty()) << label;
     }
 }
 
-TEST(HiveText, AcceptsCommentsBlankLinesAndContinuations) {
+TEST(HiveText, OneKeyInTwoSpellingsIsOneSection) {
     const std::string text =
-        "\xEF\xBB\xBF; comment\r\n\r\n[HKEY_CURRENT_USER\\A\\B]\r\n"
-        "\"v\"=hex:01,02,\\\r\n  03\r\n@=\"d\"\r\n[hkey_current_user\\a]\n";
+        "[HKEY_CURRENT_USER\\Software\\TessalyCAD\\Orvalen\\Settings]\n\"WindowWidth\"=dword:00000400\n"
+        "[hkey_current_user\\software\\tessalycad\\orvalen\\Recent File List]\n\"File1\"=\"/a.orvp\"\n"
+        "[HKEY_CURRENT_USER\\SOFTWARE\\TESSALYCAD\\ORVALEN\\SETTINGS]\n\"windowwidth\"=dword:00000500\n";
     Hive hive;
     std::string error;
     ASSERT_TRUE(ParseHive(text, "HKEY_CURRENT_USER", &hive, &error)) << error;
-    const HiveKey* key = hive.FindKey("a\\b");
-    ASSERT_NE(key, nullptr);
-    EXPECT_EQ(Hive::FindValue(*key, "V")->data, Bytes({1, 2, 3}));
-    EXPECT_EQ(Hive::FindValue(*key, "")->type, kString);
-    EXPECT_EQ(hive.Keys().size(), 2u);  // A (the parent) and A\B; [a] names A again
+    const HiveKey* settings = hive.FindKey("software\\TessalyCad\\orvalen\\settings");
+    ASSERT_NE(settings, nullptr);
+    ASSERT_EQ(settings->values.size(), 1u) << "the later line replaces the value, whatever its spelling";
+    EXPECT_EQ(settings->values[0].name, "WindowWidth");
+    EXPECT_EQ(settings->values[0].data, Bytes({0, 5, 0, 0}));
+    EXPECT_EQ(hive.FindKey("Software\\TessalyCAD\\Orvalen\\Recent File List")->path,
+              "Software\\TessalyCAD\\Orvalen\\Recent File List")
+        << "a new key takes the spelling of the parents that exist";
+    const std::string written = SerializeHive(hive, "HKEY_CURRENT_USER");
+    EXPECT_EQ(written.find("orvalen"), std::string::npos) << written;
+    EXPECT_EQ(written.find("SETTINGS"), std::string::npos) << written;
+
+    // The same through the registry: the recent list under another spelling.
+    ScopedXdgHome home;
+    FileRegistry r(home.UserHive(), home.ClassesHive());
+    Key key;
+    ASSERT_EQ(r.CreateKey(CurrentUserRoot(), "Software\\TessalyCAD\\Orvalen\\Settings", &key), Status::Ok);
+    ASSERT_EQ(r.CreateKey(CurrentUserRoot(), "Software\\TessalyCAD\\orvalen\\Recent File List", &key), Status::Ok);
+    EXPECT_EQ(key.path, "Software\\TessalyCAD\\Orvalen\\Recent File List");
+    EXPECT_NE(ReadFile(home.UserHive()).find("[HKEY_CURRENT_USER\\Software\\TessalyCAD\\Orvalen\\Recent File List]"),
+              std::string::npos);
 }
 
 TEST(FileRegistry, KeysAndValuesBehaveAsRegistryKeys) {
@@ -182,9 +261,9 @@ TEST(FileRegistry, ValueOfADeletedKeyIsNotFound) {
     EXPECT_EQ(r.QueryValue(key, "v", nullptr, nullptr, &size), Status::NotFound);
 }
 
-TEST(FileRegistry, CorruptFileIsKeptAsideBeforeItIsReplaced) {
+TEST(FileRegistry, AFileThatIsNotTextIsKeptAsideBeforeItIsReplaced) {
     ScopedXdgHome home;
-    const std::string garbage = "[HKEY_CURRENT_USER\\A]\n\"v\"=dword:oops\n";
+    const std::string garbage = "[HKEY_CURRENT_USER\\A]\n\"v\"=" + std::string("\0\x01\xff\n", 4);
     WriteFile(home.UserHive(), garbage);
     FileRegistry r(home.UserHive(), home.ClassesHive());
     Key key;
@@ -196,14 +275,25 @@ TEST(FileRegistry, CorruptFileIsKeptAsideBeforeItIsReplaced) {
     EXPECT_NE(ReadFile(home.UserHive()).find("[HKEY_CURRENT_USER\\B]"), std::string::npos);
 
     // A second broken file does not overwrite the first one kept.
-    WriteFile(home.UserHive(), "broken again");
+    const std::string utf16("\xff\xfe[\0H\0", 6);
+    WriteFile(home.UserHive(), utf16);
     ASSERT_EQ(r.CreateKey(CurrentUserRoot(), "C", &key), Status::Ok);
     EXPECT_EQ(ReadFile(home.UserHive() + ".corrupt-1"), garbage);
-    EXPECT_EQ(ReadFile(home.UserHive() + ".corrupt-2"), "broken again");
+    EXPECT_EQ(ReadFile(home.UserHive() + ".corrupt-2"), utf16);
+
+    // Text with lines that do not read is no corrupt file: nothing is moved.
+    WriteFile(home.UserHive(), "broken again\n[HKEY_CURRENT_USER\\D]\n");
+    ASSERT_EQ(r.CreateKey(CurrentUserRoot(), "E", &key), Status::Ok);
+    EXPECT_FALSE(std::filesystem::exists(home.UserHive() + ".corrupt-3"));
+    EXPECT_EQ(r.OpenKey(CurrentUserRoot(), "D", &key), Status::Ok);
+    EXPECT_NE(ReadFile(home.UserHive()).find("broken again\n"), std::string::npos);
 }
 
 TEST(FileRegistry, ConcurrentWritersLoseNoValue) {
     ScopedXdgHome home;
+    // Lines a person left that do not read are carried through every write.
+    const std::string handEdited = "[HKEY_CURRENT_USER\\Shared\\Key]\n; note\n\"Inertia\"=0.5\n";
+    WriteFile(home.UserHive(), handEdited);
     constexpr int kProcesses = 4, kValues = 40;
     std::vector<pid_t> children;
     for (int p = 0; p < kProcesses; ++p) {
@@ -240,6 +330,9 @@ TEST(FileRegistry, ConcurrentWritersLoseNoValue) {
             EXPECT_EQ(v, static_cast<uint32_t>(p * 1000 + i));
         }
     }
+    const std::string text = ReadFile(home.UserHive());
+    EXPECT_NE(text.find("[HKEY_CURRENT_USER\\Shared\\Key]\n; note\n\"Inertia\"=0.5\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("; note"), text.rfind("; note")) << "kept once";
     for (const auto& entry : std::filesystem::directory_iterator(home.ConfigHome() + "/TessalyCAD")) {
         EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << "no temporary file left";
     }

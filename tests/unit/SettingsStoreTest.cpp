@@ -5,6 +5,8 @@
 
 #include <clocale>
 #include <cmath>
+#include <filesystem>
+#include <map>
 
 #include "platform/registry/Utf16.h"
 #include "settings/CMSettingsStore.h"
@@ -188,4 +190,96 @@ TEST(SettingsStore, EveryKeyOpenedIsClosedButTheRoot) {
     CMSettingsStore second;  // replaces the root and closes the old one
     second.GetDword("EnableMipmaps", 1);
     EXPECT_EQ(counting.opened - counting.closed, 1) << "only the settings root stays open";
+}
+
+// A preferences file edited by hand: one line changed costs at most the value
+// on that line. The others and the recent-file list stay as they were.
+TEST(SettingsStore, AHandEditedLineCostsOnlyItsOwnValue) {
+    const char* kSettingsHeader = "[HKEY_CURRENT_USER\\Software\\TessalyCAD\\Orvalen\\Settings]";
+    const std::vector<std::pair<const char*, std::string>> lines = {
+        {"WindowWidth", "\"WindowWidth\"=dword:00000400"},   {"WindowHeight", "\"WindowHeight\"=dword:00000300"},
+        {"EnableMipmaps", "\"EnableMipmaps\"=dword:00000000"}, {"MouseDrag", "\"MouseDrag\"=\"0.2000000000\""},
+        {"MouseInertia", "\"MouseInertia\"=\"0.2500000000\""}, {"MouseLockDrag", "\"MouseLockDrag\"=\"0.4000000000\""},
+        {"LogoSize", "\"LogoSize\"=\"50.0000000000\""},
+    };
+    const std::map<std::string, double> stored = {{"WindowWidth", 1024}, {"WindowHeight", 768}, {"EnableMipmaps", 0},
+        {"MouseDrag", 0.2}, {"MouseInertia", 0.25}, {"MouseLockDrag", 0.4}, {"LogoSize", 50}};
+    const std::string recent =
+        "[HKEY_CURRENT_USER\\Software\\TessalyCAD\\Orvalen\\Recent File List]\n"
+        "\"File1\"=\"/home/u/a.orvp\"\n\"File2\"=\"/home/u/b.orvp\"\n";
+
+    struct Case {
+        const char* name;     // the value whose line is edited
+        const char* edited;   // the line as the person left it
+        double reads;         // what the program reads
+        bool kept;            // the edited line stays in the file as written
+        const char* written;  // the line the file holds for the value once it is written again
+    };
+    const Case cases[] = {
+        {"MouseInertia", "\"MouseInertia\"=0.5", 0.15, true, "\"MouseInertia\"=\"0.1500000000\""},
+        {"MouseInertia", "\"MouseInertia\" = \"0.5\"", 0.5, false, "\"MouseInertia\"=\"0.5\""},
+        {"MouseDrag", "\"MouseDrag\"=\"0.5", 0.3, true, "\"MouseDrag\"=\"0.3000000000\""},
+        {"MouseDrag", "\"MouseDrag\"=\"0,5\"", 0.5, true, "\"MouseDrag\"=\"0,5\""},
+        {"WindowWidth", "\"WindowWidth\"=dword:320", 800, false, "\"WindowWidth\"=dword:00000320"},
+        {"WindowWidth", "\"WindowWidth\"=DWORD:0000040a", 1034, false, "\"WindowWidth\"=dword:0000040a"},
+        {"WindowWidth", "\"WindowWidth\"=1024", 800, true, "\"WindowWidth\"=dword:00000320"},
+        {"WindowHeight", "\"WindowHeight\"=dword:", 800, true, "\"WindowHeight\"=dword:00000320"},
+        {"EnableMipmaps", "\"EnableMipmaps\"=dword:yes", 1, true, "\"EnableMipmaps\"=dword:00000001"},
+        {"EnableMipmaps", "\"EnableMipmaps\"=-", 1, true, "\"EnableMipmaps\"=dword:00000001"},
+        {"LogoSize", "\"LogoSize\"=hex(1):37,00,35,00,\\\n  00,00", 75, false, "\"LogoSize\"=\"75\""},
+        {"LogoSize", "; LogoSize removed for a test", 100, true, "\"LogoSize\"=\"100.0000000000\""},
+        {"MouseLockDrag", "MouseLockDrag=0.4", 0.35, true, "\"MouseLockDrag\"=\"0.3500000000\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edited);
+        TestRegistry t;
+        std::string file = std::string(kSettingsHeader) + "\n";
+        for (const auto& [name, line] : lines) file += (name == std::string(c.name) ? std::string(c.edited) : line) + "\n";
+        file += "\n" + recent;
+        orv::test::WriteFile(t.Home().UserHive(), file);
+
+        // Every preference, read as the frame and the view read them.
+        for (const auto& [name, value] : stored) {
+            const bool whole = name.starts_with("Window") || name == "EnableMipmaps";
+            const double defaults = name == "WindowWidth" || name == "WindowHeight" ? 800
+                                    : name == "EnableMipmaps" ? 1 : name == "MouseDrag" ? 0.3
+                                    : name == "MouseInertia" ? 0.15 : name == "MouseLockDrag" ? 0.35 : 100;
+            const double read = whole ? CMSettingsStore().GetDword(name, static_cast<uint32_t>(defaults))
+                                      : CMSettingsStore().GetDouble(name, defaults);
+            EXPECT_DOUBLE_EQ(read, name == c.name ? c.reads : value) << name;
+        }
+
+        // Opening a file writes the recent list, and with it the whole file.
+        Key recentKey;
+        ASSERT_EQ(t.Files().CreateKey(CurrentUserRoot(), "Software\\TessalyCAD\\orvalen\\Recent File List", &recentKey),
+                  Status::Ok);
+        const auto third = Text("/home/u/c.orvp");
+        ASSERT_EQ(t.Files().SetValue(recentKey, "File3", kString, third.data(), static_cast<uint32_t>(third.size())),
+                  Status::Ok);
+
+        const std::string after = t.UserHiveText();
+        EXPECT_FALSE(std::filesystem::exists(t.Home().UserHive() + ".corrupt-1")) << "nothing is set aside";
+        EXPECT_EQ(after.find(c.edited) != std::string::npos, c.kept) << after;
+        EXPECT_NE(after.find(std::string(c.written) + "\n"), std::string::npos) << after;
+        for (const auto& [name, line] : lines) {
+            if (name != std::string(c.name)) {
+                EXPECT_NE(after.find(line + "\n"), std::string::npos) << line;
+            }
+        }
+        EXPECT_NE(after.find("[HKEY_CURRENT_USER\\Software\\TessalyCAD\\Orvalen\\Recent File List]\n"
+                             "\"File1\"=\"/home/u/a.orvp\"\n\"File2\"=\"/home/u/b.orvp\"\n\"File3\"=\"/home/u/c.orvp\"\n"),
+                  std::string::npos)
+            << after;
+    }
+}
+
+// An export file pasted whole (byte order mark, header line, CRLF) reads.
+TEST(SettingsStore, APastedExportFileReads) {
+    TestRegistry t;
+    orv::test::WriteFile(t.Home().UserHive(),
+                         "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n\r\n"
+                         "[HKEY_CURRENT_USER\\Software\\TessalyCAD\\Orvalen\\Settings]\r\n"
+                         "\"WindowWidth\"=dword:00000400\r\n\"MouseDrag\"=\"0.5\"\r\n");
+    EXPECT_EQ(CMSettingsStore().GetDword("WindowWidth", 800), 1024u);
+    EXPECT_EQ(CMSettingsStore().GetDouble("MouseDrag", 0.3), 0.5);
 }
