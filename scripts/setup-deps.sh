@@ -3,13 +3,12 @@
 # command the scripts, tests and benchmarks call is there.
 #   setup-deps.sh            build, run and test
 #   setup-deps.sh fuzz       also the clang toolchain for the libFuzzer targets
-#   setup-deps.sh package    also what building the .deb needs
 # Idempotent and quiet: it calls apt-get only for packages that are missing.
 set -euo pipefail
 
 packages=(
-  # build
-  build-essential cmake pkg-config
+  # build, and the Debian package (CPack finds the programs with file(1))
+  build-essential cmake pkg-config dpkg-dev file
   # toolkit and graphics
   qt6-base-dev qt6-translations-l10n libgl-dev libglu1-mesa-dev libegl-dev
   libgl1-mesa-dri libegl-mesa0 libx11-dev
@@ -23,14 +22,13 @@ packages=(
   libfile-mimeinfo-perl locales
 )
 # Commands the scripts and tests run; a missing one is named after installing.
-commands=(cmake c++ pkg-config python3 ctest Xvfb openbox xdotool setxkbmap import convert
-  xdg-mime mimetype update-mime-database update-desktop-database desktop-file-validate localedef)
+commands=(cmake c++ pkg-config cpack dpkg-shlibdeps dpkg-deb file python3 ctest Xvfb openbox xdotool
+  setxkbmap import convert xdg-mime mimetype update-mime-database update-desktop-database desktop-file-validate localedef)
 
 for group in "$@"; do
   case "$group" in
     fuzz) packages+=(clang libclang-rt-14-dev); commands+=(clang clang++) ;;
-    package) packages+=(dpkg-dev file); commands+=(cpack dpkg-shlibdeps dpkg-deb) ;;
-    *) echo "setup-deps.sh: unknown group '$group' (fuzz, package)" >&2; exit 2 ;;
+    *) echo "setup-deps.sh: unknown group '$group' (fuzz)" >&2; exit 2 ;;
   esac
 done
 

@@ -1,0 +1,82 @@
+#!/usr/bin/python3
+"""The Debian package as CPack makes it: what it holds, where, and its control
+fields, read back with dpkg-deb.
+
+  package_test.py BUILD_DIR VERSION"""
+import os
+import subprocess
+import sys
+import tempfile
+
+failures = 0
+
+
+def check(ok, what):
+    global failures
+    print(("ok   " if ok else "FAIL ") + what)
+    failures += not ok
+
+
+def dpkg_deb(*args):
+    return subprocess.run(["dpkg-deb", *args], check=True, capture_output=True, text=True).stdout
+
+
+def main():
+    build, version = sys.argv[1], sys.argv[2]
+    arch = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True).stdout.strip()
+    with tempfile.TemporaryDirectory(prefix="orvalen-package-") as out:
+        subprocess.run(["cpack", "--config", os.path.join(build, "CPackConfig.cmake"), "-B", out],
+                       check=True, stdout=subprocess.DEVNULL)
+        deb = os.path.join(out, f"orvalen_{version}_{arch}.deb")
+        check(os.path.isfile(deb), f"the package is named {os.path.basename(deb)}")
+        if not os.path.isfile(deb):
+            return
+
+        files = {}
+        for line in dpkg_deb("-c", deb).splitlines():
+            mode, _, _, _, _, path = line.split(None, 5)
+            if not mode.startswith("d"):
+                files[path] = mode
+        icons = [f"./usr/share/icons/hicolor/{s}x{s}/{kind}/{name}.png" for s in (16, 32, 48, 96)
+                 for kind, name in (("apps", "tessalycad-orvalen"), ("mimetypes", "application-x-tessalycad-panorama"))]
+        expected = {"./usr/bin/orvalen", "./usr/bin/orvalen-render",
+                    "./usr/share/applications/tessalycad-orvalen.desktop",
+                    "./usr/share/mime/packages/tessalycad-orvalen.xml",
+                    "./usr/share/thumbnailers/tessalycad-orvalen.thumbnailer", *icons}
+        check(set(files) == expected, f"it holds exactly the programs and desktop files ({sorted(set(files) ^ expected)})")
+        check(all(files.get(p, "").startswith("-rwxr-xr-x") for p in ("./usr/bin/orvalen", "./usr/bin/orvalen-render")),
+              "the programs are executable")
+
+        control = {}
+        key = None
+        for line in dpkg_deb("-f", deb).splitlines():
+            if line.startswith(" ") and key:
+                control[key] += "\n" + line
+            else:
+                key, _, value = line.partition(":")
+                control[key] = value.strip()
+        check(control.get("Package") == "orvalen", "Package: orvalen")
+        check(control.get("Version") == version, f"Version: {control.get('Version')}")
+        check(control.get("Architecture") == arch, f"Architecture: {control.get('Architecture')}")
+        check("Orvalen" in control.get("Maintainer", "") and "<" in control.get("Maintainer", ""),
+              f"Maintainer: {control.get('Maintainer')}")
+        check(control.get("Section") == "graphics", "Section: graphics")
+        description = control.get("Description", "")
+        check(description.startswith("panorama viewer") and ".orvp2" in description,
+              "a summary and a long description")
+        depends = [d.strip().split()[0] for d in control.get("Depends", "").split(",") if d.strip()]
+        for needed in ("libqt6widgets6", "libjpeg62-turbo", "libpng16-16", "libtiff6", "libwebp7", "libgif7",
+                       "qt6-qpa-plugins", "libgl1-mesa-dri", "libegl-mesa0"):
+            check(needed in depends, f"Depends names {needed}")
+        check(not any(d.endswith("-dev") for d in depends), f"Depends names no development package ({depends})")
+
+        members = subprocess.run(["sh", "-c", f"dpkg-deb --ctrl-tarfile '{deb}' | tar -t"], check=True,
+                                 capture_output=True, text=True).stdout.split()
+        check(sorted(m.lstrip("./") for m in members if m.strip("./")) == ["control", "md5sums"],
+              f"no maintainer scripts: the desktop's triggers refresh its caches ({members})")
+
+
+if __name__ == "__main__":
+    main()
+    print(f"{failures} failed" if failures else "all passed")
+    sys.exit(1 if failures else 0)
