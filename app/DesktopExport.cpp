@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <QMimeDatabase>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "platform/files/AtomicFile.h"
 #include "platform/registry/FileRegistry.h"
 
 extern char** environ;
@@ -18,21 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Writes content to path through a temporary file and a rename.
 bool WriteFileAtomically(const fs::path& path, const std::string& content) {
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    const fs::path temp = path.string() + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out << content;
-        out.flush();
-        if (!out) return false;
-    }
-    fs::rename(temp, path, ec);
-    if (ec) fs::remove(temp, ec);
-    return !ec;
+    return orv::files::WriteFileAtomically(path.string(), content);
 }
 
 std::string XmlEscape(const std::string& text) {
@@ -105,34 +94,61 @@ std::string DesktopEntry(const DesktopExportInput& in) {
     return d.str();
 }
 
-// mimeapps.list with our type's default set, every other line kept.
-std::string WithDefault(const std::string& existing) {
-    const std::string entry = std::string(kMimeType) + "=" + kDesktopId;
-    std::istringstream in(existing);
-    std::ostringstream out;
+// Whether a mimeapps.list names a default application for our type.
+bool NamesOurDefault(const std::string& text) {
+    std::istringstream in(text);
     std::string line;
-    bool inDefaults = false, written = false, sawDefaults = false;
+    bool inDefaults = false;
+    const std::string key = std::string(kMimeType) + "=";
     while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         if (!line.empty() && line[0] == '[') {
-            if (inDefaults && !written) {
-                out << entry << "\n";
-                written = true;
-            }
             inDefaults = line == "[Default Applications]";
-            sawDefaults |= inDefaults;
-        } else if (inDefaults && line.rfind(std::string(kMimeType) + "=", 0) == 0) {
-            if (!written) out << entry << "\n";
-            written = true;
-            continue;
+        } else if (inDefaults && line.rfind(key, 0) == 0 && line.size() > key.size()) {
+            return true;
         }
-        out << line << "\n";
     }
-    if (inDefaults && !written) {
-        out << entry << "\n";
-        written = true;
+    return false;
+}
+
+std::string ReadWhole(const fs::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// The mimeapps.list files the desktop consults, the user's own first.
+std::vector<fs::path> MimeappsLists() {
+    std::vector<fs::path> lists = {ConfigHome() / "mimeapps.list", DataHome() / "applications/mimeapps.list"};
+    auto addEach = [&](const char* variable, const char* fallback, const char* below) {
+        const char* value = std::getenv(variable);
+        std::istringstream dirs(value && *value ? value : fallback);
+        std::string dir;
+        while (std::getline(dirs, dir, ':')) {
+            if (!dir.empty() && dir[0] == '/') lists.push_back(fs::path(dir) / below);
+        }
+    };
+    addEach("XDG_CONFIG_DIRS", "/etc/xdg", "mimeapps.list");
+    addEach("XDG_DATA_DIRS", "/usr/local/share:/usr/share", "applications/mimeapps.list");
+    return lists;
+}
+
+// mimeapps.list with our type's default added to its defaults, every other
+// line kept.
+std::string WithDefault(const std::string& existing) {
+    const std::string entry = std::string(kMimeType) + "=" + kDesktopId + "\n";
+    std::string out;
+    std::istringstream in(existing);
+    std::string line;
+    bool added = false;
+    while (std::getline(in, line)) {
+        out += line + "\n";
+        if (!added && line == "[Default Applications]") {
+            out += entry;
+            added = true;
+        }
     }
-    if (!sawDefaults) out << "[Default Applications]\n" << entry << "\n";
-    return out.str();
+    if (!added) out += "[Default Applications]\n" + entry;
+    return out;
 }
 
 }  // namespace
@@ -141,6 +157,8 @@ std::string QuoteExecArgument(const std::string& argument) {
     std::string quoted = "\"";
     for (char c : argument) {
         if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+        // A '%' would start a field code such as %f.
+        if (c == '%') quoted += '%';
         quoted += c;
     }
     quoted += '"';
@@ -176,13 +194,12 @@ bool ExportToDesktop(const DesktopExportInput& in) {
                                       "application-x-tessalycad-panorama.png",
                                   png);
     }
-    const fs::path mimeapps = ConfigHome() / "mimeapps.list";
-    std::string existing;
-    {
-        std::ifstream f(mimeapps, std::ios::binary);
-        existing.assign(std::istreambuf_iterator<char>(f), {});
-    }
-    ok &= WriteFileAtomically(mimeapps, WithDefault(existing));
+    // The program becomes the type's default only where the desktop has none:
+    // a default the user (or the system) chose stays.
+    const std::vector<fs::path> lists = MimeappsLists();
+    bool hasDefault = false;
+    for (const fs::path& list : lists) hasDefault = hasDefault || NamesOurDefault(ReadWhole(list));
+    if (!hasDefault) ok &= WriteFileAtomically(lists.front(), WithDefault(ReadWhole(lists.front())));
     RunTool("update-mime-database", {(data / "mime").string()});
     RunTool("update-desktop-database", {(data / "applications").string()});
     return ok;

@@ -1,7 +1,8 @@
 // Makes a freedesktop desktop follow the file-type registration: a MIME
 // package with one type and a glob per claimed extension, a .desktop entry
 // with the open command and a print action, the icons in the hicolor theme,
-// and the program as the type's default in mimeapps.list; then the desktop's
+// and the program as the type's default in mimeapps.list where the desktop
+// names no default for the type yet; then the desktop's
 // caches are refreshed where their tools exist. Every file is written whole
 // and renamed into place; a failure leaves the program working.
 #pragma once
@@ -25,8 +26,8 @@ constexpr const char* kIconName = "tessalycad-orvalen";
 bool ExportToDesktop(const DesktopExportInput& input);
 
 // The executable quoted for an Exec line, as the Desktop Entry format wants
-// it: in double quotes, with ", `, $ and \ escaped, then every backslash
-// doubled for the string value.
+// it: in double quotes, with ", `, $ and \ escaped and % doubled, then every
+// backslash doubled for the string value.
 std::string QuoteExecArgument(const std::string& argument);
 
 // Whether the desktop's MIME database gives files with this extension a type

@@ -65,7 +65,18 @@ void Application::SetDocManager(std::unique_ptr<DocManager> manager) {
     m_docManager->onFrameCreated = [this](FrameWindow& frame) {
         frame.SetCommandHandler([this](int id) { OnCommand(id); });
         frame.SetDropHandler([this](const std::vector<std::string>& paths) {
-            for (const std::string& path : paths) m_docManager->OpenDocumentFile(path);
+            // The drag source learns that the drop finished only when the
+            // drop handler returns; a file manager would hang through every
+            // load and every message box. So the files are opened afterwards,
+            // in order, from the event loop.
+            QMetaObject::invokeMethod(
+                m_qt.get(),
+                [this, paths] {
+                    for (const std::string& path : paths) {
+                        if (m_docManager) m_docManager->OpenDocumentFile(path);
+                    }
+                },
+                Qt::QueuedConnection);
         });
         m_messages.SetParent(&frame);
     };

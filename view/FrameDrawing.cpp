@@ -63,6 +63,13 @@ OverlayPlacement PlaceOverlay(const CMOrvalenDoc& doc, double W, double H) {
 void DrawFrame(const CMOrvalenDoc* doc, const FrameCamera& camera, int width, int height) {
     if (!doc || width <= 0 || height <= 0) return;
     const double W = width, H = height;
+    // The cube covers every pixel, so a frame with it needs no clearing. With
+    // no cube (nothing opened yet, or a failed open released the scene) the
+    // buffer still holds an earlier panorama or garbage after a resize.
+    if (!doc->m_cubeList) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
 
     const double t = kNearPlane * std::tan(camera.halfFov * M_PI / 180.0);
     const double a = H / W;

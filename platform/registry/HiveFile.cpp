@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "HiveText.h"
+#include "platform/files/AtomicFile.h"
 
 namespace orv::reg {
 namespace {
@@ -17,30 +18,9 @@ namespace {
 // A hive is a handful of settings; anything this large is not one of ours.
 constexpr off_t kMaxHiveFileSize = 64 << 20;
 
-bool MakeDirectories(const std::string& dir) {
-    if (dir.empty()) return true;
-    struct stat st;
-    if (stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-    const size_t slash = dir.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !MakeDirectories(dir.substr(0, slash))) return false;
-    return mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
 std::string DirectoryOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
 }
 
 long long MtimeNs(const struct stat& st) {
@@ -136,26 +116,12 @@ bool HiveFile::KeepCorruptFileAside() {
 }
 
 bool HiveFile::WriteReplacing(const Hive& hive) {
-    const std::string text = SerializeHive(hive, m_rootName);
-    std::string temp = m_path + ".tmp-XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return false;
-    const bool written = WriteAll(fd, text) && fsync(fd) == 0;
-    if (close(fd) != 0 || !written || rename(temp.c_str(), m_path.c_str()) != 0) {
-        unlink(temp.c_str());
-        return false;
-    }
-    // Make the rename itself durable.
-    const int dirFd = open(DirectoryOf(m_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        fsync(dirFd);
-        close(dirFd);
-    }
-    return true;
+    // The preferences are the user's own: readable by nobody else.
+    return files::WriteFileAtomically(m_path, SerializeHive(hive, m_rootName), 0600);
 }
 
 bool HiveFile::Update(const std::function<bool(Hive&)>& change) {
-    if (!MakeDirectories(DirectoryOf(m_path))) return false;
+    if (!files::MakeDirectories(DirectoryOf(m_path))) return false;
     FileLock lock(m_path + ".lock");
     if (!lock.Held()) return false;
 

@@ -1,6 +1,7 @@
 // Frame drawing on real Mesa, read back: faces upright and unmirrored, the
 // top and bottom faces, the seam between the fourth and the first face, yaw
-// wrapping and pitch limits, and the overlay's place, size and blending.
+// wrapping and pitch limits, the overlay's place, size and blending, and a
+// cleared frame when there is no cube.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -212,9 +213,20 @@ TEST_F(Frame, OverlayCoversItsPixelsAtEachAnchorAndBlends) {
     EXPECT_NEAR(At(int(p.centerX), int(p.centerY)).r, 128, 1);
 }
 
-TEST_F(Frame, EmptyDocumentAndEmptyWindowDrawNothing) {
+TEST_F(Frame, WithoutACubeTheOldFrameIsCleared) {
+    // An earlier panorama in the buffer, then a failed open releases the scene.
+    LoadOrientation();
     Draw({});
-    for (size_t i = 0; i < pixels.size(); i += 4) ASSERT_EQ(pixels[i] + pixels[i + 1] + pixels[i + 2], 0);
+    ASSERT_EQ(At(kW - 10, 10), kFace[3]);
+    doc.ReleaseScene();
+    ASSERT_EQ(doc.m_cubeList, 0u);
+    DrawFrame(&doc, {}, kW, kH);
+    std::vector<uint8_t> px(size_t(kW) * kH * 4);
+    glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    for (size_t i = 0; i < px.size(); i += 4) ASSERT_EQ(px[i] + px[i + 1] + px[i + 2], 0) << "pixel " << i / 4;
+}
+
+TEST_F(Frame, EmptyWindowOrNoDocumentDrawsNothing) {
     glClearColor(0, 0, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     LoadOrientation();

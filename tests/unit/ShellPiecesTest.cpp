@@ -1,6 +1,11 @@
 // Pieces of the shell without a window: the command line, the recent-file
-// list in the registry, and the quoting of the desktop entry's Exec line.
+// list in the registry, and the desktop export: the Exec line's quoting, the
+// user's default application, and several instances exporting at once.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "app/DesktopExport.h"
 #include "framework/CommandLine.h"
@@ -68,6 +73,69 @@ TEST(DesktopExport, ExecArgumentsAreQuotedForTheDesktopEntry) {
         {"/opt/a\"b", "\"/opt/a\\\\\"b\""},
         {"/opt/back\\slash", "\"/opt/back\\\\\\\\slash\""},
         {"/opt/`cmd`", "\"/opt/\\\\`cmd\\\\`\""},
+        {"/opt/100%f/orvalen", "\"/opt/100%%f/orvalen\""},
     };
     for (const auto& [path, quoted] : cases) EXPECT_EQ(QuoteExecArgument(path), quoted) << path;
+}
+
+namespace {
+
+DesktopExportInput SomeExport() {
+    return DesktopExportInput{"/usr/bin/orvalen", {".orvp", ".orvp2"}, "Tessaly CAD Panorama", {{16, "png"}}};
+}
+
+}  // namespace
+
+TEST(DesktopExport, TheDefaultIsSetOnlyWhereTheTypeHasNone) {
+    orv::test::TestRegistry t;
+    const std::string mimeapps = t.Home().ConfigHome() + "/mimeapps.list";
+    setenv("XDG_CONFIG_DIRS", (t.Home().ConfigHome() + "/system").c_str(), 1);
+    setenv("XDG_DATA_DIRS", (t.Home().DataHome() + "/system").c_str(), 1);
+
+    // None anywhere: ours is added, the rest of the file kept.
+    orv::test::WriteFile(mimeapps, "[Added Associations]\nimage/png=viewer.desktop;\n");
+    ASSERT_TRUE(ExportToDesktop(SomeExport()));
+    EXPECT_EQ(orv::test::ReadFile(mimeapps),
+              "[Added Associations]\nimage/png=viewer.desktop;\n"
+              "[Default Applications]\napplication/x-tessalycad-panorama=tessalycad-orvalen.desktop\n");
+
+    // The user chose another program: it stays, at every later start.
+    const std::string chosen = "[Default Applications]\napplication/x-tessalycad-panorama=other.desktop\n";
+    orv::test::WriteFile(mimeapps, chosen);
+    ASSERT_TRUE(ExportToDesktop(SomeExport()));
+    EXPECT_EQ(orv::test::ReadFile(mimeapps), chosen);
+
+    // A default of the system's counts as well.
+    std::filesystem::remove(mimeapps);
+    orv::test::WriteFile(t.Home().ConfigHome() + "/system/mimeapps.list", chosen);
+    ASSERT_TRUE(ExportToDesktop(SomeExport()));
+    EXPECT_FALSE(std::filesystem::exists(mimeapps));
+    unsetenv("XDG_CONFIG_DIRS");
+    unsetenv("XDG_DATA_DIRS");
+}
+
+TEST(DesktopExport, InstancesExportingAtOnceAllSucceed) {
+    orv::test::TestRegistry t;
+    constexpr int kProcesses = 4, kRounds = 10;
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int failures = 0;
+            for (int i = 0; i < kRounds; ++i) failures += !ExportToDesktop(SomeExport());
+            _exit(failures == 0 ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "every export wrote every file";
+    }
+    const std::string entry = orv::test::ReadFile(t.Home().DataHome() + "/applications/tessalycad-orvalen.desktop");
+    EXPECT_TRUE(entry.starts_with("[Desktop Entry]\n") && entry.ends_with("Exec=\"/usr/bin/orvalen\" /p %f\n"));
+    for (const auto& e : std::filesystem::recursive_directory_iterator(t.Home().DataHome())) {
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+    }
 }
