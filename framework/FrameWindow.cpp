@@ -1,6 +1,9 @@
 #include "FrameWindow.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QScreen>
+#include <QTimer>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMenu>
@@ -32,12 +35,19 @@ bool FrameWindow::LoadFrame(const std::vector<MenuSpec>& menus, const std::vecto
     PreCreateWindow(probe);
     CreateStruct cs;
     if (!PreCreateWindow(cs)) return false;
-    if (cs.cx > 0 && cs.cy > 0) resize(cs.cx, cs.cy);
+    // The stored size is in device pixels; Qt sizes widgets in logical ones.
+    if (cs.cx > 0 && cs.cy > 0) {
+        const qreal ratio = screen() ? screen()->devicePixelRatio() : 1.0;
+        resize(qMax(1, qRound(cs.cx / ratio)), qMax(1, qRound(cs.cy / ratio)));
+    }
 
     m_windowTitle = windowTitle;
     setWindowIcon(icon);
     for (const MenuSpec& menuSpec : menus) {
         QMenu* menu = menuBar()->addMenu(QString::fromUtf8(menuSpec.title));
+        // A menu closed with Escape or a click elsewhere leaves the focus on
+        // the menu bar, where the view's keys would go nowhere.
+        connect(menu, &QMenu::aboutToHide, this, [this] { PassFocusToView(); });
         for (const MenuItemSpec& item : menuSpec.items) {
             if (!item.text) {
                 menu->addSeparator();
@@ -68,12 +78,29 @@ bool FrameWindow::LoadFrame(const std::vector<MenuSpec>& menus, const std::vecto
 }
 
 void FrameWindow::SetView(QWindow* view) {
+    m_view = view;
     m_container = QWidget::createWindowContainer(view, this);
     m_container->setFocusPolicy(Qt::StrongFocus);
     m_container->setAcceptDrops(true);
     m_container->installEventFilter(this);
     setCentralWidget(m_container);
     m_container->setFocus();
+}
+
+void FrameWindow::PassFocusToView() {
+    QTimer::singleShot(0, this, [this] {
+        if (!m_view || !isActiveWindow() || QApplication::activePopupWidget() || QApplication::activeModalWidget())
+            return;
+        m_container->setFocus(Qt::ActiveWindowFocusReason);
+        m_view->requestActivate();
+    });
+}
+
+void FrameWindow::changeEvent(QEvent* event) {
+    // Activated by a click on its title bar, by the window manager, or when a
+    // dialog or message box of ours closes: the view takes the keys again.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) PassFocusToView();
+    QMainWindow::changeEvent(event);
 }
 
 void FrameWindow::SetDocumentTitle(const QString& documentTitle) {
@@ -116,6 +143,13 @@ void FrameWindow::dropEvent(QDropEvent* event) {
 }
 
 bool FrameWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Keys that reach the container while the window system has not yet
+    // moved the focus into the view's own window belong to the view.
+    if (watched == m_container && m_view &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+        QCoreApplication::sendEvent(m_view, event);
+        return true;
+    }
     // Drops over the view arrive at its container.
     if (watched == m_container && acceptDrops()) {
         if (event->type() == QEvent::DragEnter) {

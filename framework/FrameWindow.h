@@ -62,17 +62,22 @@ public:
     void AcceptDroppedFiles(bool accept) { setAcceptDrops(accept); }
 
 protected:
+    void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Command(int id);
+    // Gives the keyboard focus back to the view once the current event is
+    // handled, as long as the frame is the active window.
+    void PassFocusToView();
 
     std::function<void(int)> m_onCommand;
     std::function<void(const std::vector<std::string>&)> m_onDrop;
     QString m_windowTitle;
     QWidget* m_container = nullptr;
+    QWindow* m_view = nullptr;
     QMenu* m_fileMenu = nullptr;
     QAction* m_recentPlaceholder = nullptr;
     std::vector<QAction*> m_recentActions;

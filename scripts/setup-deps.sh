@@ -17,12 +17,12 @@ packages=(
   # tests and fixtures: a display with a real window manager, input and
   # screenshots, the desktop's MIME and desktop-entry tools, the locale sources
   # for the locale test, and Pillow for the fixtures
-  libgtest-dev python3 python3-pil fonts-dejavu-core xvfb openbox xdotool x11-apps
+  libgtest-dev python3 python3-pil fonts-dejavu-core xvfb openbox xdotool x11-apps x11-utils
   x11-xkb-utils imagemagick shared-mime-info desktop-file-utils xdg-utils
   libfile-mimeinfo-perl locales
 )
 # Commands the scripts and tests run; a missing one is named after installing.
-commands=(cmake c++ pkg-config cpack dpkg-shlibdeps dpkg-deb file python3 ctest Xvfb openbox xdotool
+commands=(cmake c++ pkg-config cpack dpkg-shlibdeps dpkg-deb file python3 ctest Xvfb openbox xdotool xprop
   setxkbmap import convert xdg-mime mimetype update-mime-database update-desktop-database desktop-file-validate localedef)
 
 for group in "$@"; do

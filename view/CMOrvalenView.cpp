@@ -1,6 +1,7 @@
 #include "CMOrvalenView.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QExposeEvent>
 #include <QFile>
 #include <QKeyEvent>
@@ -14,9 +15,11 @@
 #include "document/TextureUpload.h"
 #include "framework/StartupTrace.h"
 #include "framework/UserMessages.h"
+#include "platform/x11/KeyboardLevels.h"
 #include "platform/image/Image.h"
 #include "resources/Strings.h"
 #include "view/FrameDrawing.h"
+#include "view/ZoomKeys.h"
 
 const char* const CMOrvalenView::kLogoResource = ":/GUI/IDR_OPENGL_LOGO";
 
@@ -164,23 +167,54 @@ void CMOrvalenView::wheelEvent(QWheelEvent* event) {
     event->accept();
 }
 
+namespace {
+
+// What a key press means for zooming, from the key's place on the layout
+// where the X keyboard map can be read, else from the character it typed.
+ZoomKey ZoomKeyOfEvent(const QKeyEvent& event) {
+    const QString text = event.text();
+    const uint32_t typed = text.size() == 1 ? text.at(0).unicode() : 0;
+    uint32_t level0 = 0, level1 = 0;
+    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        orv::x11::KeyLevels(x11->display(), event.nativeScanCode(), event.nativeModifiers(), &level0, &level1);
+    }
+    return ZoomKeyOf(level0, level1, typed);
+}
+
+// The frame is a widget, which the view knows only as an object: its
+// full-screen state is a property and its window states are slots.
+bool IsFullScreen(QObject* window) {
+    if (auto* w = qobject_cast<QWindow*>(window)) return w->visibility() == QWindow::FullScreen;
+    return window->property("fullScreen").toBool();
+}
+
+void Invoke(QObject* target, const char* slot) { QMetaObject::invokeMethod(target, slot, Qt::QueuedConnection); }
+
+}  // namespace
+
 void CMOrvalenView::keyPressEvent(QKeyEvent* event) {
+    QObject* window = m_mainWindow ? m_mainWindow.data() : this;
     switch (event->key()) {
-        case Qt::Key_Plus:
-        case Qt::Key_Equal:  // the plus key of US layouts, unshifted
-            m_camera.OnZoomKey(true);
+        case Qt::Key_Escape:
+            // Full screen is left first; otherwise Escape closes the program.
+            // Posted, so that the window changes after this handler.
+            Invoke(window, IsFullScreen(window) ? "showNormal" : "close");
             break;
-        case Qt::Key_Minus:
-            m_camera.OnZoomKey(false);
+        case Qt::Key_F11:
+            Invoke(window, IsFullScreen(window) ? "showNormal" : "showFullScreen");
             break;
-        case Qt::Key_Escape: {
-            // Posted, so that the window closes after this handler.
-            QObject* target = m_mainWindow ? m_mainWindow.data() : this;
-            QMetaObject::invokeMethod(target, "close", Qt::QueuedConnection);
-            break;
-        }
+        case Qt::Key_Left: m_camera.OnArrowKey(-1, 0); break;
+        case Qt::Key_Right: m_camera.OnArrowKey(1, 0); break;
+        case Qt::Key_Up: m_camera.OnArrowKey(0, -1); break;
+        case Qt::Key_Down: m_camera.OnArrowKey(0, 1); break;
+        case Qt::Key_Home: m_camera.ReturnToOpeningView(); break;
         default:
-            break;  // every other key is ignored
+            switch (ZoomKeyOfEvent(*event)) {
+                case ZoomKey::In: m_camera.OnZoomKey(true); break;
+                case ZoomKey::Out: m_camera.OnZoomKey(false); break;
+                case ZoomKey::None: break;  // every other key is ignored
+            }
+            break;
     }
     event->accept();
 }

@@ -61,6 +61,28 @@ void ViewCamera::OnMouseWheel(int delta) { ScaleTargetHalfFov(1 - (delta / 300.0
 
 void ViewCamera::OnZoomKey(bool plus) { ScaleTargetHalfFov(1 - m_mouseDrag * (plus ? 0.1 : -0.1)); }
 
+void ViewCamera::OnArrowKey(int dx, int dy) {
+    // From the target rather than the drawn values, so that a held key's
+    // repeats add up instead of waiting for the glide.
+    m_lockDrag = false;
+    m_lockVelocity = 0;
+    m_lockStep = 0;
+    const double s = std::sqrt(m_halfFov * M_PI / 180.0);
+    m_targetYaw += dx * kArrowKeyPixels * m_mouseDrag * s;
+    m_targetPitch += dy * kArrowKeyPixels * m_mouseDrag * s;
+    if (m_targetPitch > kPitchLimit) m_targetPitch = kPitchLimit;
+    else if (m_targetPitch < -kPitchLimit) m_targetPitch = -kPitchLimit;
+    StartTimer();
+}
+
+void ViewCamera::ReturnToOpeningView() {
+    m_lockDrag = false;
+    m_lockVelocity = 0;
+    m_lockStep = 0;
+    m_targetPitch = 0;
+    StartOpeningAnimation();
+}
+
 void ViewCamera::StartOpeningAnimation() {
     m_yaw = -45.0;
     m_pressYaw = -45.0;

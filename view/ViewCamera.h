@@ -42,6 +42,12 @@ public:
     DragCursor OnMouseMove(unsigned flags, ViewPoint point);
     void OnMouseWheel(int delta);         // 120 per notch, positive away from the user
     void OnZoomKey(bool plus);            // plus or minus, main keyboard or keypad
+    // An arrow key: turns as a drag of kArrowKeyPixels would, from where the
+    // camera is heading; dx and dy are -1, 0 or 1 (right and down positive).
+    // It ends a lock-drag spin.
+    void OnArrowKey(int dx, int dy);
+    // Home: back to the opening view, level, with the opening animation.
+    void ReturnToOpeningView();
     void StartOpeningAnimation();         // after every open: swing in from the left
     void Tick();                          // one period of the animation timer
 
@@ -75,5 +81,6 @@ private:
 };
 
 constexpr double kArrivalTolerance = 0.01;
+constexpr int kArrowKeyPixels = 40;
 constexpr double kMinHalfFov = 5.0;
 constexpr double kMaxHalfFov = 60.0;

@@ -13,7 +13,9 @@ from PIL import Image
 
 
 class XSession:
-    def __init__(self, width=1024, height=768):
+    """depth: the screen's colour depth; window_manager: start openbox on it."""
+
+    def __init__(self, width=1024, height=768, depth=24, window_manager=False):
         # A display number of our own from a wide range, rather than the
         # server's first free one: two tests starting servers at the same
         # moment would race for that one.
@@ -24,16 +26,32 @@ class XSession:
                 continue
             self.log = tempfile.TemporaryFile()
             self.server = subprocess.Popen(
-                ["Xvfb", f":{number}", "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
+                ["Xvfb", f":{number}", "-screen", "0", f"{width}x{height}x{depth}", "-nolisten", "tcp"],
                 stdout=subprocess.DEVNULL, stderr=self.log)
             self.display = f":{number}"
             self.env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
             self.env.pop("WAYLAND_DISPLAY", None)
             if self._wait_until_ready():
+                self.wm = self._start_window_manager() if window_manager else None
                 return
             self.server.kill()
             self.server.wait()
         raise RuntimeError("no X server could be started")
+
+    def _start_window_manager(self, timeout=20):
+        # openbox with its default configuration and no session: new windows
+        # get the focus, decorated, placed by the manager.
+        home = tempfile.mkdtemp(prefix="openbox-home-")
+        wm = subprocess.Popen(["openbox", "--sm-disable"], env=dict(self.env, HOME=home, XDG_CONFIG_HOME=home),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        end = time.time() + timeout
+        while time.time() < end:
+            r = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env, capture_output=True,
+                               text=True)
+            if "window id" in r.stdout:
+                return wm
+            time.sleep(0.1)
+        raise RuntimeError("openbox did not start")
 
     def _wait_until_ready(self, timeout=30):
         end = time.time() + timeout
@@ -46,6 +64,9 @@ class XSession:
         return False
 
     def close(self):
+        if getattr(self, "wm", None):
+            self.wm.terminate()
+            self.wm.wait(10)
         self.server.terminate()
         self.server.wait(10)
 
@@ -59,8 +80,10 @@ class XSession:
         return subprocess.run(["xdotool", *map(str, args)], env=self.env, check=True, capture_output=True,
                               text=True).stdout
 
-    def screenshot(self):
-        png = subprocess.run(["import", "-window", "root", "png:-"], env=self.env, check=True,
+    def screenshot(self, window="root"):
+        """The screen, or one window's contents (its client area, without the
+        window manager's frame)."""
+        png = subprocess.run(["import", "-window", str(window), "png:-"], env=self.env, check=True,
                              capture_output=True).stdout
         return Image.open(io.BytesIO(png)).convert("RGB")
 

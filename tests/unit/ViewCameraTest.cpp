@@ -1,11 +1,12 @@
 // The camera rules tick by tick, with the figures the view is built to: a
 // 100-pixel drag at the start values, the zoom steps and limits, the opening
-// animation, and the lock-drag spin.
+// animation, the lock-drag spin, the arrow and Home keys, and which keys zoom.
 #include <gtest/gtest.h>
 
 #include "platform/registry/Utf16.h"
 #include "support/TestRegistry.h"
 #include "view/ViewCamera.h"
+#include "view/ZoomKeys.h"
 
 namespace {
 
@@ -154,4 +155,81 @@ TEST(ViewCamera, PreferencesAreReadInOrderAndUsedAsStored) {
     EXPECT_LT(lock, logo);
     camera.OnMouseWheel(120);
     EXPECT_NEAR(camera.m_targetHalfFov, 30 * (1 - 0.4 * 0.6), 1e-9);
+}
+
+TEST(ViewCamera, ArrowKeysTurnAsAShortDragAndAddUp) {
+    CountingTimer timer;
+    ViewCamera camera(timer);
+    // The same target as a drag of that many pixels to the right.
+    ViewCamera dragged(timer);
+    dragged.OnLButtonDown(kLeftButton, {100, 100});
+    dragged.OnMouseMove(kLeftButton, {100 + kArrowKeyPixels, 100});
+    camera.OnArrowKey(1, 0);
+    EXPECT_DOUBLE_EQ(camera.m_targetYaw, dragged.m_targetYaw);
+    EXPECT_TRUE(camera.Running());
+    EXPECT_EQ(camera.m_yaw, 0) << "the camera glides there";
+    camera.Tick();
+    EXPECT_NEAR(camera.m_yaw, camera.m_targetYaw * camera.m_mouseInertia, 1e-12);
+
+    // Repeats add up from the target, not from the drawn yaw.
+    camera.OnArrowKey(1, 0);
+    EXPECT_DOUBLE_EQ(camera.m_targetYaw, 2 * dragged.m_targetYaw);
+    camera.OnArrowKey(-1, 0);
+    camera.OnArrowKey(-1, 0);
+    EXPECT_NEAR(camera.m_targetYaw, 0, 1e-12);
+    // Up looks up (a drag upwards), and the pitch stays within its limit.
+    camera.OnArrowKey(0, -1);
+    EXPECT_LT(camera.m_targetPitch, 0);
+    for (int i = 0; i < 100; ++i) camera.OnArrowKey(0, 1);
+    EXPECT_EQ(camera.m_targetPitch, kPitchLimit);
+    EXPECT_GT(TicksUntilArrival(camera), 0);
+}
+
+TEST(ViewCamera, ArrowKeyEndsASpinAndHomeReturnsToTheOpeningView) {
+    CountingTimer timer;
+    ViewCamera camera(timer);
+    camera.OnLButtonDown(kLeftButton | kControlKey, {100, 100});
+    camera.OnMouseMove(kLeftButton | kControlKey, {200, 100});
+    for (int i = 0; i < 20; ++i) camera.Tick();
+    camera.OnArrowKey(1, 0);
+    EXPECT_FALSE(camera.m_lockDrag);
+    EXPECT_GT(TicksUntilArrival(camera), 0) << "the spin ends and the camera arrives";
+
+    camera.m_pitch = camera.m_targetPitch = 25;
+    camera.m_halfFov = camera.m_targetHalfFov = 10;
+    camera.ReturnToOpeningView();
+    EXPECT_EQ(camera.m_yaw, -45);
+    EXPECT_EQ(camera.m_halfFov, 20);
+    EXPECT_EQ(TicksUntilArrival(camera), 52) << "the opening animation";
+    EXPECT_NEAR(camera.m_pitch, 0, kArrivalTolerance);
+    EXPECT_NEAR(camera.m_yaw, 0, kArrivalTolerance);
+    EXPECT_NEAR(camera.m_halfFov, 30, kArrivalTolerance);
+}
+
+// Keysyms of a few layouts' keys: unshifted, shifted, and what the press typed.
+TEST(ZoomKeys, PlusAndMinusKeysOfEachLayout) {
+    struct Case {
+        const char* key;
+        uint32_t level0, level1, typed;
+        ZoomKey zoom;
+    };
+    const Case cases[] = {
+        {"US '=' key", '=', '+', '=', ZoomKey::In},
+        {"US '=' key with Shift", '=', '+', '+', ZoomKey::In},
+        {"US '-' key", '-', '_', '-', ZoomKey::Out},
+        {"US '-' key with Shift", '-', '_', '_', ZoomKey::Out},
+        {"German '+' key", '+', '*', '+', ZoomKey::In},
+        {"German '+' key with Shift", '+', '*', '*', ZoomKey::In},
+        {"German '-' key with Shift", '-', '_', '_', ZoomKey::Out},
+        {"German Shift+0", '0', '=', '=', ZoomKey::None},
+        {"German 0", '0', '=', '0', ZoomKey::None},
+        {"Swiss '1' key", '1', '+', '1', ZoomKey::None},
+        {"Swiss Shift+1", '1', '+', '+', ZoomKey::In},
+        {"keypad plus", kKeysymKeypadAdd, kKeysymKeypadAdd, '+', ZoomKey::In},
+        {"keypad minus", kKeysymKeypadSubtract, kKeysymKeypadSubtract, '-', ZoomKey::Out},
+        {"letter", 'a', 'A', 'a', ZoomKey::None},
+        {"no keyboard map, plus typed", 0, 0, '+', ZoomKey::In},
+        {"no keyboard map, '=' typed", 0, 0, '=', ZoomKey::None},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ZoomKeyOf(c.level0, c.level1, c.typed), c.zoom) << c.key;
 }
