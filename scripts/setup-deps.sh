@@ -11,7 +11,7 @@ packages=(
   build-essential cmake pkg-config dpkg-dev file
   # toolkit and graphics
   qt6-base-dev qt6-translations-l10n libgl-dev libglu1-mesa-dev libegl-dev
-  libgl1-mesa-dri libegl-mesa0 libx11-dev
+  libgl1-mesa-dri libegl-mesa0 libx11-dev libxrandr-dev libxinerama-dev
   # codecs
   libpng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev libwebp-dev zlib1g-dev
   # tests and fixtures: a display with a real window manager, input and

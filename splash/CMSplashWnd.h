@@ -1,9 +1,12 @@
 // The splash window: the start-up image in an undecorated window centred on
-// the screen, drawn with Xlib on a connection of the splash thread's own.
+// the primary monitor, drawn with Xlib on a connection of the splash thread's
+// own.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Xlib's types, without its macros, which clash with Qt's headers.
 struct _XDisplay;
@@ -32,12 +35,10 @@ public:
 
 private:
     bool LoadStartupImage();
+    bool MakeBitmapForWindow();
 
     _XDisplay* m_display;
     unsigned long m_window = 0;  // an X window id
     _XImage* m_bitmap = nullptr;
+    std::vector<uint8_t> m_pixels;  // the image as B, G, R, A until it becomes the bitmap
 };
-
-// The splash position on a screen of the given size: centred, truncated
-// toward zero, negative on a screen smaller than the image.
-void SplashPosition(int screenWidth, int screenHeight, int imageWidth, int imageHeight, int* x, int* y);
