@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -79,6 +80,12 @@ bool FrameWindow::LoadFrame(const std::vector<MenuSpec>& menus, const std::vecto
 
 void FrameWindow::SetView(QWindow* view) {
     m_view = view;
+    // The window manager may hand the focus back to the frame's own window
+    // without the frame ever being inactive in between (a change to full
+    // screen does so): the view takes it again.
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
+        if (focus && focus == windowHandle()) PassFocusToView();
+    });
     m_container = QWidget::createWindowContainer(view, this);
     m_container->setFocusPolicy(Qt::StrongFocus);
     m_container->setAcceptDrops(true);
@@ -101,6 +108,19 @@ void FrameWindow::changeEvent(QEvent* event) {
     // dialog or message box of ours closes: the view takes the keys again.
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) PassFocusToView();
     QMainWindow::changeEvent(event);
+}
+
+void FrameWindow::keyPressEvent(QKeyEvent* event) { ForwardKeyToView(event); }
+
+void FrameWindow::keyReleaseEvent(QKeyEvent* event) { ForwardKeyToView(event); }
+
+void FrameWindow::ForwardKeyToView(QKeyEvent* event) {
+    // Keys that reach the frame itself (the window system gave it the focus,
+    // as the window manager does when the frame goes full screen, and no
+    // widget of it takes keys) belong to the view.
+    if (!m_view) return QMainWindow::keyPressEvent(event);
+    QCoreApplication::sendEvent(m_view, event);
+    PassFocusToView();
 }
 
 void FrameWindow::SetDocumentTitle(const QString& documentTitle) {

@@ -63,6 +63,8 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -72,6 +74,7 @@ private:
     // Gives the keyboard focus back to the view once the current event is
     // handled, as long as the frame is the active window.
     void PassFocusToView();
+    void ForwardKeyToView(QKeyEvent* event);
 
     std::function<void(int)> m_onCommand;
     std::function<void(const std::vector<std::string>&)> m_onDrop;

@@ -9,7 +9,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import Program, XSession, differs, drag, settle  # noqa: E402
+from xsession import Home, Program, XSession, differs, drag, settle  # noqa: E402
 
 PROGRAM, SOURCE, XDND_DROP = sys.argv[1], sys.argv[2], sys.argv[3]
 SAMPLE = os.path.join(SOURCE, "sample", "sample.orvp")
@@ -22,28 +22,6 @@ def check(condition, what):
     print(("ok   " if condition else "FAIL ") + what, flush=True)
     if not condition:
         failures.append(what)
-
-
-class Home:
-    """Fresh XDG folders for one start of the program."""
-
-    def __init__(self, root, name):
-        self.dir = os.path.join(root, name)
-        self.env = dict(XDG_CONFIG_HOME=os.path.join(self.dir, "config"),
-                        XDG_DATA_HOME=os.path.join(self.dir, "data"),
-                        XDG_CACHE_HOME=os.path.join(self.dir, "cache"))
-        for d in self.env.values():
-            os.makedirs(d, exist_ok=True)
-
-    def read(self, *parts):
-        with open(os.path.join(self.dir, *parts), encoding="utf-8") as f:
-            return f.read()
-
-    def user_hive(self):
-        return self.read("config", "TessalyCAD", "user.reg")
-
-    def classes_hive(self):
-        return self.read("data", "TessalyCAD", "classes.reg")
 
 
 def run(x, home, *args):

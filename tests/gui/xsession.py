@@ -183,3 +183,25 @@ def drag(x, start, dx, steps=6, modifier=None):
     x.xdotool("mouseup", 1)
     if modifier:
         x.xdotool("keyup", modifier)
+
+
+class Home:
+    """Fresh XDG folders for one start of the program."""
+
+    def __init__(self, root, name):
+        self.dir = os.path.join(root, name)
+        self.env = dict(XDG_CONFIG_HOME=os.path.join(self.dir, "config"),
+                        XDG_DATA_HOME=os.path.join(self.dir, "data"),
+                        XDG_CACHE_HOME=os.path.join(self.dir, "cache"))
+        for d in self.env.values():
+            os.makedirs(d, exist_ok=True)
+
+    def read(self, *parts):
+        with open(os.path.join(self.dir, *parts), encoding="utf-8") as f:
+            return f.read()
+
+    def user_hive(self):
+        return self.read("config", "TessalyCAD", "user.reg")
+
+    def classes_hive(self):
+        return self.read("data", "TessalyCAD", "classes.reg")

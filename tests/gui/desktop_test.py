@@ -1,0 +1,367 @@
+#!/usr/bin/python3
+"""The real program on a desktop: Xvfb with openbox managing the windows,
+driven with xdotool as a person acts, checked by screenshots and by the files
+the program writes. Keyboard focus after menus and dialogs, drops that do not
+block the file manager, a cleared view after a failed open, the window size
+on a scaled display, the splash at 16 and 24 bits, the user's default
+program, plus and minus on German and US layouts, full screen, the arrow and
+Home keys."""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from PIL import Image, ImageChops, ImageStat
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xsession import Home, Program, XSession, differs, settle  # noqa: E402
+
+PROGRAM, SOURCE, XDND_DROP = sys.argv[1], os.path.abspath(sys.argv[2]), sys.argv[3]
+SAMPLE = os.path.join(SOURCE, "sample", "sample.orvp")
+NOT_AN_IMAGE = os.path.join(SOURCE, "tests", "fixtures", "containers", "not_an_image.orvp")
+STARTUP_IMAGE = os.path.join(SOURCE, "resources", "images", "startup.png")
+TITLE = "Tessaly CAD Panorama"
+failures = []
+shots = None  # the folder the pictures go to
+
+
+def check(condition, what, pictures=()):
+    """pictures: (name, image) pairs saved beside the output when it fails."""
+    print(("ok   " if condition else "FAIL ") + what, flush=True)
+    if not condition:
+        failures.append(what)
+        for name, image in pictures:
+            path = os.path.join(shots, name)
+            image.save(path)
+            print("     picture:", path)
+
+
+def start(x, home, *args, env=None):
+    p = Program([PROGRAM, *args], dict(x.env, **home.env, **(env or {})))
+    try:
+        wid = x.wait_for_window(TITLE, 30)
+    except RuntimeError:
+        p.kill()
+        raise RuntimeError(f"no main window; stderr {p.stderr()[-1500:]}")
+    return p, wid
+
+
+def message_box(x, timeout=20):
+    """The program's message box; the splash carries the same name, but no
+    window class."""
+    end = time.time() + timeout
+    while time.time() < end:
+        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--all", "--classname", "--name",
+                            "^orvalen$"], env=x.env, capture_output=True, text=True)
+        if r.stdout.split():
+            return r.stdout.split()[0]
+        time.sleep(0.1)
+    raise RuntimeError("no message box")
+
+
+def name_of(x, wid):
+    return x.xdotool("getwindowname", wid).strip()
+
+
+def geometry(x, wid):
+    g = x.xdotool("getwindowgeometry", wid)
+    px, py = map(int, re.search(r"Position: (-?\d+),(-?\d+)", g).groups())
+    w, h = map(int, re.search(r"Geometry: (\d+)x(\d+)", g).groups())
+    return px, py, w, h
+
+
+def view(x, wid):
+    """The window's contents below its menu bar."""
+    shot = x.screenshot(wid)
+    return shot.crop((0, 40, shot.width, shot.height))
+
+
+def yellow_share(image):
+    """The share of the sample's yellow north face in a picture."""
+    small = image.resize((image.width // 4, image.height // 4))
+    yellow = sum(1 for r, g, b in small.getdata() if r > 150 and g > 120 and b < 110 and r > b + 80)
+    return yellow / (small.width * small.height)
+
+
+def finish(p, x, timeout=10):
+    try:
+        return p.finish(timeout)
+    except subprocess.TimeoutExpired:
+        return None
+
+
+def keys_reach_the_view(x, root):
+    """After a click on the title bar, a menu closed with Escape, the About
+    dialog, the Open dialog and a message box, plus and minus still zoom and
+    Escape still closes."""
+    home = Home(root, "focus")
+    p, wid = start(x, home, SAMPLE)
+    try:
+        x.xdotool("windowsize", "--sync", wid, 800, 600)
+        settle(2.0)
+
+        def zooms(key, after):
+            before = view(x, wid)
+            x.xdotool("key", key)
+            settle()
+            now = view(x, wid)
+            check(differs(before, now, (0, 0, now.width, now.height - 10)), f"{key} zooms after {after}",
+                  [("focus-before.png", before), ("focus-after.png", now)])
+
+        left, top, _, _ = geometry(x, wid)
+        x.xdotool("mousemove", left + 300, top - 12)  # on openbox's title bar
+        x.xdotool("click", 1)
+        time.sleep(0.3)
+        zooms("minus", "a click on the title bar")
+
+        x.xdotool("key", "alt+h")
+        time.sleep(0.4)
+        x.xdotool("key", "Escape")
+        time.sleep(0.4)
+        zooms("plus", "the Hilfe menu closed with Escape")
+
+        x.xdotool("key", "alt+h")
+        time.sleep(0.3)
+        x.xdotool("key", "Return")
+        about = x.wait_for_window("^Über Panorama$")
+        x.xdotool("windowfocus", "--sync", about)
+        x.xdotool("key", "Return")
+        time.sleep(0.5)
+        zooms("minus", "the About dialog")
+
+        x.xdotool("key", "ctrl+o")
+        dialog = x.wait_for_window("^Öffnen$")
+        x.xdotool("windowfocus", "--sync", dialog)
+        x.xdotool("key", "Escape")
+        time.sleep(0.5)
+        zooms("plus", "the Open dialog was cancelled")
+
+        # A file that does not load: its message box, then the view is
+        # cleared (no old panorama under the new title), and keys still work.
+        x.xdotool("key", "ctrl+o")
+        dialog = x.wait_for_window("^Öffnen$")
+        x.xdotool("windowfocus", "--sync", dialog)
+        x.xdotool("type", "--delay", "5", NOT_AN_IMAGE)
+        x.xdotool("key", "Return")
+        box = message_box(x)
+        x.xdotool("windowfocus", "--sync", box)
+        x.xdotool("key", "Return")
+        time.sleep(0.8)
+        check(name_of(x, wid) == f"not_an_image.orvp - {TITLE}", "the failed file's name is the title")
+        cleared = view(x, wid)
+        brightest = max(ImageStat.Stat(cleared).extrema, key=lambda e: e[1])[1]
+        check(brightest < 16, f"no old panorama under that title: the view is cleared ({brightest})",
+              [("cleared.png", cleared)])
+        x.xdotool("key", "Escape")
+        check(finish(p, x) == 0, "Escape closes the program after the message box")
+    finally:
+        p.kill()
+
+
+def drop_does_not_block(x, root):
+    home = Home(root, "drop")
+    p, wid = start(x, home)
+    try:
+        left, top, w, h = geometry(x, wid)
+        settle(0.5)
+        began = time.monotonic()
+        r = subprocess.run([XDND_DROP, wid, str(left + w // 2), str(top + h // 2), NOT_AN_IMAGE, SAMPLE],
+                           env=x.env, capture_output=True, text=True, timeout=30)
+        took = time.monotonic() - began
+        check(r.returncode == 0 and took < 5, f"the drag source learns the drop finished at once ({took:.1f} s)")
+        box = message_box(x)
+        check(bool(box), "the failing file's message comes after that")
+        x.xdotool("windowfocus", "--sync", box)
+        x.xdotool("key", "Return")
+        settle(2.0)
+        check(name_of(x, wid) == f"sample.orvp - {TITLE}", f"then the next dropped file opens ({name_of(x, wid)})",
+              [("drop.png", x.screenshot())])
+        x.xdotool("windowfocus", "--sync", wid)
+        x.xdotool("key", "Escape")
+        check(finish(p, x) == 0, "the program ends normally")
+    finally:
+        p.kill()
+
+
+def size_on_a_scaled_display(x, root):
+    home = Home(root, "scaled")
+    os.makedirs(os.path.join(home.dir, "config", "TessalyCAD"))
+    with open(os.path.join(home.dir, "config", "TessalyCAD", "user.reg"), "w") as f:
+        f.write('[HKEY_CURRENT_USER\\Software\\TessalyCAD\\Orvalen\\Settings]\n"WindowWidth"=dword:00000400\n')
+    p, wid = start(x, home, env={"QT_SCALE_FACTOR": "2"})
+    try:
+        time.sleep(0.5)
+        _, _, w, h = geometry(x, wid)
+        check((w, h) == (1024, 800), f"a stored 1024 and the default height are device pixels at scale 2 ({w}x{h})")
+        x.xdotool("windowfocus", "--sync", wid)
+        x.xdotool("key", "Escape")
+        finish(p, x)
+    finally:
+        p.kill()
+    check('"WindowHeight"=dword:00000320' in home.user_hive(), "the missing height is written as 800")
+
+
+def splash_at_depth(depth, root):
+    expected = Image.open(STARTUP_IMAGE).convert("RGB")
+    with XSession(1280, 1024, depth=depth, window_manager=True) as x:
+        home = Home(root, f"splash{depth}")
+        p = Program([PROGRAM, NOT_AN_IMAGE], dict(x.env, **home.env))
+        try:
+            box = message_box(x, 30)
+            settle(0.5)
+            shot = x.screenshot()
+            left, top = (1280 - expected.width) // 2, (1024 - expected.height) // 2
+            got = shot.crop((left, top, left + expected.width, top + expected.height))
+            # The message box may lie over the splash: leave its frame out.
+            bx, by, bw, bh = geometry(x, box)
+            mask = Image.new("L", expected.size, 255)
+            mask.paste(0, (bx - left - 10, by - top - 40, bx - left + bw + 10, by - top + bh + 10))
+            diff = ImageChops.difference(got, expected)
+            stat = ImageStat.Stat(diff, mask)
+            mean = sum(stat.mean) / 3
+            limit = 5 if depth == 16 else 1.5
+            check(mean <= limit, f"the splash on a {depth}-bit screen shows the image's colours "
+                                 f"(mean difference {mean:.2f}, limit {limit})",
+                  [(f"splash{depth}-got.png", got), (f"splash{depth}-expected.png", expected)])
+            x.xdotool("windowfocus", "--sync", box)
+            x.xdotool("key", "Return")
+            wid = x.wait_for_window(TITLE, 30)
+            x.xdotool("windowfocus", "--sync", wid)
+            x.xdotool("key", "Escape")
+            finish(p, x)
+        finally:
+            p.kill()
+
+
+def the_users_default_program(x, root):
+    home = Home(root, "default")
+    mimeapps = os.path.join(home.env["XDG_CONFIG_HOME"], "mimeapps.list")
+    chosen = "[Default Applications]\napplication/x-tessalycad-panorama=other-viewer.desktop\n"
+    with open(mimeapps, "w") as f:
+        f.write(chosen)
+    # Started from a folder whose name holds a '%'.
+    folder = os.path.join(root, "100% Panorama")
+    os.makedirs(folder)
+    program = os.path.join(folder, "orvalen")
+    shutil.copy(PROGRAM, program)
+    p = Program([program], dict(x.env, **home.env))
+    try:
+        wid = x.wait_for_window(TITLE, 30)
+        x.xdotool("windowfocus", "--sync", wid)
+        x.xdotool("key", "Escape")
+        finish(p, x)
+    finally:
+        p.kill()
+    check(open(mimeapps).read() == chosen, "the default the user chose stays")
+    desktop = os.path.join(home.env["XDG_DATA_HOME"], "applications", "tessalycad-orvalen.desktop")
+    entry = open(desktop).read()
+    check('Exec="' + folder.replace("%", "%%") + '/orvalen" %f' in entry, "a '%' in the path is written as %%")
+    v = subprocess.run(["desktop-file-validate", desktop], capture_output=True, text=True)
+    check(v.returncode == 0, f"and the entry is valid {v.stdout.strip()}")
+
+
+def plus_and_minus_on_layouts(x, root):
+    """Zoom follows the plus and minus keys of the layout: a wide window shows
+    the north face's edges, so zooming in shows more of its yellow."""
+    home = Home(root, "layouts")
+    p, wid = start(x, home, SAMPLE)
+    try:
+        x.xdotool("windowsize", "--sync", wid, 1200, 440)
+        settle(2.0)
+        cases = [("de", "plus", "in"), ("de", "asterisk", "in"), ("de", "minus", "out"), ("de", "underscore", "out"),
+                 ("de", "equal", "none"), ("us", "equal", "in"), ("us", "plus", "in"), ("us", "minus", "out"),
+                 ("us", "underscore", "out")]
+        for layout, key, expected in cases:
+            subprocess.run(["setxkbmap", layout], env=x.env, check=True)
+            time.sleep(0.3)
+            x.xdotool("windowfocus", "--sync", wid)
+            before = view(x, wid)
+            x.xdotool("key", key)
+            settle()
+            after = view(x, wid)
+            a, b = yellow_share(before), yellow_share(after)
+            zoom = "in" if b > a + 0.005 else "out" if b < a - 0.005 else "none"
+            check(zoom == expected, f"layout {layout}: '{key}' zooms {expected} ({zoom}: {a:.3f} -> {b:.3f})",
+                  [(f"layout-{layout}-{key}-before.png", before), (f"layout-{layout}-{key}-after.png", after)])
+        subprocess.run(["setxkbmap", "us"], env=x.env, check=True)
+        x.xdotool("key", "Escape")
+        finish(p, x)
+    finally:
+        p.kill()
+
+
+def full_screen_arrows_and_home(x, root):
+    home = Home(root, "fullscreen")
+    p, wid = start(x, home, SAMPLE)
+    try:
+        x.xdotool("windowsize", "--sync", wid, 800, 600)
+        settle(2.0)
+        opening = view(x, wid)
+        x.xdotool("key", "F11")
+        time.sleep(1.0)
+        _, _, w, h = geometry(x, wid)
+        check((w, h) == (1600, 1200), f"F11 fills the screen ({w}x{h})")
+        x.xdotool("key", "Escape")
+        time.sleep(1.0)
+        _, _, w, h = geometry(x, wid)
+        check((w, h) == (800, 600) and p.process.poll() is None, f"Escape leaves full screen first ({w}x{h})")
+
+        before = view(x, wid)
+        x.xdotool("key", "Right")
+        time.sleep(0.15)
+        gliding = view(x, wid)
+        settle()
+        turned = view(x, wid)
+        box = (0, 0, turned.width, turned.height - 10)
+        check(differs(before, turned, box), "the right arrow turns the view")
+        check(differs(gliding, turned, box, 1.0), "and the camera glides there")
+        # Turned to the right, the east face (red) comes in at the right edge.
+        def red_at_right(image):
+            c = image.getpixel((image.width - 5, image.height // 3))
+            return c[0] > 150 and c[1] < 120
+        check(not red_at_right(before) and red_at_right(turned), "to the right: the east face comes in at the right",
+              [("arrow-before.png", before), ("arrow-after.png", turned)])
+        x.xdotool("key", "Up")
+        settle()
+        x.xdotool("key", "Home")
+        time.sleep(0.15)
+        swinging = view(x, wid)
+        settle(2.0)
+        home_view = view(x, wid)
+        check(differs(swinging, home_view, box), "Home swings in with the opening animation")
+        check(not differs(opening, home_view, box, 3.0), "and comes back to the opening view",
+              [("home-opening.png", opening), ("home-after.png", home_view)])
+        x.xdotool("key", "Escape")
+        check(finish(p, x) == 0, "Escape outside full screen closes the program")
+    finally:
+        p.kill()
+
+
+def main():
+    global shots
+    shots = tempfile.mkdtemp(prefix="orvalen-desktop-")
+    root = tempfile.mkdtemp(prefix="orvalen-desktop-homes-")
+    print("pictures of failures go to", shots)
+    steps = [keys_reach_the_view, drop_does_not_block, size_on_a_scaled_display, the_users_default_program,
+             plus_and_minus_on_layouts, full_screen_arrows_and_home]
+    with XSession(1600, 1200, window_manager=True) as x:
+        for step in steps:
+            try:
+                step(x, root)
+            except Exception as e:  # a step that breaks is a failure, the others still run
+                check(False, f"{step.__name__}: {e}")
+    for depth in (16, 24):
+        try:
+            splash_at_depth(depth, root)
+        except Exception as e:
+            check(False, f"splash at {depth} bits: {e}")
+    shutil.rmtree(root, ignore_errors=True)
+    print(f"{len(failures)} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
