@@ -32,13 +32,18 @@ class XSession:
             self.env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
             self.env.pop("WAYLAND_DISPLAY", None)
             if self._wait_until_ready():
-                self.wm = self._start_window_manager() if window_manager else None
+                try:
+                    self.wm = self._start_window_manager() if window_manager else None
+                except Exception:
+                    self.server.kill()
+                    self.server.wait()
+                    raise
                 return
             self.server.kill()
             self.server.wait()
         raise RuntimeError("no X server could be started")
 
-    def _start_window_manager(self, timeout=20):
+    def _start_window_manager(self, timeout=30):
         # openbox with its default configuration and no session: new windows
         # get the focus, decorated, placed by the manager.
         home = tempfile.mkdtemp(prefix="openbox-home-")
@@ -50,8 +55,12 @@ class XSession:
                                text=True)
             if "window id" in r.stdout:
                 return wm
+            if wm.poll() is not None:
+                break
             time.sleep(0.1)
-        raise RuntimeError("openbox did not start")
+        wm.kill()
+        wm.wait()
+        raise RuntimeError(f"openbox did not start (exit {wm.poll()})")
 
     def _wait_until_ready(self, timeout=30):
         end = time.time() + timeout
