@@ -78,11 +78,13 @@ void CMOrvalenDoc::BuildCube(orv::image::Image& panorama) {
     // Face i is the square of side h at column i * h; a square that does not
     // lie wholly inside the image gets no texture and shows white.
     const auto h = static_cast<int32_t>(panorama.Height());
+    orv::image::Rect rects[6];
     for (int32_t i = 0; i < 6; ++i) {
         const int64_t x = int64_t{i} * h;
-        if (x > INT32_MAX) continue;  // beyond any image the budget allows
-        UploadTexture(panorama, {static_cast<int32_t>(x), 0, h, h}, m_faceTexture[i]);
+        // Beyond any image the budget allows: a rectangle that cannot be locked.
+        rects[i] = x > INT32_MAX ? orv::image::Rect{-1, 0, h, h} : orv::image::Rect{static_cast<int32_t>(x), 0, h, h};
     }
+    UploadFaces(panorama, rects, m_faceTexture);
     m_cubeList = CompileCubeList(m_faceTexture);
 }
 

@@ -18,9 +18,18 @@
 // Texture 0 is bound afterwards; the unpack row length stays set.
 void UploadTexture(orv::image::Image& image, const orv::image::Rect& rect, GLuint& textureId);
 
+// A power-of-two texture's mipmap chain is built by our own code (MipChain),
+// with exactly the bytes gluBuild2DMipmaps would give, on all cores; every
+// other size goes through gluBuild2DMipmaps.
+//
 // The same with the mipmap choice given instead of read from the settings.
 void UploadTextureWithMipmaps(orv::image::Image& image, const orv::image::Rect& rect, GLuint& textureId,
                               bool mipmaps);
+
+// The six faces of a panorama, each as UploadTexture uploads it (the
+// preference read for each face); a face's chain is built on a second thread
+// while the face before it goes up.
+void UploadFaces(orv::image::Image& image, const orv::image::Rect (&rects)[6], GLuint (&textureIds)[6]);
 
 // Decodes count bytes of an encoded image file. Null when bytes is null or
 // count is 0; otherwise an image whose status tells whether decoding worked.

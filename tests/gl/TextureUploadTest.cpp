@@ -1,14 +1,18 @@
 // Texture upload on real Mesa: a square from the middle of a wide strip
 // uploads only that square, a rectangle outside the image makes no texture,
 // mipmaps follow the setting read on every call, and texture 0 is bound
-// afterwards. Also decoding from memory and releasing the document's scene.
+// afterwards; our own mipmap chains are byte for byte those of
+// gluBuild2DMipmaps. Also decoding from memory and releasing the document's scene.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
+#include <GL/glu.h>
+
 #include "document/CMOrvalenDoc.h"
+#include "document/MipChain.h"
 #include "document/TextureUpload.h"
 #include "support/GlContext.h"
 #include "support/TestRegistry.h"
@@ -173,4 +177,91 @@ TEST_F(TextureUpload, ReleaseSceneDeletesEveryObjectOnce) {
     EXPECT_EQ(doc.m_overlaySize, 30);
     doc.ReleaseScene();  // nothing left: deletes nothing
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+namespace {
+
+// Every level of a texture, as glGetTexImage reads it back.
+std::vector<std::vector<uint8_t>> AllLevels(GLuint texture) {
+    std::vector<std::vector<uint8_t>> levels;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    for (GLint level = 0;; ++level) {
+        GLint w = 0, h = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h);
+        if (w == 0 || h == 0) break;
+        levels.emplace_back(size_t(w) * h * 4);
+        glGetTexImage(GL_TEXTURE_2D, level, GL_BGRA_EXT, GL_UNSIGNED_BYTE, levels.back().data());
+        if (w == 1 && h == 1) break;
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return levels;
+}
+
+// The chain gluBuild2DMipmaps makes of pixels (rows stride bytes apart).
+std::vector<std::vector<uint8_t>> GluLevels(const uint8_t* pixels, int w, int h, size_t stride) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(stride / 4));
+    gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA8, w, h, GL_BGRA_EXT, GL_UNSIGNED_BYTE, pixels);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    auto levels = AllLevels(texture);
+    glDeleteTextures(1, &texture);
+    return levels;
+}
+
+}  // namespace
+
+// Our chain against gluBuild2DMipmaps on the same Mesa, byte for byte, for
+// square and long faces down to one-pixel-wide levels, noise with alpha, read
+// from inside wider rows.
+TEST_F(TextureUpload, OwnMipChainsAreTheBytesOfGluBuild2DMipmaps) {
+    const std::pair<int, int> sizes[] = {{1, 1}, {2, 1}, {1, 2}, {2, 2}, {8, 1}, {1, 16}, {4, 64},
+                                         {64, 4}, {32, 32}, {256, 8}, {128, 128}, {512, 256}};
+    uint32_t state = 12345;
+    for (const auto& [w, h] : sizes) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        const size_t stride = size_t(w + 3) * 4;  // the face lies inside a wider image
+        std::vector<uint8_t> pixels(stride * h);
+        for (uint8_t& p : pixels) p = static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 23);
+        const auto expected = GluLevels(pixels.data(), w, h, stride);
+
+        MipChain chain;
+        chain.Build(pixels.data(), w, h, stride, 2);
+        ASSERT_EQ(chain.Levels().size() + 1, expected.size());
+        for (size_t i = 0; i < chain.Levels().size(); ++i) {
+            const MipLevel& m = chain.Levels()[i];
+            const std::vector<uint8_t> got(m.pixels, m.pixels + size_t(m.width) * m.height * 4);
+            ASSERT_EQ(got, expected[i + 1]) << "level " << i + 1;
+        }
+    }
+}
+
+TEST_F(TextureUpload, UploadedFacesCarryTheSameChainsAsGluWould) {
+    TestRegistry registry;
+    // The six 16 x 16 faces of the strip, each with its chain, read back.
+    GLuint ids[6] = {};
+    Rect rects[6];
+    for (int i = 0; i < 6; ++i) rects[i] = {16 * i, 0, 16, 16};
+    UploadFaces(*strip, rects, ids);
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        LockedBits bits;
+        ASSERT_EQ(strip->LockBits(rects[i], &bits), Status::Ok);
+        EXPECT_EQ(AllLevels(ids[i]), GluLevels(bits.scan0, 16, 16, size_t(bits.stride)));
+        strip->UnlockBits(bits);
+        EXPECT_EQ(TexParameter(ids[i], GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
+    }
+    EXPECT_EQ(Bound(), 0);
+    glDeleteTextures(6, ids);
+
+    // A face that does not lie inside the image gets no texture.
+    GLuint more[6] = {};
+    rects[5] = {90, 0, 16, 16};
+    UploadFaces(*strip, rects, more);
+    EXPECT_NE(more[4], 0u);
+    EXPECT_EQ(more[5], 0u);
+    glDeleteTextures(6, more);
 }

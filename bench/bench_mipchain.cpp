@@ -1,0 +1,68 @@
+// The six mipmap chains of a 12288 x 2048 strip's 2048 x 2048 faces: our
+// chain building on one core against six gluBuild2DMipmaps (which halve and
+// upload), the same building on two cores against one, and the faces uploaded
+// with their chains (UploadFaces) against six gluBuild2DMipmaps, in one run on
+// a headless Mesa context.
+#include <GL/gl.h>
+
+#include <cstdio>
+
+#include "BenchSupport.h"
+#include "HeadlessBench.h"
+#include "TempRegistry.h"
+#include "document/MipChain.h"
+#include "document/TextureUpload.h"
+#include "platform/gl/HeadlessContext.h"
+
+using namespace orv::bench;
+
+namespace {
+
+constexpr int kW = 12288, kH = 2048;
+
+}  // namespace
+
+int main() {
+    orv::gl::HeadlessContext context;
+    if (!CreateBenchContext(context, 64, 64)) return 2;
+    TempRegistry registry;
+    registry.SetMipmaps(true);
+
+    const auto bytes = EncodePng(MakeStripPixels(kW, kH), kW, kH);
+    auto image = orv::image::Image::FromMemory(bytes.data(), bytes.size());
+    orv::image::LockedBits all;
+    image->LockBits({0, 0, kW, kH}, &all);
+    const size_t stride = size_t(kW) * 4;
+
+    GLuint ids[6];
+    auto gluRound = [&] {
+        FloorUploadFaces(all.scan0, kW, kH, true, ids);
+        glFinish();
+        glDeleteTextures(6, ids);
+    };
+    auto chains = [&](unsigned threads) {
+        return [&, threads] {
+            for (int i = 0; i < 6; ++i) {
+                MipChain chain;
+                chain.Build(all.scan0 + size_t(i) * kH * 4, kH, kH, stride, threads);
+            }
+        };
+    };
+    auto uploadRound = [&] {
+        orv::image::Rect rects[6];
+        for (int i = 0; i < 6; ++i) rects[i] = {i * kH, 0, kH, kH};
+        UploadFaces(*image, rects, ids);
+        glFinish();
+        glDeleteTextures(6, ids);
+    };
+
+    bool ok = true;
+    const auto [glu, oneCore] = AlternatingBestMs(6, gluRound, chains(1));
+    ok &= Report("six mip chains on one core vs six gluBuild2DMipmaps", oneCore, glu, 0.5);
+    const auto [one, two] = AlternatingBestMs(10, chains(1), chains(2));
+    ok &= Report("six mip chains on two cores vs one core", two, one, 1 / 1.7);
+    const auto [gluAgain, uploaded] = AlternatingBestMs(6, gluRound, uploadRound);
+    ok &= Report("UploadFaces with mipmaps vs six gluBuild2DMipmaps", uploaded, gluAgain, 1.0);
+    image->UnlockBits(all);
+    return ok ? 0 : 1;
+}
