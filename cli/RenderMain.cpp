@@ -16,7 +16,7 @@
 #include "cli/PngWriter.h"
 #include "cli/RenderOptions.h"
 #include "document/CMOrvalenDoc.h"
-#include "document/PanoramaKind.h"
+#include "document/PanoramaDecode.h"
 #include "framework/StartupTrace.h"
 #include "framework/UserMessages.h"
 #include "platform/gl/HeadlessContext.h"
@@ -24,19 +24,6 @@
 #include "resources/Strings.h"
 #include "view/FrameDrawing.h"
 
-namespace {
-
-// Passes messages on to standard error and remembers that there was one.
-class CountingMessages : public StandardErrorMessages {
-public:
-    void ShowWarning(const std::string& text) override {
-        ++count;
-        StandardErrorMessages::ShowWarning(text);
-    }
-    int count = 0;
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
     RenderOptions options;
@@ -59,19 +46,17 @@ int main(int argc, char** argv) {
         readOnly = std::make_unique<orv::reg::ReadOnlyRegistry>(orv::reg::CurrentRegistry());
         readOnlyScope = std::make_unique<orv::reg::ScopedRegistry>(*readOnly);
     }
-    CountingMessages messages;
+    StandardErrorMessages messages;
     CMOrvalenDoc doc;
     doc.SetUserMessages(&messages);
     // Faces a little larger than the view's height are enough for a preview.
     if (options.thumbnail) doc.SetFaceSideLimit(static_cast<uint32_t>(options.height));
-    // A strip image decodes while the GL context comes up: with a second
-    // core, most of the decoding then costs no time at all.
-    std::future<std::unique_ptr<orv::image::Image>> strip;
-    if (KindOfPath(options.input) == PanoramaKind::Strip) {
-        strip = std::async(std::launch::async, [path = options.input, decode = doc.PanoramaDecodeOptions()] {
-            return orv::image::Image::FromFile(path, decode);
+    // The file decodes while the GL context comes up: with a second core,
+    // most of the decoding then costs no time at all.
+    std::future<DecodedPanorama> decoded =
+        std::async(std::launch::async, [path = options.input, decode = doc.PanoramaDecodeOptions()] {
+            return DecodePanorama(path, decode);
         });
-    }
 
     orv::gl::HeadlessContext context;
     if (!context.Create(options.width, options.height, &error)) {
@@ -81,13 +66,15 @@ int main(int argc, char** argv) {
     glDisable(GL_DEPTH_TEST);
     framework::TracePhase("context");
 
-    if (strip.valid()) {
-        doc.LoadStripImage(*strip.get(), options.input);
-    } else if (!doc.LoadPanorama(options.input)) {
+    DecodedPanorama panorama = decoded.get();
+    if (panorama.status == DecodedPanorama::Status::NoLoader) {
         // An ending that selects no loader: nothing to draw.
         messages.ShowWarning(orv::strings::Format(orv::strings::kPanoramaNotLoaded, options.input));
+        return 1;
     }
-    if (messages.count > 0) return 1;
+    doc.BuildScene(panorama, options.input);
+    if (panorama.status != DecodedPanorama::Status::Decoded) return 1;  // the message has been shown
+    panorama = {};  // the decoded pixels are on the GPU side now
     framework::TracePhase("loaded");
 
     glViewport(0, 0, options.width, options.height);

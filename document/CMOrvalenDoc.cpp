@@ -51,17 +51,38 @@ void CMOrvalenDoc::ReleaseScene() {
 }
 
 bool CMOrvalenDoc::LoadPanorama(const std::string& path) {
-    switch (KindOfPath(path)) {
-        case PanoramaKind::Strip:
-            LoadStripFile(path);
-            return true;
-        case PanoramaKind::Container:
-            LoadContainerPanorama(path);
-            return true;
-        case PanoramaKind::None:
-            break;
+    DecodedPanorama decoded = DecodePanorama(path, PanoramaDecodeOptions());
+    if (decoded.status == DecodedPanorama::Status::NoLoader) return false;
+    BuildScene(decoded, path);
+    return true;
+}
+
+void CMOrvalenDoc::LoadStripFile(const std::string& path) {
+    DecodedPanorama decoded = DecodeStripFile(path, PanoramaDecodeOptions());
+    BuildScene(decoded, path);
+}
+
+void CMOrvalenDoc::LoadContainerPanorama(const std::string& path) {
+    DecodedPanorama decoded = DecodeContainerFile(path, PanoramaDecodeOptions());
+    BuildScene(decoded, path);
+}
+
+void CMOrvalenDoc::LoadContainerFrom(ByteSource& source, const std::string& path) {
+    DecodedPanorama decoded = DecodeContainer(source, PanoramaDecodeOptions());
+    BuildScene(decoded, path);
+}
+
+void CMOrvalenDoc::BuildScene(DecodedPanorama& decoded, const std::string& path) {
+    ReleaseScene();
+    if (decoded.status != DecodedPanorama::Status::Decoded || !decoded.strip) {
+        // The overlay flag keeps its value; with no overlay list it draws
+        // nothing.
+        ReportLoadFailure(path);
+        return;
     }
-    return false;
+    BuildCube(*decoded.strip);
+    m_hasOverlay = decoded.overlay != nullptr;
+    if (m_hasOverlay) BuildOverlay(*decoded.overlay, decoded.placement);
 }
 
 void CMOrvalenDoc::ReportLoadFailure(const std::string& path) {

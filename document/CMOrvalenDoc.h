@@ -11,11 +11,11 @@
 #include <string>
 
 #include "document/OverlayDescription.h"
+#include "document/PanoramaDecode.h"
 #include "framework/Document.h"
-
 #include "platform/image/Image.h"
+
 class ByteSource;
-struct OverlayRecord;
 
 class CMOrvalenDoc : public framework::Document {
 public:
@@ -38,34 +38,30 @@ public:
     // overlay flag and placement stay as they are.
     void ReleaseScene();
 
-    // Loads path with the loader its ending selects; false when the ending
-    // selects none (and nothing changed). A loader reports its own failure.
+    // Opening in two steps: DecodePanorama (any thread, no GL), then the
+    // build step here on the context's thread. It releases the old scene,
+    // and either reports the failure (the overlay flag and placement keep
+    // their values) or uploads the faces, compiles the cube and, when the
+    // file carries one, the overlay.
+    void BuildScene(DecodedPanorama& decoded, const std::string& path);
+
+    // Both steps at once, with the loader the path's ending selects; false
+    // when the ending selects none (and nothing changed). A load that fails
+    // reports itself.
     bool LoadPanorama(const std::string& path);
 
     // For previews: faces need be no larger than this many pixels, and the
     // panorama image is decoded reduced to about that height (see
     // DecodeOptions). 0 (the default) keeps the full resolution.
     void SetFaceSideLimit(uint32_t pixels) { m_faceSideLimit = pixels; }
-
-    // A strip image: six square faces side by side, the overlay in its
-    // metadata.
-    void LoadStripFile(const std::string& path);
-    // The strip loader on an image already decoded (with
-    // PanoramaDecodeOptions, so that it may be decoded on another thread
-    // while the context is made); path is for messages.
-    void LoadStripImage(orv::image::Image& image, const std::string& path);
     // How a panorama's image is to be decoded: reduced when faces are limited.
     orv::image::DecodeOptions PanoramaDecodeOptions() const;
-    // A .orvp2 container.
-    void LoadContainerPanorama(const std::string& path);
-    // The container loader on an already open source; path is for messages.
-    void LoadContainerFrom(ByteSource& source, const std::string& path);
 
-    // The overlay from items 34675 (the image) and 270 (the placement) of a
-    // decoded strip image; true when an overlay was built.
-    bool BuildOverlayFromMetadata(orv::image::Image& image);
-    // The overlay from a container's overlay record.
-    bool BuildOverlayFromRecord(const OverlayRecord& record);
+    // Both steps for a strip image file and a .orvp2 container, whatever the
+    // path's ending.
+    void LoadStripFile(const std::string& path);
+    void LoadContainerPanorama(const std::string& path);
+    void LoadContainerFrom(ByteSource& source, const std::string& path);
 
     GLuint m_cubeList = 0;
     GLuint m_faceTexture[6] = {0, 0, 0, 0, 0, 0};
@@ -84,7 +80,7 @@ private:
     // Uploads the six faces of a decoded panorama and compiles the cube.
     void BuildCube(orv::image::Image& panorama);
     // Takes the overlay image's size and the placement, uploads the image and
-    // compiles its list with the opacity: the same for both file types.
+    // compiles its list with the opacity.
     void BuildOverlay(orv::image::Image& overlay, const OverlayDescription& placement);
     void ReportLoadFailure(const std::string& path);
 

@@ -1,0 +1,62 @@
+// The decode step for a .orvp2 container.
+#include <memory>
+
+#include "document/ByteSource.h"
+#include "document/ContainerFormat.h"
+#include "document/PanoramaDecode.h"
+
+using orv::image::Image;
+
+DecodedPanorama DecodeContainerFile(const std::string& path, const orv::image::DecodeOptions& options) {
+    FileByteSource file;
+    if (!file.Open(path)) {
+        DecodedPanorama result;
+        result.reason = "the file cannot be opened";
+        return result;
+    }
+    return DecodeContainer(file, options);
+}
+
+DecodedPanorama DecodeContainer(ByteSource& source, const orv::image::DecodeOptions& options) {
+    // The records are large (the header alone is 5 KB): kept on the heap.
+    auto header = std::make_unique<ContainerHeader>();
+    auto leading = std::make_unique<DataBlock>();
+    auto overlay = std::make_unique<OverlayRecord>();
+    auto panorama = std::make_unique<PanoramaRecord>();
+    // Each reader starts where the one before stopped, whatever it returned:
+    // only a missing or broken panorama image makes the load fail.
+    ReadContainerHeader(source, *header);
+    ReadDataBlock(source, *leading);
+    ReadOverlayRecord(source, *overlay);
+    ReadPanoramaRecord(source, *panorama);
+
+    DecodedPanorama result;
+    // Decoding sees the bytes that were present, never the declared Length.
+    const std::vector<uint8_t>& bytes = panorama->ImageBlock.Payload;
+    if (bytes.empty()) {
+        result.reason = "the container holds no panorama image";
+        return result;
+    }
+    result.strip = Image::FromMemory(bytes.data(), bytes.size(), options);
+    if (result.strip->LastStatus() != orv::image::Status::Ok) {
+        result.reason = result.strip->LastMessage();
+        result.strip.reset();
+        return result;
+    }
+    result.status = DecodedPanorama::Status::Decoded;
+
+    const std::vector<uint8_t>& overlayBytes = overlay->Image.Payload;
+    if (!overlayBytes.empty()) {
+        auto image = Image::FromMemory(overlayBytes.data(), overlayBytes.size());
+        if (image->LastStatus() == orv::image::Status::Ok) {
+            // float32 widened to double exactly; the anchor as the byte's value.
+            result.placement.posX = overlay->PosXPercent;
+            result.placement.posY = overlay->PosYPercent;
+            result.placement.size = overlay->SizePercent;
+            result.placement.anchor = overlay->AnchorMode;
+            result.placement.opacity = overlay->OpacityPercent;
+            result.overlay = std::move(image);
+        }
+    }
+    return result;
+}

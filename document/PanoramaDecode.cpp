@@ -1,0 +1,65 @@
+#include "PanoramaDecode.h"
+
+#include <string_view>
+
+#include "document/PanoramaKind.h"
+
+using orv::image::Image;
+
+namespace {
+
+// An ordinary photograph has no overlay item, or a real colour profile there
+// that does not decode as an image, and so has no overlay.
+void OverlayFromMetadata(Image& strip, DecodedPanorama& result) {
+    if (strip.PropertyCount() == 0) return;
+    bool haveProfile = false, haveDescription = false;
+    for (uint32_t id : strip.PropertyIds()) {
+        haveProfile |= id == orv::image::kTagIccProfile;
+        haveDescription |= id == orv::image::kTagImageDescription;
+    }
+    if (!haveProfile || !haveDescription) return;
+
+    const orv::image::PropertyItem* profile = strip.Property(orv::image::kTagIccProfile);
+    if (!profile || profile->value.empty()) return;
+    auto overlay = Image::FromMemory(profile->value.data(), profile->value.size());
+    if (overlay->LastStatus() != orv::image::Status::Ok) return;
+
+    // The description ends at its first NUL or at the end of the item.
+    std::string_view text;
+    if (const orv::image::PropertyItem* item = strip.Property(orv::image::kTagImageDescription)) {
+        text = std::string_view(reinterpret_cast<const char*>(item->value.data()), item->value.size());
+        text = text.substr(0, text.find('\0'));
+    }
+    result.overlay = std::move(overlay);
+    result.placement = ParseOverlayDescription(text);
+}
+
+}  // namespace
+
+DecodedPanorama DecodePanorama(const std::string& path, const orv::image::DecodeOptions& options) {
+    switch (KindOfPath(path)) {
+        case PanoramaKind::Strip:
+            return DecodeStripFile(path, options);
+        case PanoramaKind::Container:
+            return DecodeContainerFile(path, options);
+        case PanoramaKind::None:
+            break;
+    }
+    DecodedPanorama none;
+    none.status = DecodedPanorama::Status::NoLoader;
+    none.reason = "no loader for this ending";
+    return none;
+}
+
+DecodedPanorama DecodeStripFile(const std::string& path, const orv::image::DecodeOptions& options) {
+    DecodedPanorama result;
+    result.strip = Image::FromFile(path, options);
+    if (result.strip->LastStatus() != orv::image::Status::Ok) {
+        result.reason = result.strip->LastMessage();
+        result.strip.reset();
+        return result;
+    }
+    result.status = DecodedPanorama::Status::Decoded;
+    OverlayFromMetadata(*result.strip, result);
+    return result;
+}

@@ -1,0 +1,101 @@
+// The decode step without GL: both file types with and without an overlay,
+// the files it refuses with a reason, paths whose ending selects no loader,
+// and decodes on several threads at once.
+#include <gtest/gtest.h>
+
+#include <future>
+#include <vector>
+
+#include "document/PanoramaDecode.h"
+
+namespace {
+
+std::string Container(const std::string& name) { return std::string(ORV_FIXTURE_DIR) + "/containers/" + name; }
+std::string Sample(const std::string& name) { return std::string(ORV_SOURCE_DIR) + "/sample/" + name; }
+
+using Status = DecodedPanorama::Status;
+
+}  // namespace
+
+TEST(PanoramaDecode, FilesAndWhatTheyGive) {
+    struct Case {
+        std::string path;
+        Status status;
+        bool overlay;
+    };
+    const Case cases[] = {
+        {Sample("sample.orvp"), Status::Decoded, true},
+        {Sample("sample-jpeg.orvp"), Status::Decoded, true},
+        {Sample("sample.orvp2"), Status::Decoded, true},
+        {Container("both_items.orvp"), Status::Decoded, true},
+        {Container("profile_only.orvp"), Status::Decoded, false},
+        {Container("real_profile.orvp"), Status::Decoded, false},
+        {Container("minimal.orvp2"), Status::Decoded, false},
+        {Container("overlay_not_an_image.orvp2"), Status::Decoded, false},
+        {Container("huge_length.orvp2"), Status::Decoded, false},
+        {Container("not_an_image.orvp"), Status::NotLoaded, false},
+        {Container("empty_image.orvp2"), Status::NotLoaded, false},
+        {Container("image_not_an_image.orvp2"), Status::NotLoaded, false},
+        {Container("header_only.orvp2"), Status::NotLoaded, false},
+        {Container("missing.orvp2"), Status::NotLoaded, false},
+        {Container("missing.orvp"), Status::NotLoaded, false},
+        {Sample("sample.ORVP"), Status::NoLoader, false},
+        {Sample("sample.png"), Status::NoLoader, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const DecodedPanorama d = DecodePanorama(c.path);
+        EXPECT_EQ(d.status, c.status) << d.reason;
+        EXPECT_EQ(d.strip != nullptr, c.status == Status::Decoded);
+        EXPECT_EQ(d.overlay != nullptr, c.overlay);
+        EXPECT_EQ(d.reason.empty(), c.status == Status::Decoded);
+    }
+}
+
+TEST(PanoramaDecode, OverlayPlacementOfBothFileTypes) {
+    const DecodedPanorama container = DecodePanorama(Container("with_overlay.orvp2"));
+    ASSERT_EQ(container.status, Status::Decoded);
+    ASSERT_TRUE(container.overlay);
+    EXPECT_EQ(container.overlay->Width(), 40u);
+    EXPECT_EQ(container.overlay->Height(), 20u);
+    EXPECT_EQ(container.placement.posX, 12.5);
+    EXPECT_EQ(container.placement.posY, 7.25);
+    EXPECT_EQ(container.placement.size, 30);
+    EXPECT_EQ(container.placement.anchor, 7);
+    EXPECT_EQ(container.placement.opacity, 50);
+
+    // The strip and the container of the sample carry the same picture.
+    const DecodedPanorama strip = DecodePanorama(Sample("sample.orvp"));
+    const DecodedPanorama packed = DecodePanorama(Sample("sample.orvp2"));
+    ASSERT_EQ(strip.status, Status::Decoded);
+    ASSERT_EQ(packed.status, Status::Decoded);
+    EXPECT_EQ(strip.strip->Width(), 6 * strip.strip->Height());
+    EXPECT_EQ(strip.strip->Width(), packed.strip->Width());
+    EXPECT_EQ(strip.placement.anchor, packed.placement.anchor);
+    EXPECT_EQ(strip.placement.size, packed.placement.size);
+}
+
+TEST(PanoramaDecode, ReducedForPreviews) {
+    orv::image::DecodeOptions options;
+    options.minHeight = 16;
+    const DecodedPanorama full = DecodePanorama(Sample("sample-jpeg.orvp"));
+    const DecodedPanorama reduced = DecodePanorama(Sample("sample-jpeg.orvp"), options);
+    ASSERT_EQ(reduced.status, Status::Decoded);
+    EXPECT_LT(reduced.strip->Height(), full.strip->Height());
+    EXPECT_GE(reduced.strip->Height(), 16u);
+    EXPECT_TRUE(reduced.overlay) << "the overlay is read from the metadata as before";
+}
+
+TEST(PanoramaDecode, SafeOnSeveralThreadsAtOnce) {
+    std::vector<std::future<DecodedPanorama>> runs;
+    for (int i = 0; i < 4; ++i) {
+        runs.push_back(std::async(std::launch::async, [i] {
+            return DecodePanorama(i % 2 ? Sample("sample.orvp2") : Sample("sample-jpeg.orvp"));
+        }));
+    }
+    for (auto& run : runs) {
+        const DecodedPanorama d = run.get();
+        EXPECT_EQ(d.status, Status::Decoded);
+        EXPECT_TRUE(d.overlay);
+    }
+}
