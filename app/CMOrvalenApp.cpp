@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFileInfo>
 
 #include "app/AppResources.h"
 #include "app/CMDocManager.h"
 #include "app/CMPanoramaAboutDlg.h"
 #include "app/CMPanoramaMainFrame.h"
 #include "document/CMOrvalenDoc.h"
+#include "document/PanoramaPrefetch.h"
 #include "framework/StartupTrace.h"
 #include "resources/Strings.h"
 #include "splash/CMSplashScreen.h"
@@ -67,6 +69,12 @@ std::unique_ptr<framework::DocTemplate> CMOrvalenApp::MakeTemplate() {
 
 bool CMOrvalenApp::InitInstance() {
     framework::TracePhase("init");
+    // The file to open is known now: it decodes on a second core while the
+    // splash shows and the window and its GL context come up.
+    const framework::CommandLineInfo info = framework::ParseCommandLine(Arguments());
+    if (info.action == framework::CommandLineInfo::Action::FileOpen && !info.fileName.empty()) {
+        PanoramaPrefetch::Start(QFileInfo(QString::fromStdString(info.fileName)).absoluteFilePath().toStdString());
+    }
     m_platform->InitCommonControls();
     if (!m_platform->InitOle()) {
         Messages().ShowWarning(std::string(orv::strings::Text(orv::strings::kOleFailed)));
@@ -86,7 +94,6 @@ bool CMOrvalenApp::InitInstance() {
     RegisterShellFileTypes(true);
     framework::TracePhase("registered");
 
-    const framework::CommandLineInfo info = framework::ParseCommandLine(Arguments());
     if (!ProcessShellCommand(info)) return false;  // the splash ends with the process
     framework::TracePhase("command-line");
     splash.reset();

@@ -3,6 +3,7 @@
 #include "framework/UserMessages.h"
 
 #include "document/PanoramaKind.h"
+#include "document/PanoramaPrefetch.h"
 #include "document/PanoramaView.h"
 #include "document/SceneLists.h"
 #include "document/TextureUpload.h"
@@ -51,7 +52,10 @@ void CMOrvalenDoc::ReleaseScene() {
 }
 
 bool CMOrvalenDoc::LoadPanorama(const std::string& path) {
-    DecodedPanorama decoded = DecodePanorama(path, PanoramaDecodeOptions());
+    // A decode started ahead for this path (see PanoramaPrefetch) is used
+    // as it is; otherwise the file is decoded now.
+    std::optional<DecodedPanorama> prefetched = PanoramaPrefetch::Take(path);
+    DecodedPanorama decoded = prefetched ? std::move(*prefetched) : DecodePanorama(path, PanoramaDecodeOptions());
     if (decoded.status == DecodedPanorama::Status::NoLoader) return false;
     BuildScene(decoded, path);
     return true;

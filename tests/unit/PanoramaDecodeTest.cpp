@@ -1,12 +1,13 @@
 // The decode step without GL: both file types with and without an overlay,
 // the files it refuses with a reason, paths whose ending selects no loader,
-// and decodes on several threads at once.
+// decodes on several threads at once, and a decode started ahead of an open.
 #include <gtest/gtest.h>
 
 #include <future>
 #include <vector>
 
 #include "document/PanoramaDecode.h"
+#include "document/PanoramaPrefetch.h"
 
 namespace {
 
@@ -98,4 +99,24 @@ TEST(PanoramaDecode, SafeOnSeveralThreadsAtOnce) {
         EXPECT_EQ(d.status, Status::Decoded);
         EXPECT_TRUE(d.overlay);
     }
+}
+
+TEST(PanoramaPrefetch, AnOpenTakesTheDecodeStartedForItsPath) {
+    const std::string jpeg = Sample("sample-jpeg.orvp"), container = Sample("sample.orvp2");
+    PanoramaPrefetch::Start(jpeg);
+    EXPECT_FALSE(PanoramaPrefetch::Take(container)) << "another path decodes by itself";
+    std::optional<DecodedPanorama> taken = PanoramaPrefetch::Take(jpeg);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->status, Status::Decoded);
+    EXPECT_TRUE(taken->overlay);
+    EXPECT_FALSE(PanoramaPrefetch::Take(jpeg)) << "taken once";
+
+    // A later start gives up the earlier one; a failure comes with its reason.
+    PanoramaPrefetch::Start(jpeg);
+    PanoramaPrefetch::Start(Container("not_an_image.orvp"));
+    EXPECT_FALSE(PanoramaPrefetch::Take(jpeg));
+    taken = PanoramaPrefetch::Take(Container("not_an_image.orvp"));
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->status, Status::NotLoaded);
+    EXPECT_FALSE(taken->reason.empty());
 }

@@ -1,0 +1,22 @@
+// A panorama's decode started ahead of its opening: the program starts
+// decoding the file named on its command line on a thread of its own as soon
+// as it knows the path, while the splash shows and the window and its GL
+// context come up; the open then takes the result instead of decoding again.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "document/PanoramaDecode.h"
+
+namespace PanoramaPrefetch {
+
+// Starts decoding path (absolute, as the open will name it). A decode
+// started earlier and not taken is given up.
+void Start(const std::string& path, const orv::image::DecodeOptions& options = {});
+
+// The decode started for path, once it has ended; nothing when none was
+// started for it (then the caller decodes itself).
+std::optional<DecodedPanorama> Take(const std::string& path);
+
+}  // namespace PanoramaPrefetch
