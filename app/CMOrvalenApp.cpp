@@ -56,7 +56,9 @@ std::unique_ptr<framework::DocTemplate> CMOrvalenApp::MakeTemplate() {
     };
     t->createView = [this](framework::FrameWindow& frame, framework::Document& doc) -> framework::ViewParts {
         auto* view = new CMOrvalenView(Messages());
-        if (!view->CreateView()) {
+        const bool created = view->CreateView();
+        framework::TracePhase("view");
+        if (!created) {
             delete view;
             return {};
         }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/files/AtomicFile.h"
 #include "platform/registry/FileRegistry.h"
@@ -56,6 +57,38 @@ bool RunTool(const std::string& tool, const std::vector<std::string>& args) {
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The desktop's cache tools, run on a thread of their own. The last run is
+// waited for before another starts and when the program ends, so the caches
+// are up to date once it has exited.
+class CacheRefresh {
+public:
+    ~CacheRefresh() { Wait(); }
+    void Start(std::string mimeFolder, std::string applicationsFolder) {
+        Wait();
+        auto refresh = [mimeFolder = std::move(mimeFolder), applicationsFolder = std::move(applicationsFolder)] {
+            RunTool("update-mime-database", {mimeFolder});
+            RunTool("update-desktop-database", {applicationsFolder});
+        };
+        try {
+            m_thread = std::thread(refresh);
+        } catch (...) {
+            refresh();  // no thread to be had: refreshed here and now
+        }
+    }
+    void Wait() {
+        if (m_thread.joinable()) m_thread.join();
+    }
+
+private:
+    std::thread m_thread;
+};
+
+CacheRefresh g_cacheRefresh;
+
+void RefreshDesktopCaches(std::string mimeFolder, std::string applicationsFolder) {
+    g_cacheRefresh.Start(std::move(mimeFolder), std::move(applicationsFolder));
 }
 
 fs::path DataHome() { return fs::path(orv::reg::XdgFolder("XDG_DATA_HOME", ".local/share")).parent_path(); }
@@ -200,7 +233,8 @@ bool ExportToDesktop(const DesktopExportInput& in) {
     bool hasDefault = false;
     for (const fs::path& list : lists) hasDefault = hasDefault || NamesOurDefault(ReadWhole(list));
     if (!hasDefault) ok &= WriteFileAtomically(lists.front(), WithDefault(ReadWhole(lists.front())));
-    RunTool("update-mime-database", {(data / "mime").string()});
-    RunTool("update-desktop-database", {(data / "applications").string()});
+    // The caches are refreshed beside the program's start-up rather than
+    // before it goes on: the tools take longer than writing the files.
+    RefreshDesktopCaches({(data / "mime").string()}, {(data / "applications").string()});
     return ok;
 }

@@ -3,7 +3,10 @@
 the command line, against the floor measured in the same run: an empty Qt
 window with a GL context, the same bytes decoded to BGRA and the same
 uploads. Both print their first frame's moment on the monotonic clock
-(ORVALEN_TRACE), the clock this script starts them on.
+(ORVALEN_TRACE), the clock this script starts them on. The program restarts
+itself with glibc's huge-page tunable; a second row runs the floor under it
+too, so that the gain from the allocator and from the program's own work
+can be told apart.
 
   bench_startup.py PROGRAM FLOOR"""
 import os
@@ -16,7 +19,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from xsession import XSession  # noqa: E402
 
 RUNS = 5
-LIMIT = 1.15
+LIMIT = 0.6
 
 
 def first_frame_ms(args, env):
@@ -41,15 +44,22 @@ def main():
                      XDG_DATA_HOME=os.path.join(work, "data"))
     with XSession() as x:
         env = dict(x.env, **env_extra)
-        ours, base = [], []
+        env.pop("GLIBC_TUNABLES", None)
+        huge = dict(env, GLIBC_TUNABLES="glibc.malloc.hugetlb=1")
+        ours, base, base_huge = [], [], []
         for _ in range(RUNS):  # alternating, so that neither gets a warmer machine
             base.append(first_frame_ms([floor, strip], env))
             ours.append(first_frame_ms([program, strip], env))
-    figure, floor_ms = min(ours), min(base)
-    ratio = figure / floor_ms
-    print(f"{'start to first frame, 12288x2048 JPEG strip':44s} {figure:10.2f} ms   floor {floor_ms:10.2f} ms   "
-          f"ratio {ratio:.3f} (limit {LIMIT:.2f}) {'ok' if ratio <= LIMIT else 'OVER'}")
-    return 0 if ratio <= LIMIT else 1
+            base_huge.append(first_frame_ms([floor, strip], huge))
+    figure = min(ours)
+    ok = True
+    for name, floor_ms, limit in (("start to first frame, 12288x2048 JPEG strip", min(base), LIMIT),
+                                  ("  the same against the floor on huge pages", min(base_huge), 1.0)):
+        ratio = figure / floor_ms
+        print(f"{name:44s} {figure:10.2f} ms   floor {floor_ms:10.2f} ms   "
+              f"ratio {ratio:.3f} (limit {limit:.2f}) {'ok' if ratio <= limit else 'OVER'}")
+        ok &= ratio <= limit
+    return 0 if ok else 1
 
 
 if __name__ == "__main__":

@@ -20,12 +20,14 @@
 #include "framework/StartupTrace.h"
 #include "framework/UserMessages.h"
 #include "platform/gl/HeadlessContext.h"
+#include "platform/process/HugePages.h"
 #include "platform/registry/ReadOnlyRegistry.h"
 #include "resources/Strings.h"
 #include "view/FrameDrawing.h"
 
 
 int main(int argc, char** argv) {
+    orv::process::RestartWithHugePagesForLargeAllocations(argv);
     RenderOptions options;
     std::string error;
     if (!ParseRenderOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {

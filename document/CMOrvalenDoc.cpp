@@ -1,5 +1,6 @@
 #include "CMOrvalenDoc.h"
 
+#include "framework/StartupTrace.h"
 #include "framework/UserMessages.h"
 
 #include "document/PanoramaKind.h"
@@ -56,8 +57,10 @@ bool CMOrvalenDoc::LoadPanorama(const std::string& path) {
     // as it is; otherwise the file is decoded now.
     std::optional<DecodedPanorama> prefetched = PanoramaPrefetch::Take(path);
     DecodedPanorama decoded = prefetched ? std::move(*prefetched) : DecodePanorama(path, PanoramaDecodeOptions());
+    framework::TracePhase("decoded");
     if (decoded.status == DecodedPanorama::Status::NoLoader) return false;
     BuildScene(decoded, path);
+    framework::TracePhase("built");
     return true;
 }
 
