@@ -10,7 +10,10 @@ for b in "$build"/bench/bench_*; do
   [ -x "$b" ] || continue
   case "$b" in *_floor) continue ;; esac
   echo "== $(basename "$b")"
-  "$b" || status=1
+  case "$b" in
+    */bench_render) "$b" "$build/cli/orvalen-render" || status=1 ;;
+    *) "$b" || status=1 ;;
+  esac
 done
 echo "== bench_startup"
 /usr/bin/python3 "$root/bench/bench_startup.py" "$build/app/orvalen" "$build/bench/bench_startup_floor" || status=1
