@@ -62,6 +62,13 @@ def message_box(x, timeout=20):
     raise RuntimeError("no message box")
 
 
+def press_in(x, window, *keys):
+    """Gives window the focus, as a click would, and presses keys in it."""
+    x.xdotool("windowfocus", "--sync", window)
+    for key in keys:
+        x.xdotool("key", key)
+
+
 def name_of(x, wid):
     return x.xdotool("getwindowname", wid).strip()
 
@@ -127,15 +134,13 @@ def keys_reach_the_view(x, root):
         time.sleep(0.3)
         x.xdotool("key", "Return")
         about = x.wait_for_window("^Über Panorama$")
-        x.xdotool("windowfocus", "--sync", about)
-        x.xdotool("key", "Return")
+        press_in(x, about, "Return")
         time.sleep(0.5)
         zooms("minus", "the About dialog")
 
         x.xdotool("key", "ctrl+o")
         dialog = x.wait_for_window("^Öffnen$")
-        x.xdotool("windowfocus", "--sync", dialog)
-        x.xdotool("key", "Escape")
+        press_in(x, dialog, "Escape")
         time.sleep(0.5)
         zooms("plus", "the Open dialog was cancelled")
 
@@ -147,8 +152,7 @@ def keys_reach_the_view(x, root):
         x.xdotool("type", "--delay", "5", NOT_AN_IMAGE)
         x.xdotool("key", "Return")
         box = message_box(x)
-        x.xdotool("windowfocus", "--sync", box)
-        x.xdotool("key", "Return")
+        press_in(x, box, "Return")
         time.sleep(0.8)
         check(name_of(x, wid) == f"not_an_image.orvp - {TITLE}", "the failed file's name is the title")
         cleared = view(x, wid)
@@ -174,13 +178,11 @@ def drop_does_not_block(x, root):
         check(r.returncode == 0 and took < 5, f"the drag source learns the drop finished at once ({took:.1f} s)")
         box = message_box(x)
         check(bool(box), "the failing file's message comes after that")
-        x.xdotool("windowfocus", "--sync", box)
-        x.xdotool("key", "Return")
+        press_in(x, box, "Return")
         settle(2.0)
         check(name_of(x, wid) == f"sample.orvp - {TITLE}", f"then the next dropped file opens ({name_of(x, wid)})",
               [("drop.png", x.screenshot())])
-        x.xdotool("windowfocus", "--sync", wid)
-        x.xdotool("key", "Escape")
+        press_in(x, wid, "Escape")
         check(finish(p, x) == 0, "the program ends normally")
     finally:
         p.kill()
@@ -196,8 +198,7 @@ def size_on_a_scaled_display(x, root):
         time.sleep(0.5)
         _, _, w, h = geometry(x, wid)
         check((w, h) == (1024, 800), f"a stored 1024 and the default height are device pixels at scale 2 ({w}x{h})")
-        x.xdotool("windowfocus", "--sync", wid)
-        x.xdotool("key", "Escape")
+        press_in(x, wid, "Escape")
         finish(p, x)
     finally:
         p.kill()
@@ -226,11 +227,9 @@ def splash_at_depth(depth, root):
             check(mean <= limit, f"the splash on a {depth}-bit screen shows the image's colours "
                                  f"(mean difference {mean:.2f}, limit {limit})",
                   [(f"splash{depth}-got.png", got), (f"splash{depth}-expected.png", expected)])
-            x.xdotool("windowfocus", "--sync", box)
-            x.xdotool("key", "Return")
+            press_in(x, box, "Return")
             wid = x.wait_for_window(TITLE, 30)
-            x.xdotool("windowfocus", "--sync", wid)
-            x.xdotool("key", "Escape")
+            press_in(x, wid, "Escape")
             finish(p, x)
         finally:
             p.kill()
@@ -250,8 +249,7 @@ def the_users_default_program(x, root):
     p = Program([program], dict(x.env, **home.env))
     try:
         wid = x.wait_for_window(TITLE, 30)
-        x.xdotool("windowfocus", "--sync", wid)
-        x.xdotool("key", "Escape")
+        press_in(x, wid, "Escape")
         finish(p, x)
     finally:
         p.kill()
