@@ -91,6 +91,12 @@ void RefreshDesktopCaches(std::string mimeFolder, std::string applicationsFolder
     g_cacheRefresh.Start(std::move(mimeFolder), std::move(applicationsFolder));
 }
 
+}  // namespace
+
+void WaitForDesktopCacheRefresh() { g_cacheRefresh.Wait(); }
+
+namespace {
+
 fs::path DataHome() { return fs::path(orv::reg::XdgFolder("XDG_DATA_HOME", ".local/share")).parent_path(); }
 fs::path ConfigHome() { return fs::path(orv::reg::XdgFolder("XDG_CONFIG_HOME", ".config")).parent_path(); }
 
@@ -127,8 +133,9 @@ std::string DesktopEntry(const DesktopExportInput& in) {
     return d.str();
 }
 
-// Whether a mimeapps.list names a default application for our type.
-bool NamesOurDefault(const std::string& text) {
+// Whether a mimeapps.list names a default application for our type, ours
+// or another.
+bool NamesADefaultForOurType(const std::string& text) {
     std::istringstream in(text);
     std::string line;
     bool inDefaults = false;
@@ -231,7 +238,7 @@ bool ExportToDesktop(const DesktopExportInput& in) {
     // a default the user (or the system) chose stays.
     const std::vector<fs::path> lists = MimeappsLists();
     bool hasDefault = false;
-    for (const fs::path& list : lists) hasDefault = hasDefault || NamesOurDefault(ReadWhole(list));
+    for (const fs::path& list : lists) hasDefault = hasDefault || NamesADefaultForOurType(ReadWhole(list));
     if (!hasDefault) ok &= WriteFileAtomically(lists.front(), WithDefault(ReadWhole(lists.front())));
     // The caches are refreshed beside the program's start-up rather than
     // before it goes on: the tools take longer than writing the files.

@@ -2,9 +2,9 @@
 // package with one type and a glob per claimed extension, a .desktop entry
 // with the open command and a print action, the icons in the hicolor theme,
 // and the program as the type's default in mimeapps.list where the desktop
-// names no default for the type yet; then the desktop's
-// caches are refreshed where their tools exist. Every file is written whole
-// and renamed into place; a failure leaves the program working.
+// names no default for the type yet; then the desktop's caches are refreshed
+// where their tools exist. Every file is written whole and renamed into
+// place; a failure leaves the program working.
 #pragma once
 
 #include <string>
@@ -23,7 +23,11 @@ constexpr const char* kDesktopId = "tessalycad-orvalen.desktop";
 constexpr const char* kIconName = "tessalycad-orvalen";
 
 // False when any file could not be written (the rest is still attempted).
+// The caches are refreshed on a thread of their own, waited for at exit.
 bool ExportToDesktop(const DesktopExportInput& input);
+
+// Waits until the caches' refresh that the last export started has ended.
+void WaitForDesktopCacheRefresh();
 
 // The executable quoted for an Exec line, as the Desktop Entry format wants
 // it: in double quotes, with ", `, $ and \ escaped and % doubled, then every

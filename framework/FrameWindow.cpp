@@ -110,17 +110,22 @@ void FrameWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
 }
 
-void FrameWindow::keyPressEvent(QKeyEvent* event) { ForwardKeyToView(event); }
+void FrameWindow::keyPressEvent(QKeyEvent* event) {
+    if (!ForwardKeyToView(event)) QMainWindow::keyPressEvent(event);
+}
 
-void FrameWindow::keyReleaseEvent(QKeyEvent* event) { ForwardKeyToView(event); }
+void FrameWindow::keyReleaseEvent(QKeyEvent* event) {
+    if (!ForwardKeyToView(event)) QMainWindow::keyReleaseEvent(event);
+}
 
-void FrameWindow::ForwardKeyToView(QKeyEvent* event) {
+bool FrameWindow::ForwardKeyToView(QKeyEvent* event) {
     // Keys that reach the frame itself (the window system gave it the focus,
     // as the window manager does when the frame goes full screen, and no
     // widget of it takes keys) belong to the view.
-    if (!m_view) return QMainWindow::keyPressEvent(event);
+    if (!m_view) return false;
     QCoreApplication::sendEvent(m_view, event);
     PassFocusToView();
+    return true;
 }
 
 void FrameWindow::SetDocumentTitle(const QString& documentTitle) {

@@ -74,7 +74,8 @@ private:
     // Gives the keyboard focus back to the view once the current event is
     // handled, as long as the frame is the active window.
     void PassFocusToView();
-    void ForwardKeyToView(QKeyEvent* event);
+    // False when there is no view to take it.
+    bool ForwardKeyToView(QKeyEvent* event);
 
     std::function<void(int)> m_onCommand;
     std::function<void(const std::vector<std::string>&)> m_onDrop;

@@ -116,6 +116,9 @@ TEST(DesktopExport, TheDefaultIsSetOnlyWhereTheTypeHasNone) {
 
 TEST(DesktopExport, InstancesExportingAtOnceAllSucceed) {
     orv::test::TestRegistry t;
+    // A child forked while the refresh thread of an earlier export runs would
+    // wait for that thread, which it does not have.
+    WaitForDesktopCacheRefresh();
     constexpr int kProcesses = 4, kRounds = 10;
     std::vector<pid_t> children;
     for (int p = 0; p < kProcesses; ++p) {
@@ -124,6 +127,7 @@ TEST(DesktopExport, InstancesExportingAtOnceAllSucceed) {
         if (pid == 0) {
             int failures = 0;
             for (int i = 0; i < kRounds; ++i) failures += !ExportToDesktop(SomeExport());
+            WaitForDesktopCacheRefresh();
             _exit(failures == 0 ? 0 : 1);
         }
         children.push_back(pid);
@@ -133,6 +137,7 @@ TEST(DesktopExport, InstancesExportingAtOnceAllSucceed) {
         waitpid(pid, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "every export wrote every file";
     }
+    WaitForDesktopCacheRefresh();
     const std::string entry = orv::test::ReadFile(t.Home().DataHome() + "/applications/tessalycad-orvalen.desktop");
     EXPECT_TRUE(entry.starts_with("[Desktop Entry]\n") && entry.ends_with("Exec=\"/usr/bin/orvalen\" /p %f\n"));
     for (const auto& e : std::filesystem::recursive_directory_iterator(t.Home().DataHome())) {
