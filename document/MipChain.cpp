@@ -37,30 +37,45 @@ void MipChain::Build(const uint8_t* level0, uint32_t width, uint32_t height, siz
         total += size_t{w} * h * 4;
     }
     m_storage.resize(total);
-
-    const uint8_t* src = level0;
-    size_t srcStride = stride;
     uint8_t* dst = m_storage.data();
-    // Below this many rows a level is cheaper than starting a thread.
-    constexpr uint32_t kRowsPerThread = 64;
     for (uint32_t w = width, h = height; w > 1 || h > 1;) {
-        const uint32_t dw = std::max(1u, w / 2), dh = std::max(1u, h / 2);
-        const unsigned parts = std::clamp(dh / kRowsPerThread, 1u, std::max(1u, threads));
-        if (parts == 1) {
-            HalveLevel(src, w, h, srcStride, dst, 0, dh);
-        } else {
-            std::vector<std::thread> helpers;
-            for (unsigned p = 1; p < parts; ++p) {
-                helpers.emplace_back(HalveLevel, src, w, h, srcStride, dst, dh * p / parts, dh * (p + 1) / parts);
+        w = std::max(1u, w / 2);
+        h = std::max(1u, h / 2);
+        m_levels.push_back({w, h, dst});
+        dst += size_t{w} * h * 4;
+    }
+
+    // The source of level i and its row length.
+    auto source = [&](size_t i) { return i == 0 ? level0 : m_levels[i - 1].pixels; };
+    auto sourceStride = [&](size_t i) { return i == 0 ? stride : size_t{m_levels[i - 1].width} * 4; };
+    auto sourceWidth = [&](size_t i) { return i == 0 ? width : m_levels[i - 1].width; };
+    auto sourceHeight = [&](size_t i) { return i == 0 ? height : m_levels[i - 1].height; };
+
+    // Bands of rows halve on their own, level after level, as long as each
+    // band still has two rows or more: 2 x 2 blocks never cross a band's
+    // edge. So each thread takes one band down through the levels without
+    // waiting for the others; the last few levels, a row or so per band,
+    // are made after. Below this many rows a band is cheaper than a thread.
+    constexpr uint32_t kRowsPerBand = 64;
+    unsigned bands = 1;
+    while (bands * 2 <= threads && height / (bands * 2) >= kRowsPerBand) bands *= 2;
+    size_t level = 0;
+    if (bands > 1) {
+        auto band = [&](unsigned b) {
+            for (size_t i = 0; i < m_levels.size() && sourceHeight(i) / bands >= 2; ++i) {
+                const uint32_t rows = m_levels[i].height / bands;
+                HalveLevel(source(i), sourceWidth(i), sourceHeight(i), sourceStride(i),
+                           const_cast<uint8_t*>(m_levels[i].pixels), b * rows, (b + 1) * rows);
             }
-            HalveLevel(src, w, h, srcStride, dst, 0, dh / parts);
-            for (std::thread& t : helpers) t.join();
-        }
-        m_levels.push_back({dw, dh, dst});
-        src = dst;
-        srcStride = size_t{dw} * 4;
-        dst += size_t{dw} * dh * 4;
-        w = dw;
-        h = dh;
+        };
+        std::vector<std::thread> helpers;
+        for (unsigned b = 1; b < bands; ++b) helpers.emplace_back(band, b);
+        band(0);
+        for (std::thread& t : helpers) t.join();
+        while (level < m_levels.size() && sourceHeight(level) / bands >= 2) ++level;
+    }
+    for (; level < m_levels.size(); ++level) {
+        HalveLevel(source(level), sourceWidth(level), sourceHeight(level), sourceStride(level),
+                   const_cast<uint8_t*>(m_levels[level].pixels), 0, m_levels[level].height);
     }
 }

@@ -21,7 +21,8 @@ class MipChain {
 public:
     // Levels 1 and below of a level 0 of width x height pixels (powers of
     // two) whose rows lie stride bytes apart. threads: how many threads share
-    // the rows of each large level (1: the calling thread alone).
+    // the work, each taking a band of rows down through the levels (1: the
+    // calling thread alone).
     void Build(const uint8_t* level0, uint32_t width, uint32_t height, size_t stride, unsigned threads = 1);
 
     const std::vector<MipLevel>& Levels() const { return m_levels; }

@@ -27,17 +27,15 @@ bool OwnChainFits(uint32_t width, uint32_t height) {
     return IsPowerOfTwo(width) && IsPowerOfTwo(height) && width <= uint32_t(maxSize) && height <= uint32_t(maxSize);
 }
 
-// Level 0 from the locked pixels, then the chain's levels below it.
-void UploadWithChain(const orv::image::LockedBits& bits, const MipChain& chain) {
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(bits.width), GLsizei(bits.height), 0, GL_BGRA_EXT,
-                 GL_UNSIGNED_BYTE, bits.scan0);
+// The chain's levels below level 0; its rows have no padding. The caller
+// sets the unpack row length back.
+void UploadChainLevels(const MipChain& chain) {
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     GLint level = 1;
     for (const MipLevel& m : chain.Levels()) {
         glTexImage2D(GL_TEXTURE_2D, level++, GL_RGBA8, GLsizei(m.width), GLsizei(m.height), 0, GL_BGRA_EXT,
                      GL_UNSIGNED_BYTE, m.pixels);
     }
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, bits.stride / 4);
 }
 
 }  // namespace
@@ -61,7 +59,9 @@ void UploadTextureWithMipmaps(orv::image::Image& image, const orv::image::Rect& 
     if (mipmaps && OwnChainFits(bits.width, bits.height)) {
         MipChain chain;
         chain.Build(bits.scan0, bits.width, bits.height, size_t(bits.stride), std::thread::hardware_concurrency());
-        UploadWithChain(bits, chain);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE, bits.scan0);
+        UploadChainLevels(chain);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, bits.stride / 4);
     } else if (mipmaps) {
         gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA8, width, height, GL_BGRA_EXT, GL_UNSIGNED_BYTE, bits.scan0);
     } else {
@@ -86,29 +86,29 @@ void UploadFaces(orv::image::Image& image, const orv::image::Rect (&rects)[6], G
         f.locked = image.LockBits(rects[i], &f.bits) == orv::image::Status::Ok;
         f.ownChain = f.locked && f.mipmaps && OwnChainFits(f.bits.width, f.bits.height);
     }
-    // While one face goes up on this thread, the next face's chain is built
-    // on another: the pixels are only read there.
-    auto startChain = [&faces](int i) {
-        if (i >= 6 || !faces[i].ownChain) return;
-        const orv::image::LockedBits bits = faces[i].bits;
-        faces[i].chain = std::async(std::launch::async, [bits] {
-            MipChain chain;
-            chain.Build(bits.scan0, bits.width, bits.height, size_t(bits.stride));
-            return chain;
-        });
-    };
-    startChain(0);
     for (int i = 0; i < 6; ++i) {
         Face& f = faces[i];
-        startChain(i + 1);
         if (!f.locked) continue;  // the texture id stays as it was
+        // The face's chain is built on another thread while its level 0 goes
+        // up on this one (the larger part of the upload); the pixels are only
+        // read there. One chain at a time: no more memory than one face's.
+        if (f.ownChain) {
+            const orv::image::LockedBits bits = f.bits;
+            f.chain = std::async(std::launch::async, [bits] {
+                MipChain chain;
+                chain.Build(bits.scan0, bits.width, bits.height, size_t(bits.stride));
+                return chain;
+            });
+        }
         glPixelStorei(GL_UNPACK_ROW_LENGTH, f.bits.stride / 4);
         glGenTextures(1, &textureIds[i]);
         glBindTexture(GL_TEXTURE_2D, textureIds[i]);
         SetTextureParameters(f.mipmaps);
         const auto width = static_cast<GLsizei>(f.bits.width), height = static_cast<GLsizei>(f.bits.height);
         if (f.ownChain) {
-            UploadWithChain(f.bits, f.chain.get());
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE, f.bits.scan0);
+            UploadChainLevels(f.chain.get());
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, f.bits.stride / 4);
         } else if (f.mipmaps) {
             gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA8, width, height, GL_BGRA_EXT, GL_UNSIGNED_BYTE, f.bits.scan0);
         } else {
