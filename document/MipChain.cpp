@@ -37,12 +37,14 @@ void MipChain::Build(const uint8_t* level0, uint32_t width, uint32_t height, siz
         total += size_t{w} * h * 4;
     }
     m_storage.resize(total);
-    uint8_t* dst = m_storage.data();
+    std::vector<uint8_t*> out;  // where each level is written
+    size_t offset = 0;
     for (uint32_t w = width, h = height; w > 1 || h > 1;) {
         w = std::max(1u, w / 2);
         h = std::max(1u, h / 2);
-        m_levels.push_back({w, h, dst});
-        dst += size_t{w} * h * 4;
+        out.push_back(m_storage.data() + offset);
+        m_levels.push_back({w, h, out.back()});
+        offset += size_t{w} * h * 4;
     }
 
     // The source of level i and its row length.
@@ -65,7 +67,7 @@ void MipChain::Build(const uint8_t* level0, uint32_t width, uint32_t height, siz
             for (size_t i = 0; i < m_levels.size() && sourceHeight(i) / bands >= 2; ++i) {
                 const uint32_t rows = m_levels[i].height / bands;
                 HalveLevel(source(i), sourceWidth(i), sourceHeight(i), sourceStride(i),
-                           const_cast<uint8_t*>(m_levels[i].pixels), b * rows, (b + 1) * rows);
+                           out[i], b * rows, (b + 1) * rows);
             }
         };
         std::vector<std::thread> helpers;
@@ -76,6 +78,6 @@ void MipChain::Build(const uint8_t* level0, uint32_t width, uint32_t height, siz
     }
     for (; level < m_levels.size(); ++level) {
         HalveLevel(source(level), sourceWidth(level), sourceHeight(level), sourceStride(level),
-                   const_cast<uint8_t*>(m_levels[level].pixels), 0, m_levels[level].height);
+                   out[level], 0, m_levels[level].height);
     }
 }
