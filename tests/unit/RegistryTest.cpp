@@ -2,14 +2,13 @@
 // registry keys, writes from several processes never lose a value, and a file
 // that does not parse is kept aside before anything replaces it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 
 #include "platform/registry/FileRegistry.h"
 #include "platform/registry/HiveText.h"
+#include "support/Processes.h"
 #include "support/TempDir.h"
 
 using namespace orv::reg;
@@ -295,29 +294,19 @@ TEST(FileRegistry, ConcurrentWritersLoseNoValue) {
     const std::string handEdited = "[HKEY_CURRENT_USER\\Shared\\Key]\n; note\n\"Inertia\"=0.5\n";
     WriteFile(home.UserHive(), handEdited);
     constexpr int kProcesses = 4, kValues = 40;
-    std::vector<pid_t> children;
-    for (int p = 0; p < kProcesses; ++p) {
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            FileRegistry r(home.UserHive(), home.ClassesHive());
-            Key key;
-            int failures = 0;
-            for (int i = 0; i < kValues; ++i) {
-                failures += r.CreateKey(CurrentUserRoot(), "Shared\\Key", &key) != Status::Ok;
-                const uint32_t v = static_cast<uint32_t>(p * 1000 + i);
-                const std::string name = "p" + std::to_string(p) + "v" + std::to_string(i);
-                failures += r.SetValue(key, name, kDword, reinterpret_cast<const uint8_t*>(&v), 4) != Status::Ok;
-            }
-            _exit(failures == 0 ? 0 : 1);
+    const int failing = orv::test::ChildrenFailing(kProcesses, [&](int p) {
+        FileRegistry r(home.UserHive(), home.ClassesHive());
+        Key key;
+        int failures = 0;
+        for (int i = 0; i < kValues; ++i) {
+            failures += r.CreateKey(CurrentUserRoot(), "Shared\\Key", &key) != Status::Ok;
+            const uint32_t v = static_cast<uint32_t>(p * 1000 + i);
+            const std::string name = "p" + std::to_string(p) + "v" + std::to_string(i);
+            failures += r.SetValue(key, name, kDword, reinterpret_cast<const uint8_t*>(&v), 4) != Status::Ok;
         }
-        children.push_back(pid);
-    }
-    for (pid_t pid : children) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+        return failures;
+    });
+    EXPECT_EQ(failing, 0);
     FileRegistry r(home.UserHive(), home.ClassesHive());
     Key key;
     ASSERT_EQ(r.OpenKey(CurrentUserRoot(), "Shared\\Key", &key), Status::Ok);

@@ -2,14 +2,13 @@
 // list in the registry, and the desktop export: the Exec line's quoting, the
 // user's default application, and several instances exporting at once.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "app/DesktopExport.h"
 #include "framework/CommandLine.h"
 #include "framework/RecentFileList.h"
+#include "support/Processes.h"
 #include "support/TestRegistry.h"
 
 using framework::CommandLineInfo;
@@ -120,23 +119,13 @@ TEST(DesktopExport, InstancesExportingAtOnceAllSucceed) {
     // wait for that thread, which it does not have.
     WaitForDesktopCacheRefresh();
     constexpr int kProcesses = 4, kRounds = 10;
-    std::vector<pid_t> children;
-    for (int p = 0; p < kProcesses; ++p) {
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            int failures = 0;
-            for (int i = 0; i < kRounds; ++i) failures += !ExportToDesktop(SomeExport());
-            WaitForDesktopCacheRefresh();
-            _exit(failures == 0 ? 0 : 1);
-        }
-        children.push_back(pid);
-    }
-    for (pid_t pid : children) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "every export wrote every file";
-    }
+    const int failing = orv::test::ChildrenFailing(kProcesses, [](int) {
+        int failures = 0;
+        for (int i = 0; i < kRounds; ++i) failures += !ExportToDesktop(SomeExport());
+        WaitForDesktopCacheRefresh();
+        return failures;
+    });
+    EXPECT_EQ(failing, 0) << "every export wrote every file";
     WaitForDesktopCacheRefresh();
     const std::string entry = orv::test::ReadFile(t.Home().DataHome() + "/applications/tessalycad-orvalen.desktop");
     EXPECT_TRUE(entry.starts_with("[Desktop Entry]\n") && entry.ends_with("Exec=\"/usr/bin/orvalen\" /p %f\n"));
