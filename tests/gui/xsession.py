@@ -45,22 +45,29 @@ class XSession:
 
     def _start_window_manager(self, timeout=30):
         # openbox with its default configuration and no session: new windows
-        # get the focus, decorated, placed by the manager.
+        # get the focus, decorated, placed by the manager. Now and then, on a
+        # busy machine, it ends at once with status 1 right after the server
+        # came up; a second start then works, so it gets three.
         home = tempfile.mkdtemp(prefix="openbox-home-")
-        wm = subprocess.Popen(["openbox", "--sm-disable"], env=dict(self.env, HOME=home, XDG_CONFIG_HOME=home),
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        end = time.time() + timeout
-        while time.time() < end:
-            r = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env, capture_output=True,
-                               text=True)
-            if "window id" in r.stdout:
-                return wm
-            if wm.poll() is not None:
-                break
-            time.sleep(0.1)
-        wm.kill()
-        wm.wait()
-        raise RuntimeError(f"openbox did not start (exit {wm.poll()})")
+        why = ""
+        for _ in range(3):
+            log = tempfile.TemporaryFile()
+            wm = subprocess.Popen(["openbox", "--sm-disable"], env=dict(self.env, HOME=home, XDG_CONFIG_HOME=home),
+                                  stdout=subprocess.DEVNULL, stderr=log)
+            end = time.time() + timeout
+            while time.time() < end and wm.poll() is None:
+                r = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env, capture_output=True,
+                                   text=True)
+                if "window id" in r.stdout:
+                    return wm
+                time.sleep(0.1)
+            if wm.poll() is None:
+                wm.kill()
+            wm.wait()
+            log.seek(0)
+            why = f"exit {wm.returncode}: {log.read().decode(errors='replace')[-500:]}"
+            time.sleep(0.5)
+        raise RuntimeError(f"openbox did not start ({why})")
 
     def _wait_until_ready(self, timeout=30):
         end = time.time() + timeout
