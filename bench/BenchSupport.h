@@ -12,6 +12,10 @@
 
 namespace orv::bench {
 
+// The strip every benchmark works on: six 2048 x 2048 faces side by side,
+// the size of a typical panorama.
+constexpr int kStripWidth = 12288, kStripHeight = 2048;
+
 // BGRA pixels of a w x h strip: smooth gradients with some noise, so that
 // the encoders see something like a photograph.
 std::vector<uint8_t> MakeStripPixels(int w, int h);

@@ -14,7 +14,7 @@ using namespace orv::bench;
 
 namespace {
 
-constexpr int kW = 12288, kH = 2048, kRuns = 5;
+constexpr int kW = kStripWidth, kH = kStripHeight, kRuns = 5;
 
 
 void FloorJpeg(const std::vector<uint8_t>& bytes, uint8_t* out) {

@@ -22,7 +22,7 @@ using namespace orv::bench;
 
 namespace {
 
-constexpr int kW = 12288, kH = 2048, kRuns = 7;
+constexpr int kW = kStripWidth, kH = kStripHeight, kRuns = 7;
 
 std::vector<uint8_t> ReadWhole(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -18,7 +18,7 @@ using namespace orv::bench;
 
 namespace {
 
-constexpr int kW = 12288, kH = 2048;
+constexpr int kW = kStripWidth, kH = kStripHeight;
 
 }  // namespace
 

@@ -26,7 +26,7 @@ using namespace orv::bench;
 
 namespace {
 
-constexpr int kW = 12288, kH = 2048, kOutW = 800, kOutH = 600;
+constexpr int kW = kStripWidth, kH = kStripHeight, kOutW = 800, kOutH = 600;
 
 int Floor(const char* strip, const char* out) {
     std::ifstream in(strip, std::ios::binary);

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kW = 12288, kH = 2048;
+constexpr int kW = orv::bench::kStripWidth, kH = orv::bench::kStripHeight;
 
 class FloorWindow : public QWindow {
 public:

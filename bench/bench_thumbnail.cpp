@@ -27,7 +27,7 @@ using namespace orv::bench;
 
 namespace {
 
-constexpr int kW = 12288, kH = 2048, kRuns = 7, kThumbW = 256, kThumbH = 192;
+constexpr int kW = kStripWidth, kH = kStripHeight, kRuns = 7, kThumbW = 256, kThumbH = 192;
 
 
 void Thumbnail(const std::string& path, const std::string& out) {
