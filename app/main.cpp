@@ -1,5 +1,6 @@
 #include "app/CMOrvalenApp.h"
 #include "framework/StartupTrace.h"
+#include "platform/image/BmpDecoding.h"
 #include "platform/process/HugePages.h"
 
 // Xlib last: its macros clash with Qt's headers.
@@ -8,6 +9,7 @@
 int main(int argc, char** argv) {
     orv::process::RestartWithHugePagesForLargeAllocations(argv);
     framework::TracePhase("start");
+    orv::image::EnableBmpDecoding();
     // The splash thread talks to the X server beside the main thread: Xlib
     // must be made thread-safe before anyone opens a display.
     XInitThreads();

@@ -6,9 +6,11 @@
 
 #include <cstring>
 
+#include "BmpDecoding.h"
 #include "Decoded.h"
 
 namespace orv::image {
+namespace {
 
 void DecodeBmp(ByteSpan bytes, Decoded* out) {
     // Qt fills the missing rows of a cut-off file silently; the file header's
@@ -45,5 +47,9 @@ void DecodeBmp(ByteSpan bytes, Decoded* out) {
         std::memcpy(out->pixels.get() + y * rowBytes, image.constScanLine(static_cast<int>(y)), rowBytes);
     }
 }
+
+}  // namespace
+
+void EnableBmpDecoding() { SetBmpDecoder(DecodeBmp); }
 
 }  // namespace orv::image

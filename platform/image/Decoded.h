@@ -51,9 +51,17 @@ struct ByteSpan {
 // One decoder per format; each fills *out, status included.
 void DecodePng(ByteSpan bytes, Decoded* out);
 void DecodeJpeg(ByteSpan bytes, Decoded* out);
+// A JPEG file read from fd as decoding goes, from its current offset.
+void DecodeJpegFile(int fd, Decoded* out);
 void DecodeTiff(ByteSpan bytes, Decoded* out);
 void DecodeGif(ByteSpan bytes, Decoded* out);
-void DecodeBmp(ByteSpan bytes, Decoded* out);
 void DecodeWebp(ByteSpan bytes, Decoded* out);
+
+// BMP is read through a toolkit's image reader, which not every program
+// links (the thumbnailer loads no toolkit at all): a program that reads BMP
+// installs the decoder at start (see BmpDecoding.h). Without one a BMP file
+// fails with NotImplemented.
+using DecoderFunction = void (*)(ByteSpan bytes, Decoded* out);
+void SetBmpDecoder(DecoderFunction decoder);
 
 }  // namespace orv::image

@@ -19,6 +19,8 @@ namespace {
 // within the pixel budget needs more.
 constexpr uint64_t kMaxEncodedSize = uint64_t{4} << 30;
 
+DecoderFunction g_bmpDecoder = nullptr;
+
 bool StartsWith(ByteSpan b, const char* magic, size_t n, size_t offset = 0) {
     return b.size >= offset + n && std::memcmp(b.data + offset, magic, n) == 0;
 }
@@ -35,7 +37,8 @@ void DecodeAny(ByteSpan bytes, Decoded* out) {
     } else if (StartsWith(bytes, "GIF87a", 6) || StartsWith(bytes, "GIF89a", 6)) {
         DecodeGif(bytes, out);
     } else if (StartsWith(bytes, "BM", 2)) {
-        DecodeBmp(bytes, out);
+        if (g_bmpDecoder) g_bmpDecoder(bytes, out);
+        else out->Fail(Status::NotImplemented, "this program reads no BMP");
     } else if (StartsWith(bytes, "RIFF", 4) && StartsWith(bytes, "WEBP", 4, 8)) {
         DecodeWebp(bytes, out);
     } else {
@@ -51,6 +54,8 @@ std::unique_ptr<Image> Failed(Status status, std::string message) {
 
 }  // namespace
 
+void SetBmpDecoder(DecoderFunction decoder) { g_bmpDecoder = decoder; }
+
 const char* StatusName(Status status) {
     switch (status) {
         case Status::Ok: return "Ok";
@@ -63,6 +68,7 @@ const char* StatusName(Status status) {
         case Status::TooLarge: return "TooLarge";
         case Status::PropertyNotFound: return "PropertyNotFound";
         case Status::NotLocked: return "NotLocked";
+        case Status::NotImplemented: return "NotImplemented";
     }
     return "?";
 }
@@ -112,6 +118,10 @@ std::unique_ptr<Image> Image::FromMemory(const uint8_t* data, size_t size, const
     d.encodedSize = size;
     d.options = options;
     DecodeAny(ByteSpan{data, size}, &d);
+    return Finish(std::move(d), options);
+}
+
+std::unique_ptr<Image> Image::Finish(Decoded&& d, const DecodeOptions& options) {
     auto image = std::make_unique<Image>(std::move(d));
     // What the decoder could not reduce while decoding is reduced now, by
     // the whole factor that keeps the height at least minHeight.
@@ -141,6 +151,16 @@ std::unique_ptr<Image> Image::FromFile(const std::string& path, const DecodeOpti
         return Failed(Status::TooLarge, path + ": file too large");
     }
     const auto size = static_cast<size_t>(st.st_size);
+    // A JPEG is decoded as it is read; every other format from the whole file.
+    uint8_t magic[3] = {};
+    if (pread(fd, magic, sizeof magic, 0) == ssize_t(sizeof magic) && std::memcmp(magic, "\xFF\xD8\xFF", 3) == 0) {
+        Decoded d;
+        d.encodedSize = size;
+        d.options = options;
+        DecodeJpegFile(fd, &d);
+        close(fd);
+        return Finish(std::move(d), options);
+    }
     std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[size ? size : 1]);
     if (!bytes) {
         close(fd);

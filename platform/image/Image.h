@@ -29,6 +29,7 @@ enum class Status {
     TooLarge,          // beyond the pixel budget
     PropertyNotFound,
     NotLocked,
+    NotImplemented,    // a format this program was built without (see BmpDecoding.h)
 };
 
 const char* StatusName(Status status);
@@ -129,6 +130,9 @@ public:
     explicit Image(Decoded&& decoded);
 
 private:
+    // The decoded image, reduced by the whole factor that keeps its height at
+    // least options.minHeight where the decoder could not reduce it.
+    static std::unique_ptr<Image> Finish(Decoded&& decoded, const DecodeOptions& options);
     void Fail(Status status, std::string message);
 
     uint32_t m_width = 0;

@@ -8,8 +8,12 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <csetjmp>
+#include <memory>
 #include <cstring>
 #include <vector>
 
@@ -72,12 +76,81 @@ void ChooseScale(jpeg_decompress_struct* cinfo, uint32_t minHeight) {
     jpeg_calc_output_dimensions(cinfo);
 }
 
-bool ReadHeader(jpeg_decompress_struct* cinfo, JpegErrors* err, jpeg_progress_mgr* progress, ByteSpan bytes,
+// Reading a file as the decoder asks for it, a buffer at a time, instead of
+// reading it whole first: a preview of a large file then never holds it in
+// memory (nor pays for the pages), and a progressive one read to its DC only
+// leaves the rest of the file unread. At the end of the file a fake EOI
+// marker is given with libjpeg's warning, as its memory source does, and the
+// warning marks the image as cut off.
+struct FileSource {
+    jpeg_source_mgr pub;
+    int fd;
+    JOCTET buffer[64 * 1024];
+};
+
+void InitSource(j_decompress_ptr) {}
+
+boolean FillInputBuffer(j_decompress_ptr cinfo) {
+    auto* src = reinterpret_cast<FileSource*>(cinfo->src);
+    ssize_t n;
+    do {
+        n = read(src->fd, src->buffer, sizeof src->buffer);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        static const JOCTET kEoi[2] = {0xFF, JPEG_EOI};
+        src->pub.next_input_byte = kEoi;
+        src->pub.bytes_in_buffer = 2;
+        return TRUE;
+    }
+    src->pub.next_input_byte = src->buffer;
+    src->pub.bytes_in_buffer = size_t(n);
+    return TRUE;
+}
+
+void SkipInputData(j_decompress_ptr cinfo, long count) {
+    jpeg_source_mgr* src = cinfo->src;
+    while (count > 0 && size_t(count) > src->bytes_in_buffer) {
+        count -= long(src->bytes_in_buffer);
+        FillInputBuffer(cinfo);  // gives at least the fake EOI
+    }
+    if (count > 0) {
+        src->next_input_byte += count;
+        src->bytes_in_buffer -= size_t(count);
+    }
+}
+
+void TermSource(j_decompress_ptr) {}
+
+// Where the compressed bytes come from: a buffer in memory, or a file read
+// as decoding goes (file non-null).
+struct JpegInput {
+    ByteSpan bytes;
+    FileSource* file = nullptr;
+};
+
+void InstallSource(jpeg_decompress_struct* cinfo, const JpegInput& input) {
+    if (!input.file) {
+        jpeg_mem_src(cinfo, input.bytes.data, static_cast<unsigned long>(input.bytes.size));
+        return;
+    }
+    FileSource* src = input.file;
+    src->pub.init_source = InitSource;
+    src->pub.fill_input_buffer = FillInputBuffer;
+    src->pub.skip_input_data = SkipInputData;
+    src->pub.resync_to_restart = jpeg_resync_to_restart;
+    src->pub.term_source = TermSource;
+    src->pub.next_input_byte = nullptr;
+    src->pub.bytes_in_buffer = 0;
+    cinfo->src = &src->pub;
+}
+
+bool ReadHeader(jpeg_decompress_struct* cinfo, JpegErrors* err, jpeg_progress_mgr* progress, const JpegInput& input,
                 uint32_t minHeight) {
     if (setjmp(err->jump)) return false;
     jpeg_create_decompress(cinfo);  // clears every field but the error manager
     cinfo->progress = progress;
-    jpeg_mem_src(cinfo, bytes.data, static_cast<unsigned long>(bytes.size));
+    InstallSource(cinfo, input);
     jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_save_markers(cinfo, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(cinfo, TRUE);
@@ -93,7 +166,7 @@ void ChooseOutputSpace(jpeg_decompress_struct* cinfo) {
 }
 
 // Rows that a decoder stuck for want of input never delivers count as a file
-// that ends early (our memory source never runs dry, so that is defence only).
+// that ends early (our sources never run dry, so that is defence only).
 void ReadScanlines(jpeg_decompress_struct* cinfo, JpegErrors* err, uint8_t* pixels, size_t stride) {
     JSAMPROW rows[16];
     while (cinfo->output_scanline < cinfo->output_height) {
@@ -196,9 +269,7 @@ void ReadMarkers(jpeg_decompress_struct* cinfo, Decoded* out) {
     if (exif) ReadIfd0Items(exif->data + 6, exif->data_length - 6, out);
 }
 
-}  // namespace
-
-void DecodeJpeg(ByteSpan bytes, Decoded* out) {
+void DecodeJpegFrom(const JpegInput& input, Decoded* out) {
     jpeg_decompress_struct cinfo{};
     JpegErrors err{};
     cinfo.err = jpeg_std_error(&err.pub);
@@ -207,7 +278,7 @@ void DecodeJpeg(ByteSpan bytes, Decoded* out) {
     jpeg_progress_mgr progress{};
     progress.progress_monitor = OnProgress;
 
-    if (!ReadHeader(&cinfo, &err, &progress, bytes, out->options.minHeight)) {
+    if (!ReadHeader(&cinfo, &err, &progress, input, out->options.minHeight)) {
         out->Fail(Status::CorruptData, std::string("JPEG header: ") + err.message);
     } else if (out->AllocatePixels(cinfo.output_width, cinfo.output_height)) {
         // The saved markers live only until jpeg_finish_decompress.
@@ -224,6 +295,17 @@ void DecodeJpeg(ByteSpan bytes, Decoded* out) {
         }
     }
     jpeg_destroy_decompress(&cinfo);
+}
+
+
+}  // namespace
+
+void DecodeJpeg(ByteSpan bytes, Decoded* out) { DecodeJpegFrom(JpegInput{bytes}, out); }
+
+void DecodeJpegFile(int fd, Decoded* out) {
+    auto source = std::make_unique<FileSource>();
+    source->fd = fd;
+    DecodeJpegFrom(JpegInput{{}, source.get()}, out);
 }
 
 }  // namespace orv::image

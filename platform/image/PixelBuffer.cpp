@@ -7,7 +7,11 @@
 namespace orv::image {
 namespace {
 
-constexpr size_t kMapThreshold = size_t{4} << 20;
+constexpr size_t kMapThreshold = size_t{256} << 10;
+constexpr size_t kHugePageThreshold = size_t{4} << 20;
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23  // Linux 5.14; older kernels refuse it and fault page by page
+#endif
 
 }  // namespace
 
@@ -28,7 +32,11 @@ bool PixelBuffer::Allocate(size_t size) {
     if (size >= kMapThreshold) {
         void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED) return false;
-        madvise(p, size, MADV_HUGEPAGE);  // a hint; without huge pages it still works
+        if (size >= kHugePageThreshold) madvise(p, size, MADV_HUGEPAGE);  // a hint; works without
+        // Every byte is about to be written: the pages are made in one call
+        // rather than one fault each, which on a virtual machine costs as
+        // much as decoding a preview's rows.
+        madvise(p, size, MADV_POPULATE_WRITE);
         m_data = static_cast<uint8_t*>(p);
         m_mapped = true;
     } else {

@@ -1,7 +1,8 @@
-// The memory of a decoded image's pixels. Large buffers come straight from
-// mmap with transparent huge pages requested: a strip of 100 MB would
-// otherwise take tens of thousands of page faults while the decoder fills it.
-// The bytes are not initialised; the decoder writes every one.
+// The memory of a decoded image's pixels. Buffers of more than a few hundred
+// kilobytes come straight from mmap, their pages made at once, the largest
+// on transparent huge pages: a strip of 100 MB would otherwise take tens of
+// thousands of page faults while the decoder fills it. The bytes are not
+// initialised; the decoder writes every one.
 #pragma once
 
 #include <cstddef>

@@ -9,12 +9,20 @@
 #include <cstring>
 #include <string>
 
+#include "platform/image/BmpDecoding.h"
+#include "platform/image/Decoded.h"
 #include "platform/image/Image.h"
 #include "support/TempDir.h"
 
 using namespace orv::image;
 
 namespace {
+
+// BMP as the programs that read it read it (see BmpDecoding.h).
+const bool kBmpEnabled = [] {
+    orv::image::EnableBmpDecoding();
+    return true;
+}();
 
 std::string Fixture(const std::string& name) { return std::string(ORV_FIXTURE_DIR) + "/images/" + name; }
 
@@ -93,6 +101,15 @@ TEST(ImageDecode, RealFilesOfEveryFormatGiveBgraPixels) {
         ASSERT_EQ(fromMemory->LockBits({0, 0, 32, 16}, &b), Status::Ok);
         EXPECT_EQ(std::memcmp(a.scan0, b.scan0, 32 * 16 * 4), 0);
     }
+}
+
+TEST(ImageDecode, BmpNeedsItsDecoderInstalled) {
+    // The thumbnailer links no toolkit: a BMP fails there with a status of
+    // its own, which sends the file to the program that reads it.
+    orv::image::SetBmpDecoder(nullptr);
+    EXPECT_EQ(Image::FromFile(Fixture("bmp_rgb.bmp"))->LastStatus(), Status::NotImplemented);
+    orv::image::EnableBmpDecoding();
+    EXPECT_EQ(Image::FromFile(Fixture("bmp_rgb.bmp"))->LastStatus(), Status::Ok);
 }
 
 TEST(ImageDecode, MemoryIsNotKeptAfterDecoding) {
