@@ -6,6 +6,7 @@
 #include "document/PanoramaKind.h"
 #include "document/PanoramaPrefetch.h"
 #include "document/PanoramaView.h"
+#include "document/SceneGeometry.h"
 #include "document/SceneLists.h"
 #include "document/TextureUpload.h"
 #include "platform/image/Image.h"
@@ -103,15 +104,8 @@ orv::image::DecodeOptions CMOrvalenDoc::PanoramaDecodeOptions() const {
 }
 
 void CMOrvalenDoc::BuildCube(orv::image::Image& panorama) {
-    // Face i is the square of side h at column i * h; a square that does not
-    // lie wholly inside the image gets no texture and shows white.
-    const auto h = static_cast<int32_t>(panorama.Height());
     orv::image::Rect rects[6];
-    for (int32_t i = 0; i < 6; ++i) {
-        const int64_t x = int64_t{i} * h;
-        // Beyond any image the budget allows: a rectangle that cannot be locked.
-        rects[i] = x > INT32_MAX ? orv::image::Rect{-1, 0, h, h} : orv::image::Rect{static_cast<int32_t>(x), 0, h, h};
-    }
+    StripFaceRects(panorama.Height(), rects);
     UploadFaces(panorama, rects, m_faceTexture);
     m_cubeList = CompileCubeList(m_faceTexture);
 }
@@ -127,6 +121,6 @@ void CMOrvalenDoc::BuildOverlay(orv::image::Image& overlay, const OverlayDescrip
     UploadTexture(overlay,
                   {0, 0, static_cast<int32_t>(overlay.Width()), static_cast<int32_t>(overlay.Height())},
                   m_overlayTexture);
-    m_overlayList = CompileOverlayList(m_overlayTexture, m_overlayOpacity / 100.0);
+    m_overlayList = CompileOverlayList(m_overlayTexture, OverlayAlpha(m_overlayOpacity));
 }
 

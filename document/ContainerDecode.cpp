@@ -40,6 +40,7 @@ DecodedPanorama DecodeContainer(ByteSource& source, const orv::image::DecodeOpti
     result.strip = Image::FromMemory(bytes.data(), bytes.size(), options);
     if (result.strip->LastStatus() != orv::image::Status::Ok) {
         result.reason = result.strip->LastMessage();
+        result.imageStatus = result.strip->LastStatus();
         result.strip.reset();
         return result;
     }

@@ -42,3 +42,9 @@ OverlayDescription ParseOverlayDescription(std::string_view text) {
     d.opacity = static_cast<double>(fields[4]);
     return d;
 }
+
+double OverlayAlpha(double opacityPercent) {
+    const double alpha = opacityPercent / 100.0;
+    if (!(alpha > 0)) return 0;
+    return alpha > 1 ? 1 : alpha;
+}

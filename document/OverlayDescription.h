@@ -17,3 +17,7 @@ struct OverlayDescription {
 };
 
 OverlayDescription ParseOverlayDescription(std::string_view text);
+
+// The alpha the overlay's pixels are multiplied by: its opacity in percent,
+// limited to [0, 1] as GL limits a colour (a value that is no number gives 0).
+double OverlayAlpha(double opacityPercent);

@@ -56,6 +56,7 @@ DecodedPanorama DecodeStripFile(const std::string& path, const orv::image::Decod
     result.strip = Image::FromFile(path, options);
     if (result.strip->LastStatus() != orv::image::Status::Ok) {
         result.reason = result.strip->LastMessage();
+        result.imageStatus = result.strip->LastStatus();
         result.strip.reset();
         return result;
     }

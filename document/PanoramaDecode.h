@@ -21,6 +21,9 @@ struct DecodedPanorama {
     };
     Status status = Status::NotLoaded;
     std::string reason;  // why it was not loaded, for logs and tests
+    // The panorama image's decoding status when that is what failed
+    // (NotImplemented: a format this program was built without).
+    orv::image::Status imageStatus = orv::image::Status::Ok;
     std::unique_ptr<orv::image::Image> strip;
     // The overlay image and its placement; null when the file carries none
     // or it does not decode.
