@@ -79,16 +79,16 @@ void ViewCamera::ReturnToOpeningView() {
     m_lockDrag = false;
     m_lockVelocity = 0;
     m_lockStep = 0;
-    m_targetPitch = 0;
+    m_targetPitch = kOpeningView.pitch;
     StartOpeningAnimation();
 }
 
 void ViewCamera::StartOpeningAnimation() {
     m_yaw = -45.0;
     m_pressYaw = -45.0;
-    m_targetYaw = 0.0;
+    m_targetYaw = kOpeningView.yaw;
     m_halfFov = 20.0;
-    m_targetHalfFov = 30.0;
+    m_targetHalfFov = kOpeningView.halfFov;
     // Set again even when it runs, as the open always does.
     m_timer.StartAnimationTimer();
     m_timerRunning = true;

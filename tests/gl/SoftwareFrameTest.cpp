@@ -1,0 +1,189 @@
+// The frame drawn on the CPU (thumbnails) against the GL frame on real Mesa,
+// from the same decoded panorama at the same size and camera: the pictures
+// agree within two levels per channel on average, and an opaque overlay
+// covers exactly the same pixels. A failing case saves both pictures.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/PngWriter.h"
+#include "document/CMOrvalenDoc.h"
+#include "document/PanoramaDecode.h"
+#include "platform/image/Decoded.h"
+#include "support/GlContext.h"
+#include "support/RecordingMessages.h"
+#include "support/TestRegistry.h"
+#include "view/FrameDrawing.h"
+#include "view/SoftwareFrame.h"
+
+namespace {
+
+constexpr int kW = 256, kH = 192;  // a thumbnail's view
+
+struct Picture {
+    std::vector<uint8_t> rgb = std::vector<uint8_t>(size_t(kW) * kH * 3);
+};
+
+// Where a failing case leaves its pictures: the test's own output folder.
+std::string SaveForInspection(const std::string& name, const Picture& cpu, const Picture& gl) {
+    const char* base = std::getenv("TEST_OUTPUT_DIR");
+    const std::filesystem::path dir =
+        std::filesystem::path(base ? base : std::filesystem::temp_directory_path().string()) / "software_frame";
+    std::filesystem::create_directories(dir);
+    std::string error;
+    WriteRgbPng((dir / (name + "-cpu.png")).string(), cpu.rgb.data(), kW, kH, &error);
+    WriteRgbPng((dir / (name + "-gl.png")).string(), gl.rgb.data(), kW, kH, &error);
+    return dir.string();
+}
+
+// An image of the given BGRA pixels, as a decoder would make it.
+std::unique_ptr<orv::image::Image> MakeBgraImage(const std::vector<uint8_t>& bgra, int width, int height) {
+    orv::image::Decoded decoded;
+    if (!decoded.AllocatePixels(uint64_t(width), uint64_t(height))) return nullptr;
+    std::copy(bgra.begin(), bgra.end(), decoded.pixels.get());
+    return std::make_unique<orv::image::Image>(std::move(decoded));
+}
+
+// Mean absolute difference of each channel.
+std::vector<double> MeanDifference(const Picture& a, const Picture& b) {
+    std::vector<double> sum(3);
+    for (size_t i = 0; i < a.rgb.size(); ++i) sum[i % 3] += std::abs(int(a.rgb[i]) - int(b.rgb[i]));
+    for (double& s : sum) s /= double(kW) * kH;
+    return sum;
+}
+
+class SoftwareFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(orv::test::EnsureGlContext(kW, kH));
+        doc.SetUserMessages(&messages);
+    }
+    void TearDown() override { doc.ReleaseScene(); }
+
+    static DecodedPanorama Decode(const std::string& path) {
+        orv::image::DecodeOptions options;
+        options.minHeight = kH;  // as the thumbnailer decodes
+        return DecodePanorama(path, options);
+    }
+
+    Picture DrawOnCpu(DecodedPanorama& panorama, const FrameCamera& camera) {
+        Picture p;
+        const SoftwareFrame frame(*panorama.strip, panorama.overlay.get(), panorama.placement, true);
+        frame.Draw(camera, kW, kH, p.rgb.data());
+        return p;
+    }
+
+    Picture DrawWithGl(DecodedPanorama& panorama, const std::string& path, const FrameCamera& camera) {
+        doc.BuildScene(panorama, path);
+        glViewport(0, 0, kW, kH);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        DrawFrame(&doc, camera, kW, kH);
+        glFinish();
+        Picture p;
+        std::vector<uint8_t> rows(p.rgb.size());
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, kW, kH, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+        for (int y = 0; y < kH; ++y) {
+            std::copy_n(&rows[size_t(kH - 1 - y) * kW * 3], size_t(kW) * 3, &p.rgb[size_t(y) * kW * 3]);
+        }
+        doc.ReleaseScene();
+        return p;
+    }
+
+    orv::test::TestRegistry registry;  // mipmaps on: the preference's default
+    orv::test::RecordingMessages messages;
+    CMOrvalenDoc doc;
+};
+
+TEST_F(SoftwareFrameTest, AgreesWithTheGlFrameForEveryKindOfFile) {
+    const std::string sample = std::string(ORV_SOURCE_DIR) + "/sample/";
+    const std::string containers = std::string(ORV_FIXTURE_DIR) + "/containers/";
+    struct Case {
+        std::string name, path;
+    } cases[] = {
+        {"sample-png", sample + "sample.orvp"},
+        {"sample-jpeg", sample + "sample-jpeg.orvp"},
+        {"sample-container", sample + "sample.orvp2"},
+        {"uneven-jpeg", containers + "uneven_faces.orvp"},
+        {"uneven-png", containers + "uneven_faces_png.orvp"},
+    };
+    // The opening view, and others that show the seams, the top and the
+    // bottom face, and a narrow view (magnified, where the filters show).
+    const FrameCamera cameras[] = {kOpeningView, {45, 30, 30}, {200, -55, 30}, {-30, 10, 8}};
+    for (const Case& c : cases) {
+        for (const FrameCamera& camera : cameras) {
+            SCOPED_TRACE(c.name + " yaw " + std::to_string(camera.yaw) + " pitch " + std::to_string(camera.pitch));
+            DecodedPanorama panorama = Decode(c.path);
+            ASSERT_EQ(panorama.status, DecodedPanorama::Status::Decoded) << panorama.reason;
+            ASSERT_TRUE(panorama.overlay) << "every case carries an overlay";
+            const Picture cpu = DrawOnCpu(panorama, camera);
+            const Picture gl = DrawWithGl(panorama, c.path, camera);
+            const std::vector<double> mad = MeanDifference(cpu, gl);
+            std::printf("%-16s yaw %4.0f: mean differences %.2f %.2f %.2f\n", c.name.c_str(), camera.yaw, mad[0],
+                        mad[1], mad[2]);
+            const bool close = mad[0] <= 2 && mad[1] <= 2 && mad[2] <= 2;
+            EXPECT_TRUE(close) << "mean differences " << mad[0] << ", " << mad[1] << ", " << mad[2]
+                               << "; pictures in "
+                               << SaveForInspection(c.name + "-" + std::to_string(int(camera.yaw)), cpu, gl);
+        }
+    }
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+// An opaque overlay of one colour over a black strip, placed in every way
+// the file can ask for: the covered pixels are the same, to the pixel. The
+// overlays' sides are powers of two, which GLU uploads as they are.
+TEST_F(SoftwareFrameTest, TheOverlayCoversTheSamePixels) {
+    const std::string path = std::string(ORV_FIXTURE_DIR) + "/containers/uneven_faces_png.orvp";
+    struct Placement {
+        double posX, posY, size;
+        int anchor;
+        int overlayWidth, overlayHeight;
+    } placements[] = {
+        {0, 0, 100, 0, 128, 64},     {100, 100, 100, 0, 128, 64}, {37.5, 61.25, 33, 0, 64, 64},
+        {50, 50, 100, 0, 2, 256},    {20, 0, 80, 1, 128, 64},     {20, 0, 80, 2, 64, 128},
+        {50, 0, 45, 3, 128, 32},     {0, 0, 12.5, 4, 32, 16},     {10, 90, 500, 0, 256, 2},
+        {99.9, 0.1, 7, 0, 8, 4},
+    };
+    for (const Placement& p : placements) {
+        SCOPED_TRACE("placement " + std::to_string(p.posX) + ";" + std::to_string(p.posY) + ";" +
+                     std::to_string(p.size) + ";" + std::to_string(p.anchor));
+        DecodedPanorama panorama = Decode(path);
+        ASSERT_EQ(panorama.status, DecodedPanorama::Status::Decoded);
+        // A black strip and a magenta overlay of the asked size.
+        orv::image::LockedBits bits;
+        auto& strip = *panorama.strip;
+        ASSERT_EQ(strip.LockBits({0, 0, int32_t(strip.Width()), int32_t(strip.Height())}, &bits),
+                  orv::image::Status::Ok);
+        for (uint32_t y = 0; y < bits.height; ++y) {
+            uint8_t* row = const_cast<uint8_t*>(bits.scan0) + size_t(y) * bits.stride;
+            for (uint32_t x = 0; x < bits.width; ++x) row[x * 4] = row[x * 4 + 1] = row[x * 4 + 2] = 0;
+        }
+        strip.UnlockBits(bits);
+        std::vector<uint8_t> magenta;
+        for (int i = 0; i < p.overlayWidth * p.overlayHeight; ++i) magenta.insert(magenta.end(), {255, 0, 255, 255});
+        panorama.overlay = MakeBgraImage(magenta, p.overlayWidth, p.overlayHeight);
+        ASSERT_TRUE(panorama.overlay);
+        panorama.placement = {p.posX, p.posY, p.size, p.anchor, 100};
+
+        const Picture cpu = DrawOnCpu(panorama, kOpeningView);
+        const Picture gl = DrawWithGl(panorama, path, kOpeningView);
+        int covered = 0, differing = 0;
+        for (size_t i = 0; i < cpu.rgb.size(); i += 3) {
+            const bool inCpu = cpu.rgb[i] > 128, inGl = gl.rgb[i] > 128;
+            covered += inGl;
+            differing += inCpu != inGl;
+        }
+        EXPECT_GT(covered, 0);
+        EXPECT_EQ(differing, 0) << "of " << covered << " covered pixels; pictures in "
+                                << SaveForInspection("overlay-" + std::to_string(&p - placements), cpu, gl);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,252 @@
+#include "SoftwareFrame.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "document/SceneGeometry.h"
+
+namespace {
+
+// A cube quad as a plane: the axis it is constant on and the mapping from a
+// point on it to the face's texture coordinates (the corners' s and t
+// carried along two of its edges).
+struct FacePlane {
+    int axis = 0;
+    double origin[3] = {};
+    double edgeA[3] = {}, edgeB[3] = {};  // from corner 0 to corners 1 and 3
+    double s0 = 0, t0 = 0, dsA = 0, dtA = 0, dsB = 0, dtB = 0;
+    int face = 0;
+
+    void TexCoords(const double p[3], double* s, double* t) const {
+        double a = 0, b = 0, lenA = 0, lenB = 0;
+        for (int i = 0; i < 3; ++i) {
+            a += (p[i] - origin[i]) * edgeA[i];
+            b += (p[i] - origin[i]) * edgeB[i];
+            lenA += edgeA[i] * edgeA[i];
+            lenB += edgeB[i] * edgeB[i];
+        }
+        a /= lenA;
+        b /= lenB;
+        *s = s0 + a * dsA + b * dsB;
+        *t = t0 + a * dtA + b * dtB;
+    }
+};
+
+// The quads by the axis and side (0: -1, 1: +1) they lie on.
+struct CubePlanes {
+    FacePlane planes[3][2];
+
+    CubePlanes() {
+        for (const CubeQuad& quad : kCubeQuads) {
+            const SceneCorner* c = quad.corners;
+            const double p0[3] = {c[0].x, c[0].y, c[0].z};
+            const double p1[3] = {c[1].x, c[1].y, c[1].z};
+            const double p3[3] = {c[3].x, c[3].y, c[3].z};
+            int axis = 0;
+            for (int i = 0; i < 3; ++i) {
+                if (p0[i] == p1[i] && p0[i] == p3[i]) axis = i;
+            }
+            FacePlane& f = planes[axis][p0[axis] > 0 ? 1 : 0];
+            f.axis = axis;
+            f.face = quad.face;
+            for (int i = 0; i < 3; ++i) {
+                f.origin[i] = p0[i];
+                f.edgeA[i] = p1[i] - p0[i];
+                f.edgeB[i] = p3[i] - p0[i];
+            }
+            f.s0 = c[0].s;
+            f.t0 = c[0].t;
+            f.dsA = c[1].s - c[0].s;
+            f.dtA = c[1].t - c[0].t;
+            f.dsB = c[3].s - c[0].s;
+            f.dtB = c[3].t - c[0].t;
+        }
+    }
+};
+
+const CubePlanes& Planes() {
+    static const CubePlanes planes;
+    return planes;
+}
+
+uint8_t ToByte(double v) { return static_cast<uint8_t>(std::clamp(v + 0.5, 0.0, 255.0)); }
+
+// The eye-space direction through the point x, y of the client area (pixels,
+// y down).
+void EyeRay(const Frustum& f, double x, double y, int width, int height, double eye[3]) {
+    eye[0] = f.left + (f.right - f.left) * (x / width);
+    eye[1] = f.top - (f.top - f.bottom) * (y / height);
+    eye[2] = -f.nearPlane;
+}
+
+}  // namespace
+
+SoftwareFrame::SoftwareFrame(orv::image::Image& strip, orv::image::Image* overlay,
+                             const OverlayDescription& placement, bool mipmaps)
+    : m_placement(placement) {
+    orv::image::Rect rects[6];
+    StripFaceRects(strip.Height(), rects);
+    for (int i = 0; i < 6; ++i) MakeTexture(strip, rects[i], mipmaps, &m_faces[i]);
+    if (overlay) {
+        MakeTexture(*overlay,
+                    {0, 0, static_cast<int32_t>(overlay->Width()), static_cast<int32_t>(overlay->Height())},
+                    mipmaps, &m_overlay);
+    }
+}
+
+SoftwareFrame::~SoftwareFrame() {
+    for (Texture* t : {&m_faces[0], &m_faces[1], &m_faces[2], &m_faces[3], &m_faces[4], &m_faces[5], &m_overlay}) {
+        if (t->image) t->image->UnlockBits(t->locked);
+    }
+}
+
+void SoftwareFrame::MakeTexture(orv::image::Image& image, const orv::image::Rect& rect, bool mipmaps,
+                                Texture* texture) {
+    // A rectangle that cannot be locked gives no texture, as in the GL scene.
+    if (image.LockBits(rect, &texture->locked) != orv::image::Status::Ok) return;
+    texture->image = &image;
+    const orv::image::LockedBits& bits = texture->locked;
+    texture->levels.push_back({bits.width, bits.height, size_t(bits.stride), bits.scan0});
+    texture->mipmaps = mipmaps && (bits.width > 1 || bits.height > 1);
+}
+
+const std::vector<SoftwareFrame::Level>& SoftwareFrame::Texture::Chain() const {
+    if (!chainBuilt) {
+        chainBuilt = true;
+        const Level& base = levels[0];
+        chain.Build(base.pixels, base.width, base.height, base.stride);
+        chainLevels = levels;
+        for (const MipLevel& m : chain.Levels()) chainLevels.push_back({m.width, m.height, size_t{m.width} * 4, m.pixels});
+    }
+    return chainLevels;
+}
+
+void SoftwareFrame::Texture::Sample(double s, double t, double lambda, double rgba[4]) const {
+    // GL_LINEAR within one level: the four texels around the point, their
+    // indices clamped to the edge.
+    auto bilinear = [&](const Level& level, double out[4]) {
+        const double u = s * level.width - 0.5, v = t * level.height - 0.5;
+        const double fu = std::floor(u), fv = std::floor(v);
+        const double a = u - fu, b = v - fv;
+        const auto clampIndex = [](double i, uint32_t n) {
+            return static_cast<size_t>(std::clamp(i, 0.0, double(n - 1)));
+        };
+        const size_t x0 = clampIndex(fu, level.width), x1 = clampIndex(fu + 1, level.width);
+        const size_t y0 = clampIndex(fv, level.height), y1 = clampIndex(fv + 1, level.height);
+        const uint8_t* r0 = level.pixels + y0 * level.stride;
+        const uint8_t* r1 = level.pixels + y1 * level.stride;
+        // BGRA to RGBA.
+        static constexpr int kChannel[4] = {2, 1, 0, 3};
+        for (int c = 0; c < 4; ++c) {
+            const int k = kChannel[c];
+            const double top = r0[x0 * 4 + k] * (1 - a) + r0[x1 * 4 + k] * a;
+            const double bottom = r1[x0 * 4 + k] * (1 - a) + r1[x1 * 4 + k] * a;
+            out[c] = top * (1 - b) + bottom * b;
+        }
+    };
+    // Magnified, or no chain: level 0 (the GL frame's LINEAR filters).
+    if (!(lambda > 0) || !mipmaps) {
+        bilinear(levels[0], rgba);
+        return;
+    }
+    // Minified with a chain: LINEAR_MIPMAP_LINEAR.
+    const std::vector<Level>& chainLevels = Chain();
+    const size_t last = chainLevels.size() - 1;
+    if (lambda >= double(last)) {
+        bilinear(chainLevels[last], rgba);
+        return;
+    }
+    const auto d = static_cast<size_t>(lambda);
+    const double f = lambda - double(d);
+    double upper[4], lower[4];
+    bilinear(chainLevels[d], upper);
+    bilinear(chainLevels[d + 1], lower);
+    for (int c = 0; c < 4; ++c) rgba[c] = upper[c] * (1 - f) + lower[c] * f;
+}
+
+void SoftwareFrame::Draw(const FrameCamera& camera, int width, int height, uint8_t* rgb) const {
+    if (width <= 0 || height <= 0) return;
+    DrawCube(camera, width, height, rgb);
+    if (m_overlay.Present()) DrawOverlay(width, height, rgb);
+}
+
+void SoftwareFrame::DrawCube(const FrameCamera& camera, int width, int height, uint8_t* rgb) const {
+    const Frustum frustum = FrameFrustum(camera, width, height);
+    const EyeToWorld toWorld(camera);
+    const CubePlanes& planes = Planes();
+    // Where the ray through (x, y) meets the plane the pixel's ray met, in
+    // texture coordinates; lambda comes from the neighbours one pixel right
+    // and one pixel down, as GL takes it from a pixel's neighbours.
+    auto coordsOn = [&](const FacePlane& plane, double x, double y, double* s, double* t) {
+        double eye[3], world[3];
+        EyeRay(frustum, x, y, width, height, eye);
+        toWorld(eye, world);
+        const double scale = plane.origin[plane.axis] / world[plane.axis];
+        const double p[3] = {world[0] * scale, world[1] * scale, world[2] * scale};
+        plane.TexCoords(p, s, t);
+    };
+    for (int y = 0; y < height; ++y) {
+        uint8_t* out = rgb + size_t(y) * width * 3;
+        for (int x = 0; x < width; ++x, out += 3) {
+            const double cx = x + 0.5, cy = y + 0.5;
+            double eye[3], world[3];
+            EyeRay(frustum, cx, cy, width, height, eye);
+            toWorld(eye, world);
+            int axis = 0;
+            for (int i = 1; i < 3; ++i) {
+                if (std::fabs(world[i]) > std::fabs(world[axis])) axis = i;
+            }
+            const FacePlane& plane = planes.planes[axis][world[axis] > 0 ? 1 : 0];
+            const Texture& texture = m_faces[plane.face];
+            if (!texture.Present()) {  // no texture: the quad's own white
+                out[0] = out[1] = out[2] = 255;
+                continue;
+            }
+            double s, t, sx, tx, sy, ty;
+            coordsOn(plane, cx, cy, &s, &t);
+            double lambda = 0;
+            if (texture.mipmaps) {
+                coordsOn(plane, cx + 1, cy, &sx, &tx);
+                coordsOn(plane, cx, cy + 1, &sy, &ty);
+                const double w = texture.levels[0].width, h = texture.levels[0].height;
+                const double rhoX = std::hypot((sx - s) * w, (tx - t) * h);
+                const double rhoY = std::hypot((sy - s) * w, (ty - t) * h);
+                lambda = std::log2(std::max(rhoX, rhoY));
+            }
+            double rgba[4];
+            texture.Sample(s, t, lambda, rgba);
+            out[0] = ToByte(rgba[0]);
+            out[1] = ToByte(rgba[1]);
+            out[2] = ToByte(rgba[2]);
+        }
+    }
+}
+
+void SoftwareFrame::DrawOverlay(int width, int height, uint8_t* rgb) const {
+    const Level& image = m_overlay.levels[0];
+    const OverlayPlacement p = PlaceOverlay(m_placement, image.width, image.height, width, height);
+    if (!(p.width > 0) || !(p.height > 0)) return;
+    const double alpha = OverlayAlpha(m_placement.opacity);
+    // The rasteriser keeps positions to 1/256 of a pixel; a pixel belongs to
+    // the quad when its centre lies inside, on the left or the top edge but
+    // not on the right or the bottom one.
+    const auto snap = [](double v) { return std::round(v * 256.0) / 256.0; };
+    const double left = snap(p.centerX - p.width / 2), right = snap(p.centerX + p.width / 2);
+    const double top = snap(p.centerY - p.height / 2), bottom = snap(p.centerY + p.height / 2);
+    const int x0 = std::max(0, static_cast<int>(std::ceil(left - 0.5)));
+    const int x1 = std::min(width, static_cast<int>(std::ceil(right - 0.5)));
+    const int y0 = std::max(0, static_cast<int>(std::ceil(top - 0.5)));
+    const int y1 = std::min(height, static_cast<int>(std::ceil(bottom - 0.5)));
+    const double lambda = std::log2(std::max(image.width / p.width, image.height / p.height));
+    for (int y = y0; y < y1; ++y) {
+        const double t = (y + 0.5 - (p.centerY - p.height / 2)) / p.height;
+        uint8_t* out = rgb + (size_t(y) * width + size_t(x0)) * 3;
+        for (int x = x0; x < x1; ++x, out += 3) {
+            const double s = (x + 0.5 - (p.centerX - p.width / 2)) / p.width;
+            double rgba[4];
+            m_overlay.Sample(s, t, lambda, rgba);
+            const double a = rgba[3] / 255.0 * alpha;
+            for (int c = 0; c < 3; ++c) out[c] = ToByte(rgba[c] * a + out[c] * (1 - a));
+        }
+    }
+}
