@@ -1,9 +1,7 @@
 // A 256-pixel thumbnail of a 12288 x 2048 JPEG strip (read, decoded at
-// reduced scale, uploaded, drawn, read back and written as PNG) against
-// decoding that JPEG at full size with libjpeg-turbo into a warm buffer, in
-// the same run; once for a baseline and once for a progressive file of the
-// same pixels. The headless context is made once, outside both timings.
-#include <GL/gl.h>
+// reduced scale, drawn on the CPU and written as PNG) against decoding that
+// JPEG at full size with libjpeg-turbo into a warm buffer, in the same run;
+// once for a baseline and once for a progressive file of the same pixels.
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -15,33 +13,20 @@
 #include <memory>
 
 #include "BenchSupport.h"
-#include "HeadlessBench.h"
 #include "TempRegistry.h"
-#include "cli/PngWriter.h"
+#include "cli/Thumbnail.h"
 #include "platform/image/Image.h"
-#include "document/CMOrvalenDoc.h"
-#include "platform/gl/HeadlessContext.h"
-#include "view/FrameDrawing.h"
 
 using namespace orv::bench;
 
 namespace {
 
-constexpr int kW = kStripWidth, kH = kStripHeight, kRuns = 7, kThumbW = 256, kThumbH = 192;
+constexpr int kW = kStripWidth, kH = kStripHeight, kRuns = 7, kThumbW = 256, kThumbH = 192;  // a 4:3 view
 
 
 void Thumbnail(const std::string& path, const std::string& out) {
-    CMOrvalenDoc doc;
-    doc.SetFaceSideLimit(kThumbH);
-    doc.LoadPanorama(path);
-    glViewport(0, 0, kThumbW, kThumbH);
-    DrawFrame(&doc, {0, 0, 30}, kThumbW, kThumbH);
-    std::vector<uint8_t> rgb(size_t(kThumbW) * kThumbH * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kThumbW, kThumbH, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
     std::string error;
-    WriteRgbPng(out, rgb.data(), kThumbW, kThumbH, &error);
-    doc.ReleaseScene();
+    if (WriteThumbnail(path, out, kThumbW, &error) != ThumbnailResult::Written) std::abort();
 }
 
 // One row: the thumbnail of a strip encoded as given against decoding that
@@ -58,8 +43,7 @@ bool CompareWithFullDecode(const char* name, const std::vector<uint8_t>& jpeg, c
 }
 
 // The peak memory that decoding a strip for a thumbnail adds, against one
-// full-size copy of its pixels. The decode alone: a forked child cannot use
-// the GL context, and the faces it uploads are a few hundred kilobytes.
+// full-size copy of its pixels.
 bool ReportThumbnailDecodePeak(const char* name, const std::vector<uint8_t>& bytes, double limit) {
     orv::image::DecodeOptions options;
     options.minHeight = kThumbH;
@@ -83,8 +67,6 @@ int main(int, char** argv) {
         std::perror("bench_thumbnail: cannot restart itself");
         return 2;
     }
-    orv::gl::HeadlessContext context;
-    if (!orv::bench::CreateBenchContext(context, kThumbW, kThumbH)) return 2;
     TempRegistry registry;
     const auto pixels = MakeStripPixels(kW, kH);
     std::unique_ptr<uint8_t[]> warm(new uint8_t[size_t(kW) * kH * 4]);

@@ -1,9 +1,10 @@
 // orvalen-render: one frame of a panorama into a PNG, with no window system.
 // The file goes through the program's own extension dispatch and loaders and
-// the frame through its frame drawing; the camera is the one given (no
-// opening animation). Exit 0 on success, 1 when the panorama cannot be
-// loaded (the program's message on standard error), 2 for bad arguments or
-// when no GL context can be had.
+// the frame through its GL frame drawing; the camera is the one given (no
+// opening animation). --thumbnail draws the opening view on the CPU instead,
+// as orvalen-thumbnailer does, and needs no GL. Exit 0 on success, 1 when the
+// panorama cannot be loaded (the program's message on standard error), 2 for
+// bad arguments or when no GL context can be had.
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -15,13 +16,14 @@
 
 #include "cli/PngWriter.h"
 #include "cli/RenderOptions.h"
+#include "cli/Thumbnail.h"
 #include "document/CMOrvalenDoc.h"
 #include "document/PanoramaDecode.h"
 #include "framework/StartupTrace.h"
 #include "framework/UserMessages.h"
 #include "platform/gl/HeadlessContext.h"
+#include "platform/image/BmpDecoding.h"
 #include "platform/process/HugePages.h"
-#include "platform/registry/ReadOnlyRegistry.h"
 #include "resources/Strings.h"
 #include "view/FrameDrawing.h"
 
@@ -34,25 +36,22 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orvalen-render: %s\n%s", error.c_str(), kRenderUsage);
         return 2;
     }
-    // A thumbnail writes nothing but its output: no settings written back,
-    // and no shader cache of Mesa's in the user's cache folder.
-    std::unique_ptr<orv::reg::ReadOnlyRegistry> readOnly;
-    std::unique_ptr<orv::reg::ScopedRegistry> readOnlyScope;
+    orv::image::EnableBmpDecoding();
     if (options.thumbnail) {
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-        setenv("MESA_GLSL_CACHE_DISABLE", "true", 1);
-        // Without a cache the software rasteriser compiles its shaders on
-        // every run, and for one small frame optimising them costs more than
-        // it saves (a third of the drawing time here, the same pixels).
-        setenv("GALLIVM_PERF", "nopt", 0);
-        readOnly = std::make_unique<orv::reg::ReadOnlyRegistry>(orv::reg::CurrentRegistry());
-        readOnlyScope = std::make_unique<orv::reg::ScopedRegistry>(*readOnly);
+        switch (WriteThumbnail(options.input, options.output, options.thumbnail, &error)) {
+            case ThumbnailResult::Written:
+                return 0;
+            case ThumbnailResult::NotLoaded:
+                return 1;
+            case ThumbnailResult::NeedsToolkit:  // not with BMP enabled
+            case ThumbnailResult::WriteFailed:
+                std::fprintf(stderr, "orvalen-render: %s\n", error.c_str());
+                return 1;
+        }
     }
     StandardErrorMessages messages;
     CMOrvalenDoc doc;
     doc.SetUserMessages(&messages);
-    // Faces a little larger than the view's height are enough for a preview.
-    if (options.thumbnail) doc.SetFaceSideLimit(static_cast<uint32_t>(options.height));
     // The file decodes while the GL context comes up: with a second core,
     // most of the decoding then costs no time at all.
     std::future<DecodedPanorama> decoded =

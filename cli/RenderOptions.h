@@ -14,8 +14,8 @@ struct RenderOptions {
     double halfFov = 30;
     std::string input;
     std::string output;
-    // A preview for file managers: at most thumbnail x thumbnail pixels, faces
-    // at reduced resolution, and nothing written but the output file.
+    // A preview for file managers (see Thumbnail.h): the opening view,
+    // thumbnail pixels wide, drawn on the CPU; the camera options are ignored.
     int thumbnail = 0;
 };
 

@@ -20,10 +20,13 @@ packages=(
   libgtest-dev python3 python3-pil fonts-dejavu-core xvfb openbox xdotool x11-apps x11-utils
   x11-xkb-utils imagemagick shared-mime-info desktop-file-utils xdg-utils
   libfile-mimeinfo-perl locales
+  # the benchmarks compare our thumbnailer with the desktop's own
+  libgdk-pixbuf2.0-bin
 )
 # Commands the scripts and tests run; a missing one is named after installing.
 commands=(cmake c++ pkg-config cpack dpkg-shlibdeps dpkg-deb file python3 ctest Xvfb openbox xdotool xprop
-  setxkbmap import convert xdg-mime mimetype update-mime-database update-desktop-database desktop-file-validate localedef)
+  setxkbmap import convert xdg-mime mimetype update-mime-database update-desktop-database desktop-file-validate localedef
+  gdk-pixbuf-thumbnailer)
 
 for group in "$@"; do
   case "$group" in

@@ -1,0 +1,44 @@
+#include "Thumbnail.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "cli/PngWriter.h"
+#include "document/PanoramaDecode.h"
+#include "framework/StartupTrace.h"
+#include "framework/UserMessages.h"
+#include "platform/registry/ReadOnlyRegistry.h"
+#include "resources/Strings.h"
+#include "settings/CMSettingsStore.h"
+#include "view/SoftwareFrame.h"
+
+ThumbnailResult WriteThumbnail(const std::string& input, const std::string& output, int size, std::string* error) {
+    const int width = size, height = std::max(1, size * 3 / 4);
+    // The preferences as they stand, with nothing written back.
+    orv::reg::ReadOnlyRegistry readOnly(orv::reg::CurrentRegistry());
+    orv::reg::ScopedRegistry scope(readOnly);
+    const bool mipmaps = CMSettingsStore().GetDword("EnableMipmaps", 1) != 0;
+    framework::TracePhase("settings");
+
+    // Faces a little larger than the view's height are enough for a preview.
+    orv::image::DecodeOptions options;
+    options.minHeight = static_cast<uint32_t>(height);
+    DecodedPanorama panorama = DecodePanorama(input, options);
+    framework::TracePhase("decoded");
+    if (panorama.status != DecodedPanorama::Status::Decoded) {
+        if (panorama.imageStatus == orv::image::Status::NotImplemented) return ThumbnailResult::NeedsToolkit;
+        StandardErrorMessages().ShowWarning(orv::strings::Format(orv::strings::kPanoramaNotLoaded, input));
+        return ThumbnailResult::NotLoaded;
+    }
+
+    std::vector<uint8_t> rgb(size_t(width) * height * 3);
+    {
+        const SoftwareFrame frame(*panorama.strip, panorama.overlay.get(), panorama.placement, mipmaps);
+        frame.Draw(kOpeningView, width, height, rgb.data());
+    }
+    framework::TracePhase("drawn");
+    panorama = {};
+    if (!WriteRgbPng(output, rgb.data(), width, height, error)) return ThumbnailResult::WriteFailed;
+    framework::TracePhase("written");
+    return ThumbnailResult::Written;
+}

@@ -1,0 +1,18 @@
+// A file manager's preview of a panorama: the opening view, drawn on the CPU
+// from faces decoded at reduced size, written as an RGB PNG. It needs no GL
+// and no display, writes nothing but the output file (the settings are only
+// read), and leaves no output behind when it fails.
+#pragma once
+
+#include <string>
+
+enum class ThumbnailResult {
+    Written,
+    NotLoaded,    // the panorama could not be loaded: the program's message has been shown
+    NeedsToolkit, // its image is in a format this program reads only through a toolkit (BMP)
+    WriteFailed,  // the output could not be written: *error says why
+};
+
+// The view's width is size, its height three quarters of it (the program's
+// window proportion).
+ThumbnailResult WriteThumbnail(const std::string& input, const std::string& output, int size, std::string* error);

@@ -1,0 +1,90 @@
+// orvalen-thumbnailer: the file manager's thumbnailer for panoramas.
+//   orvalen-thumbnailer [-s SIZE] FILE OUT.png
+// Draws the opening view on the CPU and loads no GL, EGL or toolkit library,
+// so that a folder of panoramas fills with previews as fast as a folder of
+// photographs. A panorama whose image only the toolkit reads (BMP) is handed
+// to orvalen-render --thumbnail, which draws it the same way. Exit 0 when
+// the thumbnail is written, 1 when the file cannot be loaded or the output
+// written (nothing is left behind then), 2 for bad arguments.
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cli/Thumbnail.h"
+#include "platform/process/HugePages.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: orvalen-thumbnailer [-s SIZE] FILE OUT.png\n"
+    "Writes a SIZE-pixel wide preview (default 256) of a panorama (.orvp or .orvp2).\n";
+
+bool ParseSize(const char* text, int* size) {
+    const char* end = text + std::strlen(text);
+    const auto r = std::from_chars(text, end, *size);
+    return r.ec == std::errc() && r.ptr == end && *size >= 8 && *size <= 4096;
+}
+
+// orvalen-render from the folder this program lies in, else from PATH.
+[[noreturn]] void HandToRenderer(const std::string& size, const std::string& input, const std::string& output) {
+    std::vector<std::string> args = {"orvalen-render", "--thumbnail", size, "-o", output, "--", input};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+        std::string path(self, size_t(n));
+        path = path.substr(0, path.rfind('/') + 1) + "orvalen-render";
+        execv(path.c_str(), argv.data());
+    }
+    execvp("orvalen-render", argv.data());
+    std::fprintf(stderr, "orvalen-thumbnailer: cannot run orvalen-render: %s\n", std::strerror(errno));
+    _exit(1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    orv::process::RestartWithHugePagesForLargeAllocations(argv);
+    int size = 256;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "-s" && i + 1 < argc) {
+            if (!ParseSize(argv[++i], &size)) {
+                std::fprintf(stderr, "orvalen-thumbnailer: bad size: %s\n%s", argv[i], kUsage);
+                return 2;
+            }
+        } else if (a == "--") {
+            files.insert(files.end(), argv + i + 1, argv + argc);
+            break;
+        } else if (!a.empty() && a[0] == '-') {
+            std::fprintf(stderr, "orvalen-thumbnailer: unknown option %s\n%s", a.c_str(), kUsage);
+            return 2;
+        } else {
+            files.push_back(a);
+        }
+    }
+    if (files.size() != 2) {
+        std::fprintf(stderr, "orvalen-thumbnailer: one panorama and one output file\n%s", kUsage);
+        return 2;
+    }
+    std::string error;
+    switch (WriteThumbnail(files[0], files[1], size, &error)) {
+        case ThumbnailResult::Written:
+            return 0;
+        case ThumbnailResult::NotLoaded:
+            return 1;
+        case ThumbnailResult::NeedsToolkit:
+            HandToRenderer(std::to_string(size), files[0], files[1]);
+        case ThumbnailResult::WriteFailed:
+            std::fprintf(stderr, "orvalen-thumbnailer: %s\n", error.c_str());
+            return 1;
+    }
+    return 1;
+}
