@@ -17,6 +17,7 @@ bool WriteRows(png_structp png, png_infop info, FILE* file, png_bytepp rows, int
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     // Previews and frames are small: speed over the last few bytes.
     png_set_compression_level(png, 1);
+    png_set_filter(png, 0, PNG_FILTER_SUB);
     png_write_info(png, info);
     png_write_image(png, rows);
     png_write_end(png, nullptr);

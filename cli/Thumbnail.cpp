@@ -12,6 +12,21 @@
 #include "settings/CMSettingsStore.h"
 #include "view/SoftwareFrame.h"
 
+orv::image::DecodeOptions ThumbnailDecodeOptions(int width, int height) {
+    // Faces a little larger than the view's height are enough for a preview,
+    // and of them only the rows down to the lowest the view shows, with room
+    // for the filters: the opening view looks level at the middle of the
+    // faces, so the bottom fifth or so of the file need not be decoded.
+    // The faces then stand fewer than two texels to a pixel, so bilinear
+    // filtering and the first two mipmap levels reach no further than
+    // kFilterRows rows below the lowest row seen.
+    constexpr double kFilterRows = 8;
+    orv::image::DecodeOptions options;
+    options.minHeight = static_cast<uint32_t>(height);
+    options.rowsNeeded = SoftwareFrame::LowestRowSeen(kOpeningView, width, height) + kFilterRows / height;
+    return options;
+}
+
 ThumbnailResult WriteThumbnail(const std::string& input, const std::string& output, int size, std::string* error) {
     const int width = size, height = std::max(1, size * 3 / 4);
     // The preferences as they stand, with nothing written back.
@@ -20,9 +35,7 @@ ThumbnailResult WriteThumbnail(const std::string& input, const std::string& outp
     const bool mipmaps = CMSettingsStore().GetDword("EnableMipmaps", 1) != 0;
     framework::TracePhase("settings");
 
-    // Faces a little larger than the view's height are enough for a preview.
-    orv::image::DecodeOptions options;
-    options.minHeight = static_cast<uint32_t>(height);
+    const orv::image::DecodeOptions options = ThumbnailDecodeOptions(width, height);
     DecodedPanorama panorama = DecodePanorama(input, options);
     framework::TracePhase("decoded");
     if (panorama.status != DecodedPanorama::Status::Decoded) {

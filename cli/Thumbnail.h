@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/image/Image.h"
+
 enum class ThumbnailResult {
     Written,
     NotLoaded,    // the panorama could not be loaded: the program's message has been shown
@@ -16,3 +18,7 @@ enum class ThumbnailResult {
 // The view's width is size, its height three quarters of it (the program's
 // window proportion).
 ThumbnailResult WriteThumbnail(const std::string& input, const std::string& output, int size, std::string* error);
+
+// How a thumbnail of width x height pixels decodes the panorama: faces a
+// little larger than the view, and only the rows the opening view shows.
+orv::image::DecodeOptions ThumbnailDecodeOptions(int width, int height);

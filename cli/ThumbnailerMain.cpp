@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli/Thumbnail.h"
+#include "platform/image/Image.h"
 #include "platform/process/HugePages.h"
 
 namespace {
@@ -50,7 +51,6 @@ bool ParseSize(const char* text, int* size) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    orv::process::RestartWithHugePagesForLargeAllocations(argv);
     int size = 256;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
@@ -74,6 +74,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orvalen-thumbnailer: one panorama and one output file\n%s", kUsage);
         return 2;
     }
+    // Huge pages pay where a decode takes large blocks from malloc; a
+    // baseline JPEG strip, the common case, takes none, and starting again
+    // would cost it 4 ms of its 60.
+    if (!orv::image::IsSequentialJpegFile(files[0])) orv::process::RestartWithHugePagesForLargeAllocations(argv);
     std::string error;
     switch (WriteThumbnail(files[0], files[1], size, &error)) {
         case ThumbnailResult::Written:

@@ -13,20 +13,18 @@ namespace {
 struct FacePlane {
     int axis = 0;
     double origin[3] = {};
-    double edgeA[3] = {}, edgeB[3] = {};  // from corner 0 to corners 1 and 3
+    // The edges from corner 0 to corners 1 and 3, divided by their squared
+    // lengths: a dot product with one gives the fraction along that edge.
+    double alongA[3] = {}, alongB[3] = {};
     double s0 = 0, t0 = 0, dsA = 0, dtA = 0, dsB = 0, dtB = 0;
     int face = 0;
 
     void TexCoords(const double p[3], double* s, double* t) const {
-        double a = 0, b = 0, lenA = 0, lenB = 0;
+        double a = 0, b = 0;
         for (int i = 0; i < 3; ++i) {
-            a += (p[i] - origin[i]) * edgeA[i];
-            b += (p[i] - origin[i]) * edgeB[i];
-            lenA += edgeA[i] * edgeA[i];
-            lenB += edgeB[i] * edgeB[i];
+            a += (p[i] - origin[i]) * alongA[i];
+            b += (p[i] - origin[i]) * alongB[i];
         }
-        a /= lenA;
-        b /= lenB;
         *s = s0 + a * dsA + b * dsB;
         *t = t0 + a * dtA + b * dtB;
     }
@@ -49,10 +47,17 @@ struct CubePlanes {
             FacePlane& f = planes[axis][p0[axis] > 0 ? 1 : 0];
             f.axis = axis;
             f.face = quad.face;
+            double lenA = 0, lenB = 0;
             for (int i = 0; i < 3; ++i) {
                 f.origin[i] = p0[i];
-                f.edgeA[i] = p1[i] - p0[i];
-                f.edgeB[i] = p3[i] - p0[i];
+                f.alongA[i] = p1[i] - p0[i];
+                f.alongB[i] = p3[i] - p0[i];
+                lenA += f.alongA[i] * f.alongA[i];
+                lenB += f.alongB[i] * f.alongB[i];
+            }
+            for (int i = 0; i < 3; ++i) {
+                f.alongA[i] /= lenA;
+                f.alongB[i] /= lenB;
             }
             f.s0 = c[0].s;
             f.t0 = c[0].t;
@@ -71,12 +76,53 @@ const CubePlanes& Planes() {
 
 uint8_t ToByte(double v) { return static_cast<uint8_t>(std::clamp(v + 0.5, 0.0, 255.0)); }
 
-// The eye-space direction through the point x, y of the client area (pixels,
-// y down).
-void EyeRay(const Frustum& f, double x, double y, int width, int height, double eye[3]) {
-    eye[0] = f.left + (f.right - f.left) * (x / width);
-    eye[1] = f.top - (f.top - f.bottom) * (y / height);
-    eye[2] = -f.nearPlane;
+// The world-space rays of a frame's pixels. A ray is linear in the pixel
+// position: the ray through the top-left corner plus whole steps right and
+// down, so the ray of a pixel centre is three additions away from its
+// neighbour's.
+struct PixelRays {
+    double origin[3], right[3], down[3];
+
+    PixelRays(const FrameCamera& camera, int width, int height) {
+        const Frustum f = FrameFrustum(camera, width, height);
+        const EyeToWorld toWorld(camera);
+        // The eye-space direction through the point x, y of the client area
+        // (pixels, y down).
+        const auto rayAt = [&](double x, double y, double world[3]) {
+            const double eye[3] = {f.left + (f.right - f.left) * (x / width), f.top - (f.top - f.bottom) * (y / height),
+                                   -f.nearPlane};
+            toWorld(eye, world);
+        };
+        double atRight[3], atDown[3];
+        rayAt(0, 0, origin);
+        rayAt(1, 0, atRight);
+        rayAt(0, 1, atDown);
+        for (int i = 0; i < 3; ++i) {
+            right[i] = atRight[i] - origin[i];
+            down[i] = atDown[i] - origin[i];
+        }
+    }
+
+    // The ray through the centre of the first pixel of row y.
+    void RowStart(int y, double world[3]) const {
+        for (int i = 0; i < 3; ++i) world[i] = origin[i] + right[i] * 0.5 + down[i] * (y + 0.5);
+    }
+};
+
+// The quad a ray meets: the one on the axis where the ray is longest.
+const FacePlane& PlaneHit(const double world[3]) {
+    int axis = 0;
+    for (int i = 1; i < 3; ++i) {
+        if (std::fabs(world[i]) > std::fabs(world[axis])) axis = i;
+    }
+    return Planes().planes[axis][world[axis] > 0 ? 1 : 0];
+}
+
+// Where a ray meets a quad's plane, in the face's texture coordinates.
+void CoordsOn(const FacePlane& plane, const double ray[3], double* s, double* t) {
+    const double scale = plane.origin[plane.axis] / ray[plane.axis];
+    const double p[3] = {ray[0] * scale, ray[1] * scale, ray[2] * scale};
+    plane.TexCoords(p, s, t);
 }
 
 }  // namespace
@@ -171,47 +217,39 @@ void SoftwareFrame::Draw(const FrameCamera& camera, int width, int height, uint8
 }
 
 void SoftwareFrame::DrawCube(const FrameCamera& camera, int width, int height, uint8_t* rgb) const {
-    const Frustum frustum = FrameFrustum(camera, width, height);
-    const EyeToWorld toWorld(camera);
-    const CubePlanes& planes = Planes();
-    // Where the ray through (x, y) meets the plane the pixel's ray met, in
-    // texture coordinates; lambda comes from the neighbours one pixel right
-    // and one pixel down, as GL takes it from a pixel's neighbours.
-    auto coordsOn = [&](const FacePlane& plane, double x, double y, double* s, double* t) {
-        double eye[3], world[3];
-        EyeRay(frustum, x, y, width, height, eye);
-        toWorld(eye, world);
-        const double scale = plane.origin[plane.axis] / world[plane.axis];
-        const double p[3] = {world[0] * scale, world[1] * scale, world[2] * scale};
-        plane.TexCoords(p, s, t);
-    };
+    const PixelRays rays(camera, width, height);
+    const double* right = rays.right;
+    const double* down = rays.down;
     for (int y = 0; y < height; ++y) {
         uint8_t* out = rgb + size_t(y) * width * 3;
+        double world[3];
+        rays.RowStart(y, world);
         for (int x = 0; x < width; ++x, out += 3) {
-            const double cx = x + 0.5, cy = y + 0.5;
-            double eye[3], world[3];
-            EyeRay(frustum, cx, cy, width, height, eye);
-            toWorld(eye, world);
-            int axis = 0;
-            for (int i = 1; i < 3; ++i) {
-                if (std::fabs(world[i]) > std::fabs(world[axis])) axis = i;
+            if (x > 0) {
+                for (int i = 0; i < 3; ++i) world[i] += right[i];
             }
-            const FacePlane& plane = planes.planes[axis][world[axis] > 0 ? 1 : 0];
+            const FacePlane& plane = PlaneHit(world);
             const Texture& texture = m_faces[plane.face];
             if (!texture.Present()) {  // no texture: the quad's own white
                 out[0] = out[1] = out[2] = 255;
                 continue;
             }
-            double s, t, sx, tx, sy, ty;
-            coordsOn(plane, cx, cy, &s, &t);
+            double s, t;
+            CoordsOn(plane, world, &s, &t);
+            // The level of detail from the neighbours one pixel right and one
+            // pixel down, as GL takes it from a pixel's neighbours: log2 of
+            // the longer step in texels, which only matters above 1 texel.
             double lambda = 0;
             if (texture.mipmaps) {
-                coordsOn(plane, cx + 1, cy, &sx, &tx);
-                coordsOn(plane, cx, cy + 1, &sy, &ty);
+                const double atRight[3] = {world[0] + right[0], world[1] + right[1], world[2] + right[2]};
+                const double atDown[3] = {world[0] + down[0], world[1] + down[1], world[2] + down[2]};
+                double sx, tx, sy, ty;
+                CoordsOn(plane, atRight, &sx, &tx);
+                CoordsOn(plane, atDown, &sy, &ty);
                 const double w = texture.levels[0].width, h = texture.levels[0].height;
-                const double rhoX = std::hypot((sx - s) * w, (tx - t) * h);
-                const double rhoY = std::hypot((sy - s) * w, (ty - t) * h);
-                lambda = std::log2(std::max(rhoX, rhoY));
+                const double dsx = (sx - s) * w, dtx = (tx - t) * h, dsy = (sy - s) * w, dty = (ty - t) * h;
+                const double rho2 = std::max(dsx * dsx + dtx * dtx, dsy * dsy + dty * dty);
+                if (rho2 > 1) lambda = 0.5 * std::log2(rho2);
             }
             double rgba[4];
             texture.Sample(s, t, lambda, rgba);
@@ -220,6 +258,25 @@ void SoftwareFrame::DrawCube(const FrameCamera& camera, int width, int height, u
             out[2] = ToByte(rgba[2]);
         }
     }
+}
+
+double SoftwareFrame::LowestRowSeen(const FrameCamera& camera, int width, int height) {
+    if (width <= 0 || height <= 0) return 0;
+    const PixelRays rays(camera, width, height);
+    double lowest = 0;
+    for (int y = 0; y < height; ++y) {
+        double world[3];
+        rays.RowStart(y, world);
+        for (int x = 0; x < width; ++x) {
+            if (x > 0) {
+                for (int i = 0; i < 3; ++i) world[i] += rays.right[i];
+            }
+            double s, t;
+            CoordsOn(PlaneHit(world), world, &s, &t);
+            lowest = std::max(lowest, t);
+        }
+    }
+    return std::min(lowest, 1.0);
 }
 
 void SoftwareFrame::DrawOverlay(int width, int height, uint8_t* rgb) const {

@@ -36,6 +36,13 @@ public:
     // a time: the textures' chains are built on first use.
     void Draw(const FrameCamera& camera, int width, int height, uint8_t* rgb) const;
 
+    // How far down the faces a frame of this camera and size reaches: the
+    // largest texture coordinate t (0 at a face's top row, 1 at its bottom)
+    // that a pixel centre's ray meets. Rows further down are never sampled
+    // but by the filters' reach of a texel or two (more, for a face seen
+    // smaller than its texels), so a decode may stop a little below it.
+    static double LowestRowSeen(const FrameCamera& camera, int width, int height);
+
 private:
     struct Level {
         uint32_t width = 0, height = 0;

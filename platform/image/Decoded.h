@@ -37,6 +37,10 @@ struct Image::Decoded {
     // is zero, too large or cannot be had.
     bool AllocatePixels(uint64_t w, uint64_t h);
 
+    // For a decode that stopped after the first rows: every row below them
+    // becomes a copy of the last one decoded.
+    void RepeatLastRow(uint32_t rowsDecoded);
+
     // Adds an item unless one with that id is there already.
     void AddProperty(uint32_t id, uint16_t type, std::vector<uint8_t> value);
 };
@@ -53,6 +57,9 @@ void DecodePng(ByteSpan bytes, Decoded* out);
 void DecodeJpeg(ByteSpan bytes, Decoded* out);
 // A JPEG file read from fd as decoding goes, from its current offset.
 void DecodeJpegFile(int fd, Decoded* out);
+// Whether the JPEG file at fd's current offset has a readable header and is
+// not progressive.
+bool JpegFileIsSequential(int fd);
 void DecodeTiff(ByteSpan bytes, Decoded* out);
 void DecodeGif(ByteSpan bytes, Decoded* out);
 void DecodeWebp(ByteSpan bytes, Decoded* out);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -96,6 +97,19 @@ bool Decoded::AllocatePixels(uint64_t w, uint64_t h) {
     return true;
 }
 
+uint32_t RowsToDecode(uint32_t height, double rowsNeeded) {
+    if (!(rowsNeeded < 1.0)) return height;  // NaN too: all of them
+    const double rows = std::ceil(std::max(rowsNeeded, 0.0) * height);
+    return std::clamp<uint32_t>(static_cast<uint32_t>(rows), std::min<uint32_t>(height, 1), height);
+}
+
+void Decoded::RepeatLastRow(uint32_t rowsDecoded) {
+    if (rowsDecoded == 0 || rowsDecoded >= height) return;
+    const size_t stride = size_t{width} * 4;
+    const uint8_t* last = pixels.get() + (rowsDecoded - 1) * stride;
+    for (uint32_t y = rowsDecoded; y < height; ++y) std::memcpy(pixels.get() + y * stride, last, stride);
+}
+
 void Decoded::AddProperty(uint32_t id, uint16_t type, std::vector<uint8_t> value) {
     for (const PropertyItem& item : properties) {
         if (item.id == id) return;
@@ -161,8 +175,9 @@ std::unique_ptr<Image> Image::FromFile(const std::string& path, const DecodeOpti
         close(fd);
         return Finish(std::move(d), options);
     }
-    std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[size ? size : 1]);
-    if (!bytes) {
+    // Read into memory made as the pixels are: a large file's pages at once.
+    PixelBuffer bytes;
+    if (!bytes.Allocate(size ? size : 1)) {
         close(fd);
         return Failed(Status::OutOfMemory, path + ": no memory for the file");
     }
@@ -180,6 +195,16 @@ std::unique_ptr<Image> Image::FromFile(const std::string& path, const DecodeOpti
     }
     close(fd);
     return FromMemory(bytes.get(), got, options);
+}
+
+bool IsSequentialJpegFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    uint8_t magic[3] = {};
+    const bool sequential = pread(fd, magic, sizeof magic, 0) == ssize_t(sizeof magic) &&
+                            std::memcmp(magic, "\xFF\xD8\xFF", 3) == 0 && JpegFileIsSequential(fd);
+    close(fd);
+    return sequential;
 }
 
 std::unique_ptr<Image> Image::Reduced(uint32_t factor) const {

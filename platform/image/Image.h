@@ -84,13 +84,30 @@ struct DecodeOptions {
     // non-interlaced PNG reduced row by row as it is decoded; whatever is
     // still twice that height or more is then reduced by a whole factor.
     uint32_t minHeight = 0;
+    // The share of the rows, from the top, that the caller will look at (1:
+    // all of them). JPEG and non-interlaced PNG are decoded in row order and
+    // stop after that share of their rows; the rows below repeat the last
+    // one decoded. What lies below is then neither decoded nor checked, so a
+    // file damaged there still gives the rows above.
+    double rowsNeeded = 1.0;
 };
+
+// How many of an image's rows a decode in row order reads for rowsNeeded: at
+// least one, at most all.
+uint32_t RowsToDecode(uint32_t height, double rowsNeeded);
 
 // The whole factor by which an image of this height is reduced for
 // minHeight: 1 (none) unless the height is at least twice minHeight.
 inline uint32_t ReductionFactor(uint32_t height, uint32_t minHeight) {
     return minHeight > 0 && height / 2 >= minHeight ? height / minHeight : 1;
 }
+
+// Whether the file is a JPEG that is decoded in one pass, scanline by
+// scanline. Such a decode takes no large blocks from malloc: its only large
+// memory is the pixels, while a progressive JPEG (libjpeg keeps every
+// coefficient of the image) and the other formats (the file read whole, the
+// libraries' own buffers) take them.
+bool IsSequentialJpegFile(const std::string& path);
 
 class Image {
 public:

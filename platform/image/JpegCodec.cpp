@@ -165,12 +165,14 @@ void ChooseOutputSpace(jpeg_decompress_struct* cinfo) {
     cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
 }
 
-// Rows that a decoder stuck for want of input never delivers count as a file
-// that ends early (our sources never run dry, so that is defence only).
-void ReadScanlines(jpeg_decompress_struct* cinfo, JpegErrors* err, uint8_t* pixels, size_t stride) {
+// The first rowCount rows. Rows that a decoder stuck for want of input never
+// delivers count as a file that ends early (our sources never run dry, so
+// that is defence only).
+void ReadScanlines(jpeg_decompress_struct* cinfo, JpegErrors* err, uint8_t* pixels, size_t stride,
+                   JDIMENSION rowCount) {
     JSAMPROW rows[16];
-    while (cinfo->output_scanline < cinfo->output_height) {
-        const JDIMENSION n = std::min<JDIMENSION>(16, cinfo->output_height - cinfo->output_scanline);
+    while (cinfo->output_scanline < rowCount) {
+        const JDIMENSION n = std::min<JDIMENSION>(16, rowCount - cinfo->output_scanline);
         for (JDIMENSION i = 0; i < n; ++i) rows[i] = pixels + size_t(cinfo->output_scanline + i) * stride;
         if (jpeg_read_scanlines(cinfo, rows, n) == 0) {
             err->truncated = true;
@@ -179,12 +181,15 @@ void ReadScanlines(jpeg_decompress_struct* cinfo, JpegErrors* err, uint8_t* pixe
     }
 }
 
-bool ReadPixels(jpeg_decompress_struct* cinfo, JpegErrors* err, uint8_t* pixels, size_t stride) {
+bool ReadPixels(jpeg_decompress_struct* cinfo, JpegErrors* err, uint8_t* pixels, size_t stride,
+                JDIMENSION rowCount) {
     if (setjmp(err->jump)) return false;
     ChooseOutputSpace(cinfo);
     jpeg_start_decompress(cinfo);
-    ReadScanlines(cinfo, err, pixels, stride);
-    jpeg_finish_decompress(cinfo);
+    ReadScanlines(cinfo, err, pixels, stride, rowCount);
+    // Only a decode that read every row may finish (which reads to the end).
+    if (rowCount < cinfo->output_height) jpeg_abort_decompress(cinfo);
+    else jpeg_finish_decompress(cinfo);
     return true;
 }
 
@@ -202,7 +207,8 @@ bool DcIsKnown(const jpeg_decompress_struct* cinfo) {
     return true;
 }
 
-bool ReadProgressiveDc(jpeg_decompress_struct* cinfo, JpegErrors* err, uint8_t* pixels, size_t stride) {
+bool ReadProgressiveDc(jpeg_decompress_struct* cinfo, JpegErrors* err, uint8_t* pixels, size_t stride,
+                       JDIMENSION rowCount) {
     if (setjmp(err->jump)) return false;
     ChooseOutputSpace(cinfo);
     cinfo->buffered_image = TRUE;
@@ -214,7 +220,7 @@ bool ReadProgressiveDc(jpeg_decompress_struct* cinfo, JpegErrors* err, uint8_t* 
         if (r == JPEG_SCAN_COMPLETED && DcIsKnown(cinfo)) break;
     }
     jpeg_start_output(cinfo, cinfo->input_scan_number);
-    ReadScanlines(cinfo, err, pixels, stride);
+    ReadScanlines(cinfo, err, pixels, stride, rowCount);
     // A file that ends before its DC is complete fails like any cut-off file.
     if (!DcIsKnown(cinfo)) err->truncated = true;
     jpeg_abort_decompress(cinfo);
@@ -285,13 +291,15 @@ void DecodeJpegFrom(const JpegInput& input, Decoded* out) {
         ReadMarkers(&cinfo, out);
         const size_t stride = size_t{out->width} * 4;
         const bool dcOnly = cinfo.progressive_mode && cinfo.scale_denom == 8;
-        if (!(dcOnly ? ReadProgressiveDc : ReadPixels)(&cinfo, &err, out->pixels.get(), stride)) {
+        const uint32_t rowCount = RowsToDecode(out->height, out->options.rowsNeeded);
+        if (!(dcOnly ? ReadProgressiveDc : ReadPixels)(&cinfo, &err, out->pixels.get(), stride, rowCount)) {
             out->Fail(Status::CorruptData, std::string("JPEG data: ") + err.message);
         } else if (err.truncated) {
             out->Fail(Status::CorruptData, "JPEG data: file ends early");
         } else {
             if (cinfo.out_color_space == JCS_CMYK)
-                ConvertCmyk(out->pixels.get(), size_t{out->width} * out->height, cinfo.saw_Adobe_marker);
+                ConvertCmyk(out->pixels.get(), size_t{out->width} * rowCount, cinfo.saw_Adobe_marker);
+            out->RepeatLastRow(rowCount);
         }
     }
     jpeg_destroy_decompress(&cinfo);
@@ -301,6 +309,22 @@ void DecodeJpegFrom(const JpegInput& input, Decoded* out) {
 }  // namespace
 
 void DecodeJpeg(ByteSpan bytes, Decoded* out) { DecodeJpegFrom(JpegInput{bytes}, out); }
+
+bool JpegFileIsSequential(int fd) {
+    auto source = std::make_unique<FileSource>();
+    source->fd = fd;
+    jpeg_decompress_struct cinfo{};
+    JpegErrors err{};
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = OnError;
+    err.pub.emit_message = OnMessage;
+    jpeg_progress_mgr progress{};
+    progress.progress_monitor = OnProgress;
+    const bool sequential =
+        ReadHeader(&cinfo, &err, &progress, JpegInput{{}, source.get()}, 0) && !cinfo.progressive_mode;
+    jpeg_destroy_decompress(&cinfo);
+    return sequential;
+}
 
 void DecodeJpegFile(int fd, Decoded* out) {
     auto source = std::make_unique<FileSource>();

@@ -1,8 +1,9 @@
-// The memory of a decoded image's pixels. Buffers of more than a few hundred
+// The memory of a decoded image's pixels, and of a file read whole to be
+// decoded. Buffers of more than a few hundred
 // kilobytes come straight from mmap, their pages made at once, the largest
 // on transparent huge pages: a strip of 100 MB would otherwise take tens of
 // thousands of page faults while the decoder fills it. The bytes are not
-// initialised; the decoder writes every one.
+// initialised; the decoder (or the read) writes every one.
 #pragma once
 
 #include <cstddef>

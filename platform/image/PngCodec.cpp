@@ -70,26 +70,31 @@ void ConvertToBgra(png_structp png, png_infop info, size_t rowBytes) {
     if (png_get_rowbytes(png, info) != rowBytes) png_error(png, "row size does not match BGRA");
 }
 
-// Decodes the rows as BGRA into the given row pointers.
-bool ReadRows(png_structp png, png_infop info, png_bytepp rows, size_t rowBytes) {
+// Decodes the rows as BGRA into the given row pointers: all of them, or of
+// a non-interlaced image only the first rowCount.
+bool ReadRows(png_structp png, png_infop info, png_bytepp rows, size_t rowBytes, png_uint_32 rowCount) {
     if (setjmp(png_jmpbuf(png))) return false;
     ConvertToBgra(png, info, rowBytes);
+    if (rowCount < png_get_image_height(png, info) && png_get_interlace_type(png, info) == PNG_INTERLACE_NONE) {
+        png_read_rows(png, rows, nullptr, rowCount);
+        return true;
+    }
     png_read_image(png, rows);
     png_read_end(png, nullptr);
     return true;
 }
 
-// Decodes a non-interlaced image one row at a time into row and hands each
-// to the reducer.
-bool ReadRowsReduced(png_structp png, png_infop info, png_bytep row, size_t rowBytes, BoxReducer* reducer) {
+// Decodes the first rowCount rows of a non-interlaced image one at a time
+// into row and hands each to the reducer.
+bool ReadRowsReduced(png_structp png, png_infop info, png_bytep row, size_t rowBytes, BoxReducer* reducer,
+                     png_uint_32 rowCount) {
     if (setjmp(png_jmpbuf(png))) return false;
     ConvertToBgra(png, info, rowBytes);
-    const png_uint_32 h = png_get_image_height(png, info);
-    for (png_uint_32 y = 0; y < h; ++y) {
+    for (png_uint_32 y = 0; y < rowCount; ++y) {
         png_read_row(png, row, nullptr);
         reducer->AddRow(row);
     }
-    png_read_end(png, nullptr);
+    if (rowCount == png_get_image_height(png, info)) png_read_end(png, nullptr);
     return true;
 }
 
@@ -118,15 +123,24 @@ void DecodePng(ByteSpan bytes, Decoded* out) {
         if (out->CheckSize(w, h) && out->AllocatePixels(w / factor, h / factor)) {
             std::vector<uint8_t> row(size_t{w} * 4);
             BoxReducer reducer(w / factor, factor, out->pixels.get());
-            if (!ReadRowsReduced(png, info, row.data(), row.size(), &reducer)) {
+            const uint32_t rowCount = RowsToDecode(h / factor, out->options.rowsNeeded);
+            // Every row when all are needed, the last partial box's too, so
+            // that the whole file is checked.
+            const png_uint_32 sourceRows = rowCount == h / factor ? h : rowCount * factor;
+            if (!ReadRowsReduced(png, info, row.data(), row.size(), &reducer, sourceRows)) {
                 out->Fail(Status::CorruptData, std::string("PNG data: ") + src.error);
+            } else {
+                out->RepeatLastRow(rowCount);
             }
         }
     } else if (out->AllocatePixels(w, h)) {
         rows.resize(h);
         for (png_uint_32 y = 0; y < h; ++y) rows[y] = out->pixels.get() + size_t{y} * w * 4;
-        if (!ReadRows(png, info, rows.data(), size_t{w} * 4)) {
+        const uint32_t rowCount = RowsToDecode(h, out->options.rowsNeeded);
+        if (!ReadRows(png, info, rows.data(), size_t{w} * 4, rowCount)) {
             out->Fail(Status::CorruptData, std::string("PNG data: ") + src.error);
+        } else if (png_get_interlace_type(png, info) == PNG_INTERLACE_NONE) {
+            out->RepeatLastRow(rowCount);
         }
     }
     png_destroy_read_struct(&png, &info, nullptr);

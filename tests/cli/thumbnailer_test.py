@@ -2,7 +2,9 @@
 """The installed thumbnailer run as a file manager runs it: the Exec line of
 the .thumbnailer file with its placeholders filled, without a display, in a
 home whose every file is compared before and after (CI runs as root, so a
-read-only home would not stop a write: the comparison does)."""
+read-only home would not stop a write: the comparison does), with GL drivers
+out of reach: the thumbnailer draws on the CPU and loads no GL or toolkit
+library."""
 import os
 import shlex
 import subprocess
@@ -43,32 +45,64 @@ def main():
                 entry[key] = value
     check(entry.get("MimeType") == "application/x-tessalycad-panorama;", "the thumbnailer names our MIME type")
 
+    thumbnailer = os.path.join(prefix, "bin", "orvalen-thumbnailer")
+    libraries = subprocess.run(["ldd", thumbnailer], capture_output=True, text=True, check=True).stdout
+    loaded = [line.split()[0] for line in libraries.splitlines() if line.strip()]
+    gui = [name for name in loaded if name.startswith(("libGL", "libEGL", "libOpenGL", "libGLX", "libQt6", "libX11"))]
+    check(not gui, f"orvalen-thumbnailer links no GL, EGL, X or Qt library {gui}")
+
     home = os.path.join(work, "home")
     os.makedirs(os.path.join(home, ".config"))
     os.chmod(home, 0o555)
-    env = {"HOME": home, "PATH": os.path.join(prefix, "bin") + ":" + os.environ["PATH"]}
+    no_drivers = os.path.join(work, "no-drivers")
+    os.makedirs(no_drivers)
+    # No display, no EGL_PLATFORM, and Mesa's drivers looked for in an empty
+    # folder: a GL context could not come up.
+    env = {"HOME": home, "PATH": os.path.join(prefix, "bin") + ":" + os.environ["PATH"],
+           "LIBGL_DRIVERS_PATH": no_drivers}
     # The sanitizer build's settings are the test machine's, not the file manager's.
     env.update({k: v for k, v in os.environ.items() if k.endswith("SAN_OPTIONS")})
-    for name in ("sample-jpeg.orvp", "sample.orvp2", "sample.orvp"):
+
+    def run_entry(source, out):
+        args = [a.replace("%s", "256").replace("%i", source).replace("%o", out) for a in shlex.split(entry["Exec"])]
+        return subprocess.run(args, env=env, capture_output=True, text=True)
+
+    # A strip only the toolkit reads (BMP, without the overlay a BMP cannot
+    # carry) goes to orvalen-render, which draws it the same way.
+    bmp = os.path.join(work, "bmp-strip.orvp")
+    with Image.open(os.path.join(SOURCE, "sample", "sample.orvp")) as im:
+        im.convert("RGB").save(bmp, format="BMP")
+    cases = [(os.path.join(SOURCE, "sample", name), True) for name in ("sample-jpeg.orvp", "sample.orvp2", "sample.orvp")]
+    cases.append((bmp, False))
+    for source, has_overlay in cases:
+        name = os.path.basename(source)
         out = os.path.join(work, name + ".png")
         before = snapshot(home)
-        args = [a.replace("%s", "256").replace("%i", os.path.join(SOURCE, "sample", name)).replace("%o", out)
-                for a in shlex.split(entry["Exec"])]
-        r = subprocess.run(args, env=env, capture_output=True, text=True)
+        r = run_entry(source, out)
         check(r.returncode == 0, f"{name}: the Exec line succeeds {r.stderr.strip()}")
+        if r.returncode != 0:
+            continue
         with Image.open(out) as im:
             check(max(im.size) <= 256 and im.size[0] == 256, f"{name}: at most the size asked for ({im.size})")
             centre = im.convert("RGB").getpixel((im.size[0] // 2, im.size[1] // 3))
             check(centre[0] > 150 and centre[2] < 120, f"{name}: the panorama's north face ({centre})")
-            corner = im.convert("RGB").getpixel((im.size[0] - 20, im.size[1] - 12))
-            check(sum(corner) > 550, f"{name}: with its overlay ({corner})")
+            if has_overlay:
+                corner = im.convert("RGB").getpixel((im.size[0] - 20, im.size[1] - 12))
+                check(sum(corner) > 550, f"{name}: with its overlay ({corner})")
         check(snapshot(home) == before, f"{name}: nothing written in the home folder")
-    broken = os.path.join(work, "kaputt.orvp")
-    with open(broken, "wb") as f:
-        f.write(b"kein Bild")
-    r = subprocess.run(["orvalen-render", "--thumbnail", "128", broken, "-o", os.path.join(work, "x.png")], env=env,
-                       capture_output=True)
-    check(r.returncode != 0, "a file that does not load gives no thumbnail")
+
+    # Files that do not load: the Exec line fails and leaves no output.
+    with open(os.path.join(SOURCE, "sample", "sample-jpeg.orvp"), "rb") as f:
+        jpeg = f.read()
+    broken = {"kaputt.orvp": b"kein Bild", "cut-off.orvp": jpeg[: len(jpeg) // 3], "empty.orvp2": b""}
+    for name, content in broken.items():
+        source = os.path.join(work, name)
+        with open(source, "wb") as f:
+            f.write(content)
+        out = os.path.join(work, name + ".png")
+        r = run_entry(source, out)
+        check(r.returncode != 0 and not os.path.exists(out),
+              f"{name}: no thumbnail, exit {r.returncode}, output {'left' if os.path.exists(out) else 'absent'}")
     os.chmod(home, 0o755)
     print(f"{len(failures)} failed")
     return 1 if failures else 0

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/PngWriter.h"
+#include "cli/Thumbnail.h"
 #include "document/CMOrvalenDoc.h"
 #include "document/PanoramaDecode.h"
 #include "platform/image/Decoded.h"
@@ -187,3 +188,43 @@ TEST_F(SoftwareFrameTest, TheOverlayCoversTheSamePixels) {
 }
 
 }  // namespace
+
+// How far down the faces a view reaches: level at the opening view, the
+// faces' middle plus tan(30 degrees) / 2; turned to a cube edge, further (the
+// face is nearer there); looking down, the bottom face's far edge.
+TEST(SoftwareFrameRows, TheLowestRowSeenFollowsTheView) {
+    const double level = 0.5 + std::tan(M_PI / 6) / 2;
+    EXPECT_NEAR(SoftwareFrame::LowestRowSeen(kOpeningView, kW, kH), level, 1.0 / kH);
+    EXPECT_NEAR(SoftwareFrame::LowestRowSeen({90, 0, 30}, kW, kH), level, 1.0 / kH) << "facing another face";
+    EXPECT_GT(SoftwareFrame::LowestRowSeen({45, 0, 30}, kW, kH), level + 0.1) << "facing a cube edge";
+    EXPECT_GT(SoftwareFrame::LowestRowSeen({0, -60, 30}, kW, kH), 0.99) << "looking down";
+    EXPECT_EQ(SoftwareFrame::LowestRowSeen(kOpeningView, 0, kH), 0);
+}
+
+// The thumbnail decodes only the rows its view shows; its picture is the one
+// the whole faces give, to the byte.
+TEST(SoftwareFrameRows, ThumbnailDecodeShowsWhatTheWholeFacesShow) {
+    orv::test::TestRegistry registry;
+    const std::string sample = std::string(ORV_SOURCE_DIR) + "/sample/";
+    const std::string containers = std::string(ORV_FIXTURE_DIR) + "/containers/";
+    const std::string files[] = {sample + "sample.orvp", sample + "sample-jpeg.orvp", sample + "sample.orvp2",
+                                 containers + "uneven_faces.orvp", containers + "uneven_faces_png.orvp"};
+    const orv::image::DecodeOptions thumbnail = ThumbnailDecodeOptions(kW, kH);
+    ASSERT_LT(thumbnail.rowsNeeded, 0.9);
+    orv::image::DecodeOptions whole;
+    whole.minHeight = thumbnail.minHeight;
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        Picture pictures[2];
+        int i = 0;
+        for (const orv::image::DecodeOptions& options : {thumbnail, whole}) {
+            DecodedPanorama panorama = DecodePanorama(file, options);
+            ASSERT_EQ(panorama.status, DecodedPanorama::Status::Decoded) << panorama.reason;
+            const SoftwareFrame frame(*panorama.strip, panorama.overlay.get(), panorama.placement, true);
+            frame.Draw(kOpeningView, kW, kH, pictures[i++].rgb.data());
+        }
+        EXPECT_TRUE(pictures[0].rgb == pictures[1].rgb)
+            << "pictures in " << SaveForInspection("rows-" + std::filesystem::path(file).stem().string(), pictures[0],
+                                                   pictures[1]);
+    }
+}

@@ -39,12 +39,13 @@ def main():
                 files[path] = mode
         icons = [f"./usr/share/icons/hicolor/{s}x{s}/{kind}/{name}.png" for s in (16, 32, 48, 96)
                  for kind, name in (("apps", "tessalycad-orvalen"), ("mimetypes", "application-x-tessalycad-panorama"))]
-        expected = {"./usr/bin/orvalen", "./usr/bin/orvalen-render",
+        programs = ("./usr/bin/orvalen", "./usr/bin/orvalen-render", "./usr/bin/orvalen-thumbnailer")
+        expected = {*programs,
                     "./usr/share/applications/tessalycad-orvalen.desktop",
                     "./usr/share/mime/packages/tessalycad-orvalen.xml",
                     "./usr/share/thumbnailers/tessalycad-orvalen.thumbnailer", *icons}
         check(set(files) == expected, f"it holds exactly the programs and desktop files ({sorted(set(files) ^ expected)})")
-        check(all(files.get(p, "").startswith("-rwxr-xr-x") for p in ("./usr/bin/orvalen", "./usr/bin/orvalen-render")),
+        check(all(files.get(p, "").startswith("-rwxr-xr-x") for p in programs),
               "the programs are executable")
 
         control = {}

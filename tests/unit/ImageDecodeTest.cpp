@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -286,6 +287,68 @@ TEST(ImageDecode, ReducedDecodeEqualsTheReducedFullImage) {
         }
         EXPECT_EQ(reduced->PropertyIds(), full->PropertyIds());
     }
+}
+
+TEST(ImageDecode, RowsToDecodeCoversTheShareAskedFor) {
+    struct Case {
+        uint32_t height;
+        double share;
+        uint32_t rows;
+    };
+    const Case cases[] = {{10, 0.5, 5}, {10, 0.51, 6}, {10, 0, 1},  {10, -1, 1}, {10, 1, 10},
+                          {10, 2, 10},  {10, NAN, 10}, {0, 0.5, 0}, {1, 0.01, 1}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(RowsToDecode(c.height, c.share), c.rows) << c.height << " rows, share " << c.share;
+    }
+}
+
+// A decode that needs only the top rows gives those rows as the whole decode
+// does, and below them the last of them again. Formats not decoded in row
+// order (interlaced PNG, TIFF) give every row.
+TEST(ImageDecode, DecodingOnlyTheTopRowsKeepsThemAndRepeatsTheLast) {
+    struct Case {
+        const char* file;
+        uint32_t minHeight;
+        double rowsNeeded;
+        bool inRowOrder;
+    };
+    const Case cases[] = {
+        {"png_noise_35x19.png", 0, 0.5, true},          {"png_noise_35x19.png", 6, 0.5, true},
+        {"png_noise_35x19_interlaced.png", 0, 0.5, false}, {"jpeg_wide_baseline.jpg", 0, 0.3, true},
+        {"jpeg_wide_baseline.jpg", 8, 0.5, true},       {"jpeg_rgb420.jpg", 0, 0.6, true},
+        {"jpeg_wide_progressive.jpg", 8, 0.5, true},    {"tiff_rgba.tif", 0, 0.5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " at least " + std::to_string(c.minHeight) + " rows, share " +
+                     std::to_string(c.rowsNeeded));
+        DecodeOptions options;
+        options.minHeight = c.minHeight;
+        auto whole = Image::FromFile(Fixture(c.file), options);
+        options.rowsNeeded = c.rowsNeeded;
+        auto top = Image::FromFile(Fixture(c.file), options);
+        ASSERT_EQ(top->LastStatus(), Status::Ok) << top->LastMessage();
+        ASSERT_EQ(top->Width(), whole->Width());
+        ASSERT_EQ(top->Height(), whole->Height());
+        const auto w = static_cast<int32_t>(whole->Width()), h = static_cast<int32_t>(whole->Height());
+        const auto decoded = static_cast<int32_t>(c.inRowOrder ? RowsToDecode(h, c.rowsNeeded) : h);
+        ASSERT_LT(decoded, c.inRowOrder ? h : h + 1);
+        LockedBits a, b;
+        ASSERT_EQ(top->LockBits({0, 0, w, h}, &a), Status::Ok);
+        ASSERT_EQ(whole->LockBits({0, 0, w, h}, &b), Status::Ok);
+        for (int32_t y = 0; y < h; ++y) {
+            const uint8_t* want = y < decoded ? b.scan0 + y * b.stride : b.scan0 + (decoded - 1) * b.stride;
+            EXPECT_EQ(std::memcmp(a.scan0 + y * a.stride, want, size_t(w) * 4), 0) << "row " << y;
+        }
+    }
+}
+
+TEST(ImageDecode, SequentialJpegFilesAreTold) {
+    const std::pair<const char*, bool> cases[] = {
+        {"jpeg_wide_baseline.jpg", true}, {"jpeg_rgb420.jpg", true},    {"jpeg_gray.jpg", true},
+        {"jpeg_progressive.jpg", false},  {"png_rgb8.png", false},      {"invalid_bad_magic.png", false},
+        {"invalid_empty.png", false},     {"no_such_file.jpg", false},
+    };
+    for (const auto& [file, sequential] : cases) EXPECT_EQ(IsSequentialJpegFile(Fixture(file)), sequential) << file;
 }
 
 // Each box is the truncated mean of its pixels; the last columns and rows
