@@ -50,6 +50,21 @@ FloorAndOurs AlternatingBestMs(int rounds, const std::function<void()>& floor, c
 // measured).
 long long PeakGrowthBytes(const std::function<void()>& fn);
 
+// A program run to its end as another process would run it: args[0] looked
+// up on the caller's PATH, the environment env, standard output discarded.
+// Wall time, and the peak resident set of the process (getrusage).
+struct ProcessRun {
+    double wallMs = -1;
+    double peakMiB = -1;
+    bool ok = false;  // exited with status 0
+};
+ProcessRun RunProcess(const std::vector<std::string>& args, const std::vector<std::string>& env);
+
+// The caller's environment, for RunProcess.
+std::vector<std::string> CurrentEnvironment();
+
+double Median(std::vector<double> values);
+
 // "name: figure X ms, floor Y ms, ratio R (limit L) ok|OVER"
 bool Report(const std::string& name, double figure, double floor, double limit, const char* unit = "ms");
 

@@ -8,14 +8,10 @@
 //   bench_thumbnailer THUMBNAILER-ENTRY BINDIR
 // The entry's Exec line is run with BINDIR first on PATH, as the installed
 // entry would run the installed programs.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,8 +22,6 @@
 
 #include "BenchSupport.h"
 
-extern char** environ;
-
 using namespace orv::bench;
 
 namespace {
@@ -35,40 +29,6 @@ namespace {
 constexpr int kRuns = 7;
 constexpr int kSize = 256;
 constexpr double kWallLimit = 1.0, kMemoryLimit = 2.0;
-
-struct Run {
-    double wallMs = -1;
-    double peakMiB = -1;
-    bool ok = false;
-};
-
-Run RunProcess(const std::vector<std::string>& args, const std::vector<std::string>& env) {
-    std::vector<char*> argv, envp;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    Run run;
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) return run;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid) return run;
-    run.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    run.peakMiB = double(usage.ru_maxrss) / 1024.0;
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    return run;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // The Exec line of a thumbnailer entry split at blanks (ours has no quoting),
 // its placeholders filled.
@@ -124,8 +84,8 @@ bool CompareOne(const char* name, Encoding encoding, const std::string& dir, con
     const std::vector<std::string> ours = ExecLine(entry, panorama, dir + "/ours.png");
     std::vector<double> desktopWall, desktopPeak, oursWall, oursPeak;
     for (int i = 0; i < kRuns; ++i) {
-        const Run d = RunProcess(desktop, env);
-        const Run o = RunProcess(ours, env);
+        const ProcessRun d = RunProcess(desktop, env);
+        const ProcessRun o = RunProcess(ours, env);
         if (!d.ok || !o.ok) {
             std::printf("%s: %s failed\n", name, !d.ok ? "gdk-pixbuf-thumbnailer" : "our thumbnailer");
             return false;
@@ -150,8 +110,8 @@ int main(int argc, char** argv) {
     }
     const std::string entry = argv[1];
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        if (std::string(*e).rfind("PATH=", 0) != 0) env.emplace_back(*e);
+    for (const std::string& e : CurrentEnvironment()) {
+        if (e.rfind("PATH=", 0) != 0) env.push_back(e);
     }
     const std::string path = std::string(argv[2]) + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
     env.push_back("PATH=" + path);

@@ -2,7 +2,7 @@
 # Builds and runs every benchmark; each prints its figures beside its floor.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/setup-deps.sh"
+"$root/scripts/setup-deps.sh" bench
 "$root/scripts/build.sh" >/dev/null
 status=0
 build="${BUILD_DIR:-$root/build}"
@@ -12,6 +12,7 @@ for b in "$build"/bench/bench_*; do
   echo "== $(basename "$b")"
   case "$b" in
     */bench_render) "$b" "$build/cli/orvalen-render" || status=1 ;;
+    */bench_pack) "$b" "$build/cli/orvalen-pack" || status=1 ;;
     */bench_thumbnailer) "$b" "$root/packaging/tessalycad-orvalen.thumbnailer" "$build/cli" || status=1 ;;
     *) "$b" || status=1 ;;
   esac

@@ -3,6 +3,7 @@
 # command the scripts, tests and benchmarks call is there.
 #   setup-deps.sh            build, run and test
 #   setup-deps.sh fuzz       also the clang toolchain for the libFuzzer targets
+#   setup-deps.sh bench      also the programs the benchmarks compare with
 # Idempotent and quiet: it calls apt-get only for packages that are missing.
 set -euo pipefail
 
@@ -12,26 +13,24 @@ packages=(
   # toolkit and graphics
   qt6-base-dev qt6-translations-l10n libgl-dev libglu1-mesa-dev libegl-dev
   libgl1-mesa-dri libegl-mesa0 libx11-dev libxrandr-dev libxinerama-dev
-  # codecs
-  libpng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev libwebp-dev zlib1g-dev
+  # codecs, and libexif for the Exif block the packer writes
+  libpng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev libwebp-dev zlib1g-dev libexif-dev
   # tests and fixtures: a display with a real window manager, input and
   # screenshots, the desktop's MIME and desktop-entry tools, the locale sources
   # for the locale test, and Pillow for the fixtures
   libgtest-dev python3 python3-pil fonts-dejavu-core xvfb openbox xdotool x11-apps x11-utils
   x11-xkb-utils imagemagick shared-mime-info desktop-file-utils xdg-utils
   libfile-mimeinfo-perl locales
-  # the benchmarks compare our thumbnailer with the desktop's own
-  libgdk-pixbuf2.0-bin
 )
 # Commands the scripts and tests run; a missing one is named after installing.
 commands=(cmake c++ pkg-config cpack dpkg-shlibdeps dpkg-deb file python3 ctest Xvfb openbox xdotool xprop
-  setxkbmap import convert xdg-mime mimetype update-mime-database update-desktop-database desktop-file-validate localedef
-  gdk-pixbuf-thumbnailer)
+  setxkbmap import convert xdg-mime mimetype update-mime-database update-desktop-database desktop-file-validate localedef)
 
 for group in "$@"; do
   case "$group" in
     fuzz) packages+=(clang libclang-rt-14-dev); commands+=(clang clang++) ;;
-    *) echo "setup-deps.sh: unknown group '$group' (fuzz)" >&2; exit 2 ;;
+    bench) packages+=(libgdk-pixbuf2.0-bin ffmpeg); commands+=(gdk-pixbuf-thumbnailer ffmpeg) ;;
+    *) echo "setup-deps.sh: unknown group '$group' (fuzz, bench)" >&2; exit 2 ;;
   esac
 done
 

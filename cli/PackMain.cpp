@@ -1,0 +1,37 @@
+// orvalen-pack: makes .orvp and .orvp2 files (see PackOptions.cpp for the
+// command line, pack/Pack.h for what it does).
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/PackOptions.h"
+#include "platform/image/BmpDecoding.h"
+#include "platform/process/HugePages.h"
+
+int main(int argc, char** argv) {
+    // The pictures are hundreds of megabytes: huge pages spare most of the
+    // page faults of first touching them.
+    orv::process::RestartWithHugePagesForLargeAllocations(argv);
+    orv::image::EnableBmpDecoding();
+    orv::pack::PackRequest request;
+    PackCommand command;
+    std::string error;
+    if (!ParsePackOptions(std::vector<std::string>(argv + 1, argv + argc), &request, &command, &error)) {
+        std::fprintf(stderr, "orvalen-pack: %s\n(orvalen-pack --help tells how to use it)\n", error.c_str());
+        return 2;
+    }
+    if (command == PackCommand::Help) {
+        std::fputs(kPackUsage, stdout);
+        return 0;
+    }
+    if (command == PackCommand::Version) {
+        std::printf("orvalen-pack %s\n", ORVALEN_VERSION);
+        return 0;
+    }
+    request.progress = isatty(STDERR_FILENO) == 1;
+    const orv::pack::PackResult result = orv::pack::Pack(request, &error);
+    if (result != orv::pack::PackResult::Written) std::fprintf(stderr, "orvalen-pack: %s\n", error.c_str());
+    return static_cast<int>(result);
+}

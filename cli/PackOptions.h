@@ -1,0 +1,17 @@
+// The command line of the packer:
+//   orvalen-pack [OPTIONS] INPUT... -o OUTPUT
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "pack/Pack.h"
+
+extern const char* const kPackUsage;
+
+enum class PackCommand { Pack, Help, Version };
+
+// False, with the reason in *error, for arguments that do not form a
+// command line of the packer (exit 2).
+bool ParsePackOptions(const std::vector<std::string>& args, orv::pack::PackRequest* request, PackCommand* command,
+                      std::string* error);

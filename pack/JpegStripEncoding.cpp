@@ -1,0 +1,153 @@
+// JPEG strips through libjpeg-turbo. Its errors jump back into the small
+// functions that call setjmp; nothing with a destructor lives in their frames.
+#include <cstddef>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+
+#include "StripEncoding.h"
+
+namespace orv::pack {
+namespace {
+
+struct JpegErrors {
+    jpeg_error_mgr pub;
+    jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void OnError(j_common_ptr cinfo) {
+    auto* err = reinterpret_cast<JpegErrors*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->message);
+    longjmp(err->jump, 1);
+}
+
+// A warning means damaged data (a file cut short, a bad Huffman code), which
+// must not pass into a new file.
+void OnMessage(j_common_ptr cinfo, int level) {
+    if (level < 0) OnError(cinfo);
+}
+
+// The memory libjpeg's destination grows; freed by whoever holds it last.
+struct MemoryDestination {
+    unsigned char* bytes = nullptr;
+    unsigned long size = 0;
+    ~MemoryDestination() { std::free(bytes); }
+};
+
+// Written after the frame header, before the first scanline, as libjpeg
+// wants markers written. Only from inside a function that has called setjmp.
+void WriteOverlayMarkers(jpeg_compress_struct* cinfo, const StripOverlay* overlay, const std::vector<uint8_t>& exif) {
+    if (!overlay || overlay->image.empty()) return;
+    jpeg_write_icc_profile(cinfo, overlay->image.data(), static_cast<unsigned>(overlay->image.size()));
+    jpeg_write_marker(cinfo, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
+}
+
+bool Compress(jpeg_compress_struct* cinfo, JpegErrors* err, MemoryDestination* dest, const PixelView& strip,
+              int quality, const StripOverlay* overlay, const std::vector<uint8_t>& exif) {
+    if (setjmp(err->jump)) return false;
+    jpeg_create_compress(cinfo);
+    jpeg_mem_dest(cinfo, &dest->bytes, &dest->size);
+    cinfo->image_width = strip.width;
+    cinfo->image_height = strip.height;
+    cinfo->input_components = 4;
+    cinfo->in_color_space = JCS_EXT_BGRA;
+    jpeg_set_defaults(cinfo);
+    jpeg_set_quality(cinfo, quality, TRUE);
+    jpeg_start_compress(cinfo, TRUE);
+    WriteOverlayMarkers(cinfo, overlay, exif);
+    JSAMPROW rows[16];
+    while (cinfo->next_scanline < cinfo->image_height) {
+        const JDIMENSION n = std::min<JDIMENSION>(16, cinfo->image_height - cinfo->next_scanline);
+        for (JDIMENSION i = 0; i < n; ++i) {
+            rows[i] = const_cast<JSAMPROW>(strip.pixels + size_t(cinfo->next_scanline + i) * strip.stride);
+        }
+        jpeg_write_scanlines(cinfo, rows, n);
+    }
+    jpeg_finish_compress(cinfo);
+    return true;
+}
+
+bool Transcode(jpeg_decompress_struct* in, jpeg_compress_struct* out, JpegErrors* err, MemoryDestination* dest,
+               const std::vector<uint8_t>& jpeg, const StripOverlay* overlay, const std::vector<uint8_t>& exif) {
+    if (setjmp(err->jump)) return false;
+    jpeg_create_decompress(in);
+    jpeg_create_compress(out);
+    jpeg_mem_src(in, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(in, TRUE);
+    jvirt_barray_ptr* coefficients = jpeg_read_coefficients(in);
+    jpeg_mem_dest(out, &dest->bytes, &dest->size);
+    jpeg_copy_critical_parameters(in, out);
+    jpeg_write_coefficients(out, coefficients);
+    WriteOverlayMarkers(out, overlay, exif);
+    jpeg_finish_compress(out);
+    jpeg_finish_decompress(in);
+    return true;
+}
+
+bool OverlayFits(const StripOverlay* overlay, std::vector<uint8_t>* exif, std::string* why) {
+    if (!overlay || overlay->image.empty()) return true;
+    if (overlay->image.size() > kMaxJpegOverlayBytes) {
+        *why = "the overlay image is larger than a JPEG can carry (" + std::to_string(kMaxJpegOverlayBytes) +
+               " bytes)";
+        return false;
+    }
+    *exif = ExifWithDescription(overlay->description);
+    if (exif->empty() || exif->size() > 65533) {
+        *why = "the overlay's description could not be written as Exif";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool EncodeJpegStrip(const PixelView& strip, int quality, const StripOverlay* overlay, std::vector<uint8_t>* out,
+                     std::string* why) {
+    std::vector<uint8_t> exif;
+    if (!OverlayFits(overlay, &exif, why)) return false;
+    jpeg_compress_struct cinfo{};
+    JpegErrors err{};
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = OnError;
+    err.pub.emit_message = OnMessage;
+    MemoryDestination dest;
+    const bool ok = Compress(&cinfo, &err, &dest, strip, quality, overlay, exif);
+    jpeg_destroy_compress(&cinfo);
+    if (!ok) {
+        *why = std::string("JPEG: ") + err.message;
+        return false;
+    }
+    out->assign(dest.bytes, dest.bytes + dest.size);
+    return true;
+}
+
+bool ReplaceJpegOverlay(const std::vector<uint8_t>& jpeg, const StripOverlay* overlay, std::vector<uint8_t>* out,
+                        std::string* why) {
+    std::vector<uint8_t> exif;
+    if (!OverlayFits(overlay, &exif, why)) return false;
+    jpeg_decompress_struct in{};
+    jpeg_compress_struct outInfo{};
+    JpegErrors err{};
+    in.err = jpeg_std_error(&err.pub);
+    outInfo.err = &err.pub;
+    err.pub.error_exit = OnError;
+    err.pub.emit_message = OnMessage;
+    MemoryDestination dest;
+    const bool ok = Transcode(&in, &outInfo, &err, &dest, jpeg, overlay, exif);
+    jpeg_destroy_compress(&outInfo);
+    jpeg_destroy_decompress(&in);
+    if (!ok) {
+        *why = std::string("JPEG: ") + err.message;
+        return false;
+    }
+    out->assign(dest.bytes, dest.bytes + dest.size);
+    return true;
+}
+
+}  // namespace orv::pack

@@ -1,0 +1,273 @@
+#include "Pack.h"
+
+#include <cmath>
+#include <future>
+#include <thread>
+
+#include "document/PanoramaKind.h"
+#include "document/SceneGeometry.h"
+#include "pack/AtomicFile.h"
+#include "pack/ContainerWriter.h"
+#include "pack/CubeFromEquirect.h"
+#include "pack/FaceResample.h"
+#include "pack/PanoramaSource.h"
+#include "pack/PlacementText.h"
+#include "pack/ProgressLine.h"
+#include "pack/StripEncoding.h"
+#include "platform/image/Decoded.h"
+
+namespace orv::pack {
+namespace {
+
+using orv::image::Image;
+using orv::image::LockedBits;
+using orv::image::PixelBuffer;
+
+// The strip being made: 6 * face x face BGRA pixels.
+struct Strip {
+    uint32_t face = 0;
+    PixelBuffer pixels;
+    // Set when the strip is an existing JPEG that is carried over as it is.
+    const std::vector<uint8_t>* jpegToKeep = nullptr;
+
+    PixelView View() const { return {pixels.get(), face * 6, face, size_t(face) * 6 * 4}; }
+    uint8_t* FaceAt(int i) const { return pixels.get() + size_t(i) * face * 4; }
+    size_t Stride() const { return size_t(face) * 6 * 4; }
+};
+
+struct Failure {
+    PackResult result;
+    std::string message;
+};
+
+Failure Bad(const std::string& input, const std::string& problem) {
+    return {PackResult::BadInput, input + ": " + problem};
+}
+
+unsigned Threads() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+bool Allocate(Strip* strip, uint32_t face, Failure* failure) {
+    strip->face = face;
+    if (!strip->pixels.Allocate(size_t(face) * face * 6 * 4)) {
+        *failure = {PackResult::BadInput, "no memory for six faces of " + std::to_string(face) + " pixels"};
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<Image> DecodeInput(const std::string& path, Failure* failure) {
+    auto image = Image::FromFile(path);
+    if (image->LastStatus() != orv::image::Status::Ok) {
+        *failure = Bad(path, "not an image that can be read (" + image->LastMessage() + ")");
+        return nullptr;
+    }
+    return image;
+}
+
+PixelView Whole(Image& image, LockedBits* bits) {
+    image.LockBits({0, 0, int32_t(image.Width()), int32_t(image.Height())}, bits);
+    return {bits->scan0, bits->width, bits->height, size_t(bits->stride)};
+}
+
+bool FromSixFaces(const PackRequest& request, Strip* strip, Failure* failure) {
+    uint32_t side = 0;
+    for (int i = 0; i < 6; ++i) {
+        const std::string& path = request.inputs[size_t(i)];
+        auto face = DecodeInput(path, failure);
+        if (!face) return false;
+        if (face->Width() != face->Height()) {
+            *failure = Bad(path, "a face must be square, this one is " + std::to_string(face->Width()) + " x " +
+                                     std::to_string(face->Height()));
+            return false;
+        }
+        if (i == 0) {
+            side = face->Width();
+            if (!Allocate(strip, request.faceSize ? request.faceSize : side, failure)) return false;
+        } else if (face->Width() != side) {
+            *failure = Bad(path, "the faces must be of one size: " + std::to_string(face->Width()) + " pixels, the first " +
+                                     std::to_string(side));
+            return false;
+        }
+        LockedBits bits;
+        ResampleFace(Whole(*face, &bits), strip->face, strip->FaceAt(i), strip->Stride());
+    }
+    return true;
+}
+
+bool FromEquirect(const PackRequest& request, ProgressLine& progress, Strip* strip, Failure* failure) {
+    const std::string& path = request.inputs[0];
+    progress.Stage("reading " + path);
+    auto source = DecodeInput(path, failure);
+    if (!source) return false;
+    if (source->Width() != 2 * source->Height()) {
+        *failure = Bad(path, "an equirectangular picture is twice as wide as high, this one is " +
+                                 std::to_string(source->Width()) + " x " + std::to_string(source->Height()));
+        return false;
+    }
+    const uint32_t face = request.faceSize ? request.faceSize : DefaultFaceSize(source->Width(), MaxFaceSize());
+    if (!Allocate(strip, face, failure)) return false;
+    LockedBits bits;
+    const PixelView view = Whole(*source, &bits);
+    progress.Stage("building faces");
+    std::atomic<uint32_t> rowsDone{0};
+    auto building = std::async(std::launch::async, [&] {
+        CubeFromEquirect(view, face, strip->pixels.get(), Threads(), &rowsDone);
+    });
+    while (building.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+        progress.Fraction(double(rowsDone.load()) / (6.0 * face));
+    }
+    building.get();
+    return true;
+}
+
+bool FromPanorama(const PackRequest& request, const PanoramaParts& parts, Strip* strip, Failure* failure) {
+    Image& image = *parts.strip;
+    const uint32_t side = image.Height();
+    const uint32_t face = request.faceSize ? request.faceSize : side;
+    if (uint64_t(side) * 6 > image.Width()) {
+        *failure = Bad(request.inputs[0], "the strip holds fewer than six faces (" + std::to_string(image.Width()) +
+                                              " x " + std::to_string(side) + ")");
+        return false;
+    }
+    // The pictures pass unchanged where they can: a JPEG strip of the same
+    // size going into a JPEG keeps its coefficients.
+    if (face == side && !request.png && IsJpeg(parts.stripFile)) {
+        strip->face = face;
+        strip->jpegToKeep = &parts.stripFile;
+        return true;
+    }
+    if (!Allocate(strip, face, failure)) return false;
+    orv::image::Rect rects[6];
+    StripFaceRects(side, rects);
+    for (int i = 0; i < 6; ++i) {
+        LockedBits bits;
+        image.LockBits(rects[i], &bits);
+        ResampleFace({bits.scan0, bits.width, bits.height, size_t(bits.stride)}, face, strip->FaceAt(i),
+                     strip->Stride());
+    }
+    return true;
+}
+
+// The overlay the new file carries: the request's, else the input's.
+bool ChooseOverlay(const PackRequest& request, const PanoramaParts* parts, StripOverlay* overlay,
+                   OverlayDescription* placement, Failure* failure) {
+    if (request.noOverlay) return true;
+    if (!request.overlay.empty()) {
+        std::string why;
+        if (!ReadWholeFile(request.overlay, &overlay->image, &why)) {
+            *failure = Bad(request.overlay, why);
+            return false;
+        }
+        auto image = Image::FromMemory(overlay->image.data(), overlay->image.size());
+        if (image->LastStatus() != orv::image::Status::Ok) {
+            *failure = Bad(request.overlay, "not an image the viewer reads (" + image->LastMessage() + ")");
+            return false;
+        }
+        *placement = parts && !parts->overlayFile.empty() ? parts->placement : kDefaultPlacement;
+    } else if (parts && !parts->overlayFile.empty()) {
+        overlay->image = parts->overlayFile;
+        *placement = parts->placement;
+    }
+    if (request.hasPlacement) {
+        if (overlay->image.empty()) {
+            *failure = {PackResult::BadUsage, "--placement: there is no overlay to place (give --overlay)"};
+            return false;
+        }
+        *placement = request.placement;
+    }
+    overlay->description = FormatPlacement(*placement);
+    return true;
+}
+
+bool Encode(const PackRequest& request, const Strip& strip, const StripOverlay* overlay, std::vector<uint8_t>* out,
+            Failure* failure) {
+    std::string why;
+    bool ok;
+    if (strip.jpegToKeep) ok = ReplaceJpegOverlay(*strip.jpegToKeep, overlay, out, &why);
+    else if (request.png) ok = EncodePngStrip(strip.View(), overlay, out, &why);
+    else ok = EncodeJpegStrip(strip.View(), request.quality, overlay, out, &why);
+    if (!ok) *failure = Bad(request.output, why);
+    return ok;
+}
+
+bool Run(const PackRequest& request, Failure* failure) {
+    const PanoramaKind outputKind = KindOfPath(request.output);
+    if (outputKind == PanoramaKind::None) {
+        *failure = {PackResult::BadUsage, request.output + ": the output must end in .orvp or .orvp2"};
+        return false;
+    }
+    std::vector<std::string> inputs = request.inputs;
+    if (!request.overlay.empty()) inputs.push_back(request.overlay);
+    for (const std::string& input : inputs) {
+        if (SameFile(input, request.output)) {
+            *failure = {PackResult::BadUsage,
+                        request.output + ": is also an input; write the new file under another name"};
+            return false;
+        }
+    }
+    if (request.faceSize > MaxFaceSize()) {
+        *failure = {PackResult::BadUsage, "--face-size " + std::to_string(request.faceSize) +
+                                              ": six faces would exceed the pixel budget (at most " +
+                                              std::to_string(MaxFaceSize()) + ")"};
+        return false;
+    }
+
+    ProgressLine progress(request.progress);
+    Strip strip;
+    PanoramaParts parts;
+    const bool fromPanorama = request.inputs.size() == 1 && KindOfPath(request.inputs[0]) != PanoramaKind::None;
+    if (fromPanorama) {
+        progress.Stage("reading " + request.inputs[0]);
+        std::string why;
+        if (!ReadPanorama(request.inputs[0], &parts, &why)) {
+            *failure = Bad(request.inputs[0], why);
+            return false;
+        }
+        if (!FromPanorama(request, parts, &strip, failure)) return false;
+    } else if (request.inputs.size() == 1) {
+        if (!FromEquirect(request, progress, &strip, failure)) return false;
+    } else if (request.inputs.size() == 6) {
+        progress.Stage("reading the faces");
+        if (!FromSixFaces(request, &strip, failure)) return false;
+    } else {
+        *failure = {PackResult::BadUsage, "give six faces, one equirectangular picture or one panorama, not " +
+                                              std::to_string(request.inputs.size()) + " inputs"};
+        return false;
+    }
+
+    StripOverlay overlay;
+    OverlayDescription placement;
+    if (!ChooseOverlay(request, fromPanorama ? &parts : nullptr, &overlay, &placement, failure)) return false;
+    const bool withOverlay = !overlay.image.empty();
+    progress.Stage("writing " + request.output);
+    std::vector<uint8_t> encoded;
+    // A container carries the overlay in a record of its own, not in the strip.
+    const bool container = outputKind == PanoramaKind::Container;
+    if (!Encode(request, strip, withOverlay && !container ? &overlay : nullptr, &encoded, failure)) return false;
+    strip = {};
+    parts = {};
+    if (container) encoded = BuildContainer(encoded, withOverlay ? overlay.image : std::vector<uint8_t>{}, placement);
+    std::string why;
+    if (!WriteFileAtomically(request.output, encoded, &why)) {
+        *failure = {PackResult::BadInput, why};
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+uint32_t MaxFaceSize() {
+    // 6 * face^2 pixels within the budget, and 6 * face within a row's limit.
+    const auto byArea = static_cast<uint32_t>(std::sqrt(double(orv::image::kMaxImagePixels) / 6));
+    return std::min(byArea, orv::image::kMaxImageSide / 6);
+}
+
+PackResult Pack(const PackRequest& request, std::string* message) {
+    Failure failure{PackResult::Written, {}};
+    if (Run(request, &failure)) return PackResult::Written;
+    *message = failure.message;
+    return failure.result;
+}
+
+}  // namespace orv::pack

@@ -1,0 +1,34 @@
+// An existing panorama taken apart for the packer: its strip decoded at full
+// size, and the encoded bytes of its strip and overlay, so that a new file
+// can carry them on without encoding them again.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/OverlayDescription.h"
+#include "platform/image/Image.h"
+
+namespace orv::pack {
+
+struct PanoramaParts {
+    std::unique_ptr<orv::image::Image> strip;
+    std::vector<uint8_t> stripFile;    // the strip image's encoded file
+    std::vector<uint8_t> overlayFile;  // the overlay's encoded file; empty: none
+    OverlayDescription placement;
+};
+
+// A .orvp or .orvp2 file, read as the viewer reads it (an overlay that does
+// not decode is no overlay). False, with why set, when the viewer could not
+// open it either.
+bool ReadPanorama(const std::string& path, PanoramaParts* parts, std::string* why);
+
+// A whole file into memory. False, with why set, when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* why);
+
+// Whether the bytes are a JPEG file (by their first bytes).
+bool IsJpeg(const std::vector<uint8_t>& bytes);
+
+}  // namespace orv::pack

@@ -1,0 +1,54 @@
+#include "PlacementText.h"
+
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+namespace orv::pack {
+namespace {
+
+bool ParseInteger(std::string_view field, long* value) {
+    if (!field.empty() && field.front() == '+') field.remove_prefix(1);
+    const auto r = std::from_chars(field.data(), field.data() + field.size(), *value);
+    return !field.empty() && r.ec == std::errc() && r.ptr == field.data() + field.size();
+}
+
+}  // namespace
+
+bool ParsePlacement(std::string_view text, OverlayDescription* placement, std::string* why) {
+    std::vector<std::string_view> fields;
+    for (size_t start = 0;;) {
+        const size_t end = text.find(';', start);
+        fields.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    if (fields.size() != 5) {
+        *why = "needs five fields X;Y;SIZE;ANCHOR;OPACITY, has " + std::to_string(fields.size());
+        return false;
+    }
+    static const char* const kNames[5] = {"X", "Y", "SIZE", "ANCHOR", "OPACITY"};
+    static const long kMin[5] = {0, 0, 1, 0, 0}, kMax[5] = {100, 100, 100, 4, 100};
+    long values[5];
+    for (int i = 0; i < 5; ++i) {
+        if (!ParseInteger(fields[size_t(i)], &values[i])) {
+            *why = std::string(kNames[i]) + " is not a whole number: '" + std::string(fields[size_t(i)]) + "'";
+            return false;
+        }
+        if (values[i] < kMin[i] || values[i] > kMax[i]) {
+            *why = std::string(kNames[i]) + " must be from " + std::to_string(kMin[i]) + " to " +
+                   std::to_string(kMax[i]) + ", is " + std::to_string(values[i]);
+            return false;
+        }
+    }
+    *placement = {double(values[0]), double(values[1]), double(values[2]), int32_t(values[3]), double(values[4])};
+    return true;
+}
+
+std::string FormatPlacement(const OverlayDescription& p) {
+    const auto whole = [](double v) { return std::to_string(std::isfinite(v) ? std::lround(v) : 0L); };
+    return whole(p.posX) + ";" + whole(p.posY) + ";" + whole(p.size) + ";" + std::to_string(p.anchor) + ";" +
+           whole(p.opacity);
+}
+
+}  // namespace orv::pack

@@ -1,0 +1,42 @@
+// A strip image encoded with its overlay in its metadata, where the viewer's
+// strip loader reads it: the overlay's encoded file as the colour-profile
+// item (34675) and its placement as the image description (270). A JPEG
+// carries them as ICC_PROFILE APP2 chunks and an Exif APP1 block, a PNG as
+// an iCCP chunk and a tEXt "Description" chunk. The libraries write both;
+// where one would check that a profile is a colour profile (libpng), the
+// chunk goes through its raw chunk call.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pack/CubeFromEquirect.h"
+
+namespace orv::pack {
+
+struct StripOverlay {
+    std::vector<uint8_t> image;  // an encoded image file; empty: no overlay
+    std::string description;     // "X;Y;SIZE;ANCHOR;OPACITY"
+};
+
+// Each returns false, with why set, when the library failed; out then holds
+// nothing useful. overlay may be null.
+bool EncodeJpegStrip(const PixelView& strip, int quality, const StripOverlay* overlay, std::vector<uint8_t>* out,
+                     std::string* why);
+bool EncodePngStrip(const PixelView& strip, const StripOverlay* overlay, std::vector<uint8_t>* out, std::string* why);
+
+// A JPEG strip with its overlay replaced (or removed, overlay null): the DCT
+// coefficients are copied as they are, so the pictures are not encoded
+// again and lose nothing; the old overlay's markers are left behind.
+bool ReplaceJpegOverlay(const std::vector<uint8_t>& jpeg, const StripOverlay* overlay, std::vector<uint8_t>* out,
+                        std::string* why);
+
+// The most overlay bytes a JPEG can carry: 255 APP2 chunks of 65519 bytes.
+constexpr size_t kMaxJpegOverlayBytes = size_t{255} * 65519;
+
+// The Exif block (from "Exif\0\0" on) holding one item: the description.
+// Empty when libexif could not make it.
+std::vector<uint8_t> ExifWithDescription(const std::string& description);
+
+}  // namespace orv::pack
