@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -11,16 +12,15 @@ namespace orv::pack {
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-// Enough samples across a footprint that the mean is the area's; beyond
-// this (the last few rows at a pole) more would change nothing visible.
-constexpr int kMaxSamplesAcross = 64;
+// A footprint up to this many source pixels wide is left to the bilinear
+// sample, which spans two pixels and averages it well by itself.
+constexpr float kBilinearReach = 1.5f;
 // Rows handed to a thread at a time: large enough to keep the threads off
 // each other's cache lines, small enough to share the work evenly.
 constexpr uint32_t kRowsPerTask = 8;
 
 // atan(z) for |z| <= 1, within 1e-5 radians: a hundredth of a pixel of an
-// 8192-pixel-wide source. Four times as fast as the library's, which
-// matters at two calls for each of a hundred million face pixels.
+// 8192-pixel-wide source, and several times as fast as the library's.
 float AtanUnit(float z) {
     const float z2 = z * z;
     return z * (0.99997726f +
@@ -33,6 +33,63 @@ float FastAtan2(float y, float x) {
     float a = ay <= ax ? AtanUnit(ay / ax) : kPi / 2 - AtanUnit(ax / ay);
     if (x < 0) a = kPi - a;
     return y < 0 ? -a : a;
+}
+
+// Runs body(task) for tasks 0 .. count-1 on threads threads.
+void Parallel(uint32_t count, unsigned threads, const std::function<void(uint32_t)>& body) {
+    std::atomic<uint32_t> next{0};
+    auto work = [&] {
+        for (uint32_t task; (task = next.fetch_add(1)) < count;) body(task);
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < std::max(1u, threads); ++i) helpers.emplace_back(work);
+    work();
+    for (std::thread& t : helpers) t.join();
+}
+
+// How many source columns a face pixel spans at a latitude: a face pixel
+// is 2 / face wide on the cube, at distance r from the eye it spans at most
+// that over r radians, and a column spans 2 pi / width radians of longitude
+// times the cosine of the latitude. On the top and bottom faces r times that
+// cosine is the distance from the face's centre, 1 / tan(latitude); on the
+// side faces it is at least 1, so they never need more than the centre's.
+float ColumnsSpanned(float latitude, uint32_t face, uint32_t width) {
+    const float atCentre = 2.0f / float(face) * float(width) / (2 * kPi);
+    return std::min(atCentre * std::max(1.0f, std::fabs(std::tan(latitude))), float(width));
+}
+
+// Averages one row in place over a box of n columns around each, the row
+// wrapping around (its ends are the same meridian). sums holds 4 * (width +
+// n + 1) prefix sums.
+void AverageRow(uint8_t* row, uint32_t width, uint32_t n, std::vector<uint32_t>& sums) {
+    sums.assign(size_t(width + n + 1) * 4, 0);
+    uint32_t x = width - (n - 1) / 2;  // the box's first column for column 0
+    if (x == width) x = 0;
+    for (uint32_t i = 0; i < width + n; ++i) {
+        for (int c = 0; c < 4; ++c) sums[size_t(i + 1) * 4 + c] = sums[size_t(i) * 4 + c] + row[size_t(x) * 4 + c];
+        if (++x == width) x = 0;
+    }
+    const float perPixel = 1.0f / float(n);
+    for (x = 0; x < width; ++x) {
+        for (int c = 0; c < 4; ++c) {
+            const uint32_t total = sums[size_t(x + n) * 4 + c] - sums[size_t(x) * 4 + c];
+            row[size_t(x) * 4 + c] = static_cast<uint8_t>(float(total) * perPixel + 0.5f);
+        }
+    }
+}
+
+void AveragePolarRows(uint8_t* picture, uint32_t width, uint32_t height, uint32_t face, unsigned threads) {
+    const uint32_t tasks = (height + kRowsPerTask - 1) / kRowsPerTask;
+    Parallel(tasks, threads, [&](uint32_t task) {
+        std::vector<uint32_t> sums;
+        const uint32_t end = std::min(height, (task + 1) * kRowsPerTask);
+        for (uint32_t y = task * kRowsPerTask; y < end; ++y) {
+            const float latitude = (0.5f - (float(y) + 0.5f) / float(height)) * kPi;
+            const float spanned = ColumnsSpanned(latitude, face, width);
+            if (spanned <= kBilinearReach) continue;
+            AverageRow(picture + size_t(y) * width * 4, width, static_cast<uint32_t>(std::lround(spanned)), sums);
+        }
+    });
 }
 
 // A face as a plane: the direction through its texture point (s, t) is
@@ -63,76 +120,73 @@ FaceFrame FrameOf(int face) {
     return f;
 }
 
-// Bilinear sampling of the source with its pixel centres at whole
-// coordinates: across the left and right edges the picture wraps (they are
-// the same meridian), at the top and bottom it is clamped.
-struct Sampler {
-    PixelView src;
+// One bilinear sample with the pixel centres at whole coordinates: across
+// the left and right edges the picture wraps, at the top and bottom it is
+// clamped. Weights in 1/256, exact enough for 8-bit channels.
+inline void Sample(const uint8_t* picture, uint32_t width, uint32_t height, float u, float v, uint8_t* out) {
+    const float fu = std::floor(u), fv = std::floor(v);
+    const int w = static_cast<int>(width), last = static_cast<int>(height) - 1;
+    int x0 = static_cast<int>(fu);
+    if (x0 < 0) x0 += w;
+    else if (x0 >= w) x0 -= w;
+    const int x1 = x0 + 1 == w ? 0 : x0 + 1;
+    const int y = static_cast<int>(fv);
+    const size_t stride = size_t(width) * 4;
+    const uint8_t* r0 = picture + size_t(std::clamp(y, 0, last)) * stride;
+    const uint8_t* r1 = picture + size_t(std::clamp(y + 1, 0, last)) * stride;
+    const auto wa = static_cast<uint32_t>((u - fu) * 256 + 0.5f), wb = static_cast<uint32_t>((v - fv) * 256 + 0.5f);
+    const uint32_t w00 = (256 - wa) * (256 - wb), w10 = wa * (256 - wb), w01 = (256 - wa) * wb, w11 = wa * wb;
+    const uint8_t *p00 = r0 + x0 * 4, *p10 = r0 + x1 * 4, *p01 = r1 + x0 * 4, *p11 = r1 + x1 * 4;
+    for (int c = 0; c < 4; ++c) {
+        out[c] = static_cast<uint8_t>((p00[c] * w00 + p10[c] * w10 + p01[c] * w01 + p11[c] * w11 + 32768) >> 16);
+    }
+}
 
-    void Add(float u, float v, uint32_t sum[4]) const {
-        const float fu = std::floor(u), fv = std::floor(v);
-        const float a = u - fu, b = v - fv;
-        const auto w = static_cast<int64_t>(src.width);
-        int64_t x0 = static_cast<int64_t>(fu) % w;
-        if (x0 < 0) x0 += w;
-        const int64_t x1 = x0 + 1 == w ? 0 : x0 + 1;
-        const int64_t last = static_cast<int64_t>(src.height) - 1;
-        const int64_t y0 = std::clamp<int64_t>(static_cast<int64_t>(fv), 0, last);
-        const int64_t y1 = std::clamp<int64_t>(static_cast<int64_t>(fv) + 1, 0, last);
-        const uint8_t* r0 = src.pixels + size_t(y0) * src.stride;
-        const uint8_t* r1 = src.pixels + size_t(y1) * src.stride;
-        // Weights in 1/256: exact enough for 8-bit channels, and integer sums.
-        const auto wa = static_cast<uint32_t>(a * 256 + 0.5f), wb = static_cast<uint32_t>(b * 256 + 0.5f);
-        const uint32_t w00 = (256 - wa) * (256 - wb), w10 = wa * (256 - wb), w01 = (256 - wa) * wb, w11 = wa * wb;
-        const uint8_t *p00 = r0 + x0 * 4, *p10 = r0 + x1 * 4, *p01 = r1 + x0 * 4, *p11 = r1 + x1 * 4;
-        for (int c = 0; c < 4; ++c) sum[c] += p00[c] * w00 + p10[c] * w10 + p01[c] * w01 + p11[c] * w11;
+// A face and what its rows share. On a side face every column is one
+// meridian: its longitude and its horizontal distance are worked out once,
+// and a pixel needs only its latitude.
+struct FacePlan {
+    FaceFrame frame;
+    bool side = false;
+    std::vector<float> columnU, columnInverseDistance;
+
+    FacePlan(int faceIndex, uint32_t face, uint32_t width) : frame(FrameOf(faceIndex)) {
+        side = frame.alongS[1] == 0 && frame.alongT[0] == 0 && frame.alongT[2] == 0;
+        if (!side) return;
+        const float toU = float(width) / (2 * kPi);
+        for (uint32_t x = 0; x < face; ++x) {
+            const float s = (float(x) + 0.5f) / float(face);
+            const float dx = frame.origin[0] + s * frame.alongS[0], dz = frame.origin[2] + s * frame.alongS[2];
+            columnU.push_back(FastAtan2(dx, -dz) * toU + float(width) * 0.5f - 0.5f);
+            columnInverseDistance.push_back(1.0f / std::sqrt(dx * dx + dz * dz));
+        }
     }
 };
 
-void FaceRow(const Sampler& sampler, const FaceFrame& frame, uint32_t face, uint32_t row, uint8_t* out) {
-    const float w = float(sampler.src.width), h = float(sampler.src.height);
-    const float toU = w / (2 * kPi), toV = h / kPi;
-    // A face pixel is 2 / face wide on the cube; at distance r from the eye
-    // it spans at most that over r radians, and a source pixel spans
-    // pi / height radians of latitude (and as much of longitude, times the
-    // cosine of the latitude).
-    const float pixelAngle = 2.0f / float(face);
+void FaceRow(const uint8_t* picture, uint32_t width, uint32_t height, const FacePlan& plan, uint32_t face,
+             uint32_t row, uint8_t* out) {
+    const FaceFrame& frame = plan.frame;
+    const float toU = float(width) / (2 * kPi), toV = float(height) / kPi;
     const float t = (float(row) + 0.5f) / float(face);
+    float d[3];
+    for (int i = 0; i < 3; ++i) d[i] = frame.origin[i] + t * frame.alongT[i];
+    const float vCentre = float(height) * 0.5f - 0.5f;
+    if (plan.side) {
+        // The height over a horizontal distance of at least 1 is at most 1.
+        for (uint32_t x = 0; x < face; ++x, out += 4) {
+            const float v = vCentre - AtanUnit(d[1] * plan.columnInverseDistance[x]) * toV;
+            Sample(picture, width, height, plan.columnU[x], v, out);
+        }
+        return;
+    }
+    const float step = 1.0f / float(face);
+    for (int i = 0; i < 3; ++i) d[i] += 0.5f * step * frame.alongS[i];
     for (uint32_t x = 0; x < face; ++x, out += 4) {
-        const float s = (float(x) + 0.5f) / float(face);
-        float d[3];
-        for (int i = 0; i < 3; ++i) d[i] = frame.origin[i] + s * frame.alongS[i] + t * frame.alongT[i];
         const float horizontal = std::sqrt(d[0] * d[0] + d[2] * d[2]);
-        const float r = std::sqrt(horizontal * horizontal + d[1] * d[1]);
-        const float longitude = FastAtan2(d[0], -d[2]);
-        const float latitude = FastAtan2(d[1], horizontal);
-        const float u = (longitude / (2 * kPi) + 0.5f) * w - 0.5f;
-        const float v = (0.5f - latitude / kPi) * h - 0.5f;
-        const float footV = pixelAngle / r * toV;
-        const float cosLat = horizontal / r;
-        const float footU = std::min(pixelAngle / r * toU / std::max(cosLat, 1e-6f), w);
-        // Up to half a pixel more than one: bilinear filtering spans two
-        // source pixels and averages such a footprint well by itself.
-        const int nu = std::clamp(static_cast<int>(std::ceil(footU - 0.5f)), 1, kMaxSamplesAcross);
-        const int nv = std::clamp(static_cast<int>(std::ceil(footV - 0.5f)), 1, kMaxSamplesAcross);
-        uint32_t sum[4] = {0, 0, 0, 0};
-        if (nu == 1 && nv == 1) {
-            sampler.Add(u, v, sum);
-            for (int c = 0; c < 4; ++c) out[c] = static_cast<uint8_t>((sum[c] + 32768) >> 16);
-            continue;
-        }
-        uint64_t total[4] = {0, 0, 0, 0};
-        for (int j = 0; j < nv; ++j) {
-            const float sv = v + ((float(j) + 0.5f) / float(nv) - 0.5f) * footV;
-            for (int i = 0; i < nu; ++i) {
-                const float su = u + ((float(i) + 0.5f) / float(nu) - 0.5f) * footU;
-                uint32_t one[4] = {0, 0, 0, 0};
-                sampler.Add(su, sv, one);
-                for (int c = 0; c < 4; ++c) total[c] += one[c];
-            }
-        }
-        const uint64_t count = uint64_t(nu) * uint64_t(nv) << 16;
-        for (int c = 0; c < 4; ++c) out[c] = static_cast<uint8_t>((total[c] + count / 2) / count);
+        const float u = FastAtan2(d[0], -d[2]) * toU + float(width) * 0.5f - 0.5f;
+        const float v = vCentre - FastAtan2(d[1], horizontal) * toV;
+        Sample(picture, width, height, u, v, out);
+        for (int i = 0; i < 3; ++i) d[i] += step * frame.alongS[i];
     }
 }
 
@@ -145,30 +199,29 @@ uint32_t DefaultFaceSize(uint32_t equirectWidth, uint32_t maxFace) {
     return face;
 }
 
-void CubeFromEquirect(const PixelView& source, uint32_t face, uint8_t* strip, unsigned threads,
-                      std::atomic<uint32_t>* rowsDone) {
-    const Sampler sampler{source};
-    FaceFrame frames[6];
-    for (int f = 0; f < 6; ++f) frames[f] = FrameOf(f);
+uint32_t EquirectReduction(uint32_t equirectHeight, uint32_t face) {
+    // A face's centre pixel spans (2 / face) radians, a source row pi / height.
+    const double rows = 2.0 / face * equirectHeight / M_PI;
+    return rows >= 2 ? static_cast<uint32_t>(rows) : 1;
+}
+
+void CubeFromEquirect(uint8_t* picture, uint32_t width, uint32_t height, uint32_t face, uint8_t* strip,
+                      unsigned threads, std::atomic<uint32_t>* rowsDone) {
+    AveragePolarRows(picture, width, height, face, threads);
+    std::vector<FacePlan> plans;
+    for (int f = 0; f < 6; ++f) plans.emplace_back(f, face, width);
     const size_t stripStride = size_t(face) * 6 * 4;
-    // Tasks are runs of rows of one face; every thread takes the next one.
+    // Tasks are runs of rows of one face.
     const uint32_t tasksPerFace = (face + kRowsPerTask - 1) / kRowsPerTask;
-    std::atomic<uint32_t> next{0};
-    auto work = [&] {
-        for (uint32_t task; (task = next.fetch_add(1)) < 6 * tasksPerFace;) {
-            const uint32_t f = task / tasksPerFace;
-            const uint32_t first = (task % tasksPerFace) * kRowsPerTask;
-            const uint32_t end = std::min(face, first + kRowsPerTask);
-            for (uint32_t row = first; row < end; ++row) {
-                FaceRow(sampler, frames[f], face, row, strip + row * stripStride + size_t(f) * face * 4);
-            }
-            if (rowsDone) rowsDone->fetch_add(end - first);
+    Parallel(6 * tasksPerFace, threads, [&](uint32_t task) {
+        const uint32_t f = task / tasksPerFace;
+        const uint32_t first = (task % tasksPerFace) * kRowsPerTask;
+        const uint32_t end = std::min(face, first + kRowsPerTask);
+        for (uint32_t row = first; row < end; ++row) {
+            FaceRow(picture, width, height, plans[f], face, row, strip + row * stripStride + size_t(f) * face * 4);
         }
-    };
-    std::vector<std::thread> helpers;
-    for (unsigned i = 1; i < std::max(1u, threads); ++i) helpers.emplace_back(work);
-    work();
-    for (std::thread& t : helpers) t.join();
+        if (rowsDone) rowsDone->fetch_add(end - first);
+    });
 }
 
 }  // namespace orv::pack

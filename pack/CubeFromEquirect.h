@@ -4,6 +4,16 @@
 // half lies to the right of that, its right edge 180 degrees behind, and its
 // top row straight up. The faces stand in the strip as the viewer takes them
 // (SceneGeometry), so the mapping is the viewer's own geometry run backwards.
+//
+// Filtering: a face pixel takes one bilinear sample of a picture that has
+// been made no sharper than the face can show. Where a face pixel spans
+// several source rows (a face much smaller than the picture) the picture is
+// first reduced by a whole factor (EquirectReduction, for the caller); near
+// the poles, where a source row shrinks towards a point and a face pixel
+// spans many source columns, each row is averaged along its length over the
+// columns a face pixel spans there, which depends on the row's latitude
+// alone. So every face pixel is the mean of the area it covers, without
+// taking hundreds of samples at a pole.
 #pragma once
 
 #include <atomic>
@@ -26,13 +36,16 @@ struct PixelView {
 // maxFace.
 uint32_t DefaultFaceSize(uint32_t equirectWidth, uint32_t maxFace);
 
-// Fills strip (6 * face x face BGRA pixels, rows packed) from source, on
-// threads threads. Each face pixel is the source seen through it: sampled
-// bilinearly where it spans less than a source pixel and averaged over
-// several bilinear samples spread across its footprint where it spans more
-// (towards the poles, where a source row shrinks to a point). rowsDone counts
-// the strip rows finished, for a progress display.
-void CubeFromEquirect(const PixelView& source, uint32_t face, uint8_t* strip, unsigned threads,
-                      std::atomic<uint32_t>* rowsDone);
+// The whole factor to reduce a picture of this height by before making
+// faces of side face from it: how many source rows a face pixel spans at
+// most (1: none).
+uint32_t EquirectReduction(uint32_t equirectHeight, uint32_t face);
+
+// Fills strip (6 * face x face BGRA pixels, rows packed) from the picture
+// (BGRA, rows packed), on threads threads. The picture's rows near the poles
+// are averaged in place first. rowsDone counts the strip rows finished, for
+// a progress display.
+void CubeFromEquirect(uint8_t* picture, uint32_t width, uint32_t height, uint32_t face, uint8_t* strip,
+                      unsigned threads, std::atomic<uint32_t>* rowsDone);
 
 }  // namespace orv::pack

@@ -6,6 +6,7 @@
 
 #include "document/PanoramaKind.h"
 #include "document/SceneGeometry.h"
+#include "framework/StartupTrace.h"
 #include "pack/AtomicFile.h"
 #include "pack/ContainerWriter.h"
 #include "pack/CubeFromEquirect.h"
@@ -104,19 +105,33 @@ bool FromEquirect(const PackRequest& request, ProgressLine& progress, Strip* str
                                  std::to_string(source->Width()) + " x " + std::to_string(source->Height()));
         return false;
     }
+    framework::TracePhase("decoded");
     const uint32_t face = request.faceSize ? request.faceSize : DefaultFaceSize(source->Width(), MaxFaceSize());
+    // A face far smaller than the picture takes it reduced first, so that
+    // each face pixel still averages all it covers.
+    if (const uint32_t factor = EquirectReduction(source->Height(), face); factor > 1) {
+        auto reduced = source->Reduced(factor);
+        if (!reduced) {
+            *failure = Bad(path, "no memory to reduce it");
+            return false;
+        }
+        source = std::move(reduced);
+    }
+    const uint32_t width = source->Width(), height = source->Height();
+    PixelBuffer picture = source->TakePixels();
+    source.reset();
     if (!Allocate(strip, face, failure)) return false;
-    LockedBits bits;
-    const PixelView view = Whole(*source, &bits);
+    framework::TracePhase("allocated");
     progress.Stage("building faces");
     std::atomic<uint32_t> rowsDone{0};
     auto building = std::async(std::launch::async, [&] {
-        CubeFromEquirect(view, face, strip->pixels.get(), Threads(), &rowsDone);
+        CubeFromEquirect(picture.get(), width, height, face, strip->pixels.get(), Threads(), &rowsDone);
     });
     while (building.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
         progress.Fraction(double(rowsDone.load()) / (6.0 * face));
     }
     building.get();
+    framework::TracePhase("faces built");
     return true;
 }
 
@@ -244,6 +259,7 @@ bool Run(const PackRequest& request, Failure* failure) {
     // A container carries the overlay in a record of its own, not in the strip.
     const bool container = outputKind == PanoramaKind::Container;
     if (!Encode(request, strip, withOverlay && !container ? &overlay : nullptr, &encoded, failure)) return false;
+    framework::TracePhase("encoded");
     strip = {};
     parts = {};
     if (container) encoded = BuildContainer(encoded, withOverlay ? overlay.image : std::vector<uint8_t>{}, placement);
@@ -252,6 +268,7 @@ bool Run(const PackRequest& request, Failure* failure) {
         *failure = {PackResult::BadInput, why};
         return false;
     }
+    framework::TracePhase("written");
     return true;
 }
 

@@ -127,6 +127,11 @@ Image::Image(Decoded&& d)
 
 Image::~Image() = default;
 
+PixelBuffer Image::TakePixels() {
+    m_width = m_height = 0;
+    return std::move(m_pixels);
+}
+
 std::unique_ptr<Image> Image::FromMemory(const uint8_t* data, size_t size, const DecodeOptions& options) {
     Decoded d;
     d.encodedSize = size;

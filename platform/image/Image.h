@@ -121,6 +121,11 @@ public:
     // factor pixels); null when the image has no pixels or factor < 2.
     std::unique_ptr<Image> Reduced(uint32_t factor) const;
 
+    // The pixels (width x height BGRA, rows packed) leave the image, which
+    // then has none: for a caller that works on them in place rather than
+    // copying hundreds of megabytes.
+    PixelBuffer TakePixels();
+
     ~Image();
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;

@@ -39,7 +39,8 @@ def main():
                 files[path] = mode
         icons = [f"./usr/share/icons/hicolor/{s}x{s}/{kind}/{name}.png" for s in (16, 32, 48, 96)
                  for kind, name in (("apps", "tessalycad-orvalen"), ("mimetypes", "application-x-tessalycad-panorama"))]
-        programs = ("./usr/bin/orvalen", "./usr/bin/orvalen-render", "./usr/bin/orvalen-thumbnailer")
+        programs = ("./usr/bin/orvalen", "./usr/bin/orvalen-render", "./usr/bin/orvalen-thumbnailer",
+                    "./usr/bin/orvalen-pack")
         expected = {*programs,
                     "./usr/share/applications/tessalycad-orvalen.desktop",
                     "./usr/share/mime/packages/tessalycad-orvalen.xml",
