@@ -18,17 +18,10 @@ DecodedPanorama DecodeContainerFile(const std::string& path, const orv::image::D
 }
 
 DecodedPanorama DecodeContainer(ByteSource& source, const orv::image::DecodeOptions& options) {
-    // The records are large (the header alone is 5 KB): kept on the heap.
-    auto header = std::make_unique<ContainerHeader>();
-    auto leading = std::make_unique<DataBlock>();
-    auto overlay = std::make_unique<OverlayRecord>();
-    auto panorama = std::make_unique<PanoramaRecord>();
-    // Each reader starts where the one before stopped, whatever it returned:
-    // only a missing or broken panorama image makes the load fail.
-    ReadContainerHeader(source, *header);
-    ReadDataBlock(source, *leading);
-    ReadOverlayRecord(source, *overlay);
-    ReadPanoramaRecord(source, *panorama);
+    // Only a missing or broken panorama image makes the load fail.
+    const ContainerRecords records = ReadContainer(source);
+    const std::unique_ptr<OverlayRecord>& overlay = records.overlay;
+    const std::unique_ptr<PanoramaRecord>& panorama = records.panorama;
 
     DecodedPanorama result;
     // Decoding sees the bytes that were present, never the declared Length.

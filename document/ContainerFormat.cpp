@@ -99,3 +99,12 @@ bool ReadPanoramaRecord(ByteSource& source, PanoramaRecord& r) {
         ReadBlock(source, r.ImageBlock);
     });
 }
+
+ContainerRecords ReadContainer(ByteSource& source) {
+    ContainerRecords records;
+    ReadContainerHeader(source, *records.header);
+    ReadDataBlock(source, *records.leading);
+    ReadOverlayRecord(source, *records.overlay);
+    ReadPanoramaRecord(source, *records.panorama);
+    return records;
+}

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "ByteSource.h"
@@ -70,3 +71,15 @@ bool ReadContainerHeader(ByteSource& source, ContainerHeader& header);
 bool ReadDataBlock(ByteSource& source, DataBlock& block);
 bool ReadOverlayRecord(ByteSource& source, OverlayRecord& record);
 bool ReadPanoramaRecord(ByteSource& source, PanoramaRecord& record);
+
+// The four records of a container, read in file order, each reader starting
+// where the one before stopped, whatever it returned: what matters to a
+// caller is whether the payloads it needs are there. The records are large
+// (the header alone is 5 KB): kept on the heap.
+struct ContainerRecords {
+    std::unique_ptr<ContainerHeader> header = std::make_unique<ContainerHeader>();
+    std::unique_ptr<DataBlock> leading = std::make_unique<DataBlock>();
+    std::unique_ptr<OverlayRecord> overlay = std::make_unique<OverlayRecord>();
+    std::unique_ptr<PanoramaRecord> panorama = std::make_unique<PanoramaRecord>();
+};
+ContainerRecords ReadContainer(ByteSource& source);

@@ -17,16 +17,9 @@ namespace {
 bool ContainerPayloads(const std::string& path, std::vector<uint8_t>* strip, std::vector<uint8_t>* overlay) {
     FileByteSource file;
     if (!file.Open(path)) return false;
-    auto header = std::make_unique<ContainerHeader>();
-    auto leading = std::make_unique<DataBlock>();
-    auto overlayRecord = std::make_unique<OverlayRecord>();
-    auto panorama = std::make_unique<PanoramaRecord>();
-    ReadContainerHeader(file, *header);
-    ReadDataBlock(file, *leading);
-    ReadOverlayRecord(file, *overlayRecord);
-    ReadPanoramaRecord(file, *panorama);
-    *strip = std::move(panorama->ImageBlock.Payload);
-    *overlay = std::move(overlayRecord->Image.Payload);
+    ContainerRecords records = ReadContainer(file);
+    *strip = std::move(records.panorama->ImageBlock.Payload);
+    *overlay = std::move(records.overlay->Image.Payload);
     return true;
 }
 

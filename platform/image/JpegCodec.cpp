@@ -275,16 +275,29 @@ void ReadMarkers(jpeg_decompress_struct* cinfo, Decoded* out) {
     if (exif) ReadIfd0Items(exif->data + 6, exif->data_length - 6, out);
 }
 
-void DecodeJpegFrom(const JpegInput& input, Decoded* out) {
+// A decompressor with our error and progress hooks, destroyed with it. It
+// lives in the callers of the functions that call setjmp, never in theirs.
+struct Decompressor {
     jpeg_decompress_struct cinfo{};
     JpegErrors err{};
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = OnError;
-    err.pub.emit_message = OnMessage;
     jpeg_progress_mgr progress{};
-    progress.progress_monitor = OnProgress;
 
-    if (!ReadHeader(&cinfo, &err, &progress, input, out->options.minHeight)) {
+    Decompressor() {
+        cinfo.err = jpeg_std_error(&err.pub);
+        err.pub.error_exit = OnError;
+        err.pub.emit_message = OnMessage;
+        progress.progress_monitor = OnProgress;
+    }
+    ~Decompressor() { jpeg_destroy_decompress(&cinfo); }
+    Decompressor(const Decompressor&) = delete;
+    Decompressor& operator=(const Decompressor&) = delete;
+};
+
+void DecodeJpegFrom(const JpegInput& input, Decoded* out) {
+    Decompressor d;
+    jpeg_decompress_struct& cinfo = d.cinfo;
+    JpegErrors& err = d.err;
+    if (!ReadHeader(&cinfo, &err, &d.progress, input, out->options.minHeight)) {
         out->Fail(Status::CorruptData, std::string("JPEG header: ") + err.message);
     } else if (out->AllocatePixels(cinfo.output_width, cinfo.output_height)) {
         // The saved markers live only until jpeg_finish_decompress.
@@ -302,7 +315,6 @@ void DecodeJpegFrom(const JpegInput& input, Decoded* out) {
             out->RepeatLastRow(rowCount);
         }
     }
-    jpeg_destroy_decompress(&cinfo);
 }
 
 
@@ -313,17 +325,8 @@ void DecodeJpeg(ByteSpan bytes, Decoded* out) { DecodeJpegFrom(JpegInput{bytes},
 bool JpegFileIsSequential(int fd) {
     auto source = std::make_unique<FileSource>();
     source->fd = fd;
-    jpeg_decompress_struct cinfo{};
-    JpegErrors err{};
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = OnError;
-    err.pub.emit_message = OnMessage;
-    jpeg_progress_mgr progress{};
-    progress.progress_monitor = OnProgress;
-    const bool sequential =
-        ReadHeader(&cinfo, &err, &progress, JpegInput{{}, source.get()}, 0) && !cinfo.progressive_mode;
-    jpeg_destroy_decompress(&cinfo);
-    return sequential;
+    Decompressor d;
+    return ReadHeader(&d.cinfo, &d.err, &d.progress, JpegInput{{}, source.get()}, 0) && !d.cinfo.progressive_mode;
 }
 
 void DecodeJpegFile(int fd, Decoded* out) {
