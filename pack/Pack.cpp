@@ -1,5 +1,7 @@
 #include "Pack.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <future>
 #include <thread>
@@ -7,7 +9,6 @@
 #include "document/PanoramaKind.h"
 #include "document/SceneGeometry.h"
 #include "framework/StartupTrace.h"
-#include "pack/AtomicFile.h"
 #include "pack/ContainerWriter.h"
 #include "pack/CubeFromEquirect.h"
 #include "pack/FaceResample.h"
@@ -15,6 +16,7 @@
 #include "pack/PlacementText.h"
 #include "pack/ProgressLine.h"
 #include "pack/StripEncoding.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/image/Decoded.h"
 
 namespace orv::pack {
@@ -43,6 +45,19 @@ struct Failure {
 
 Failure Bad(const std::string& input, const std::string& problem) {
     return {PackResult::BadInput, input + ": " + problem};
+}
+
+// Whether the two paths name the same existing file (links included).
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// An ordinary new file's mode: what the user's umask leaves of rw-rw-rw-.
+unsigned NewFileMode() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
 }
 
 unsigned Threads() { return std::max(1u, std::thread::hardware_concurrency()); }
@@ -264,7 +279,8 @@ bool Run(const PackRequest& request, Failure* failure) {
     parts = {};
     if (container) encoded = BuildContainer(encoded, withOverlay ? overlay.image : std::vector<uint8_t>{}, placement);
     std::string why;
-    if (!WriteFileAtomically(request.output, encoded, &why)) {
+    const std::string_view content(reinterpret_cast<const char*>(encoded.data()), encoded.size());
+    if (!orv::files::ReplaceFile(request.output, content, NewFileMode(), &why)) {
         *failure = {PackResult::BadInput, why};
         return false;
     }

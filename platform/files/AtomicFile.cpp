@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace orv::files {
 namespace {
@@ -39,14 +40,25 @@ bool MakeDirectories(const std::string& dir, unsigned mode) {
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view content, unsigned mode) {
+    std::string why;
+    return MakeDirectories(DirectoryOf(path)) && ReplaceFile(path, content, mode, &why);
+}
+
+bool ReplaceFile(const std::string& path, std::string_view content, unsigned mode, std::string* why) {
     const std::string dir = DirectoryOf(path);
-    if (!MakeDirectories(dir)) return false;
     std::string temp = path + ".tmp-XXXXXX";
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        *why = "cannot create a file in " + dir + ": " + std::strerror(errno);
+        return false;
+    }
     const bool written = fchmod(fd, mode) == 0 && WriteAll(fd, content) && fsync(fd) == 0;
-    if (close(fd) != 0 || !written || rename(temp.c_str(), path.c_str()) != 0) {
+    const int writeError = errno;
+    const bool closed = close(fd) == 0;
+    if (!written || !closed || rename(temp.c_str(), path.c_str()) != 0) {
+        const int err = written && closed ? errno : writeError;
         unlink(temp.c_str());
+        *why = "cannot write " + path + ": " + std::strerror(err);
         return false;
     }
     // Make the rename itself durable.

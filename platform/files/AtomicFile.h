@@ -14,6 +14,11 @@ namespace orv::files {
 // failed; no temporary file is left then.
 bool WriteFileAtomically(const std::string& path, std::string_view content, unsigned mode = 0644);
 
+// The same in a folder that must exist already (a user's output file: a
+// mistyped folder is an error, not a new folder). False, with why set to a
+// sentence naming the path and the system's reason, when a step failed.
+bool ReplaceFile(const std::string& path, std::string_view content, unsigned mode, std::string* why);
+
 // Creates dir and every missing parent with the given mode.
 bool MakeDirectories(const std::string& dir, unsigned mode = 0700);
 
