@@ -36,6 +36,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orvalen-render: %s\n%s", error.c_str(), kRenderUsage);
         return 2;
     }
+    if (options.request == RenderOptions::Request::Help) {
+        std::fputs(kRenderUsage, stdout);
+        return 0;
+    }
+    if (options.request == RenderOptions::Request::Version) {
+        std::printf("orvalen-render %s\n", ORVALEN_VERSION);
+        return 0;
+    }
     orv::image::EnableBmpDecoding();
     if (options.thumbnail) {
         switch (WriteThumbnail(options.input, options.output, options.thumbnail, &error)) {

@@ -7,6 +7,7 @@
 const char* const kRenderUsage =
     "usage: orvalen-render [--size WxH] [--yaw DEG] [--pitch DEG] [--half-fov DEG] FILE -o OUT.png\n"
     "       orvalen-render --thumbnail SIZE FILE -o OUT.png\n"
+    "       orvalen-render --help | --version\n"
     "Draws one frame of a panorama (.orvp or .orvp2) without a window system and\n"
     "writes it as an RGB PNG. Defaults: 800x600, yaw 0, pitch 0, half-fov 30.\n";
 
@@ -44,6 +45,10 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions* o, 
             return true;
         };
         std::string v;
+        if (a == "-h" || a == "--help" || a == "--version") {
+            o->request = a == "--version" ? RenderOptions::Request::Version : RenderOptions::Request::Help;
+            return true;
+        }
         if (a == "--size") {
             if (!value(&v)) return false;
             if (!ParseSize(v, &o->width, &o->height)) return *error = "bad size: " + v, false;

@@ -1,12 +1,15 @@
 // The command line of the headless renderer:
 //   orvalen-render [--size WxH] [--yaw DEG] [--pitch DEG] [--half-fov DEG] FILE -o OUT.png
 //   orvalen-render --thumbnail SIZE FILE -o OUT.png
+//   orvalen-render --help | --version
 #pragma once
 
 #include <string>
 #include <vector>
 
 struct RenderOptions {
+    enum class Request { Render, Help, Version };
+    Request request = Request::Render;
     int width = 800;
     int height = 600;
     double yaw = 0;

@@ -22,6 +22,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: orvalen-thumbnailer [-s SIZE] FILE OUT.png\n"
+    "       orvalen-thumbnailer --help | --version\n"
     "Writes a SIZE-pixel wide preview (default 256) of a panorama (.orvp or .orvp2).\n";
 
 bool ParseSize(const char* text, int* size) {
@@ -60,6 +61,12 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "orvalen-thumbnailer: bad size: %s\n%s", argv[i], kUsage);
                 return 2;
             }
+        } else if (a == "-h" || a == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == "--version") {
+            std::printf("orvalen-thumbnailer %s\n", ORVALEN_VERSION);
+            return 0;
         } else if (a == "--") {
             files.insert(files.end(), argv + i + 1, argv + argc);
             break;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 
 #include "platform/image/Image.h"
 #include "support/TempDir.h"
@@ -85,4 +86,24 @@ TEST(RenderTool, ExitCodesAndMessages) {
     }
     const ToolRun failed = Render({missing, "-o", out}, dir);
     EXPECT_EQ(failed.stderrText, "Das Panorama\n" + missing + "\nkonnte nicht geladen werden!\n");
+}
+
+// Every tool answers --help with its usage and --version with its version,
+// on standard output, with exit status 0.
+TEST(RenderTool, HelpAndVersionGoToStandardOutput) {
+    for (const char* tool : {ORV_RENDER, ORV_THUMBNAILER}) {
+        const std::string name = std::filesystem::path(tool).filename().string();
+        for (const char* option : {"--help", "--version"}) {
+            SCOPED_TRACE(name + " " + option);
+            const std::string command = std::string("'") + tool + "' " + option + " 2>/dev/null";
+            std::FILE* pipe = popen(command.c_str(), "r");
+            ASSERT_TRUE(pipe);
+            std::string out;
+            std::array<char, 256> buffer;
+            while (std::fgets(buffer.data(), buffer.size(), pipe)) out += buffer.data();
+            const int status = pclose(pipe);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            EXPECT_EQ(out.rfind(std::string(option) == "--help" ? "usage: " + name : name + " ", 0), 0u) << out;
+        }
+    }
 }
