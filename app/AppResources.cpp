@@ -4,7 +4,7 @@
 
 using namespace framework;
 
-std::vector<MenuSpec> MainMenu() {
+std::vector<Menu> MainMenu() {
     return {
         {"&Datei",
          {{"Ö&ffnen", ID_FILE_OPEN},
@@ -16,7 +16,7 @@ std::vector<MenuSpec> MainMenu() {
     };
 }
 
-std::vector<AcceleratorSpec> MainAccelerators() {
+std::vector<Shortcut> MainShortcuts() {
     return {
         {QKeySequence(Qt::CTRL | Qt::Key_N), ID_FILE_NEW},
         {QKeySequence(Qt::CTRL | Qt::Key_O), ID_FILE_OPEN},

@@ -1,4 +1,4 @@
-// The program's menu, accelerator table and icon.
+// The program's menu, keyboard shortcuts and icon.
 #pragma once
 
 #include <QIcon>
@@ -6,7 +6,7 @@
 
 #include "framework/FrameWindow.h"
 
-std::vector<framework::MenuSpec> MainMenu();
-std::vector<framework::AcceleratorSpec> MainAccelerators();
+std::vector<framework::Menu> MainMenu();
+std::vector<framework::Shortcut> MainShortcuts();
 // The application icon at 96, 48, 32 and 16 pixels.
 QIcon ApplicationIcon();

@@ -15,10 +15,12 @@ void CMDocManager::RegisterShellFileTypes(bool) {
         // The executable holds one icon, at index 0, and no other.
         in.executableHasIcon = false;
         in.templateIndex = index++;
-        t->GetDocString(in.windowTitle, framework::DocTemplate::windowTitle);
-        t->GetDocString(in.extensionList, framework::DocTemplate::filterExt);
-        t->GetDocString(in.fileTypeId, framework::DocTemplate::regFileTypeId);
-        in.fileTypeNameReadable = t->GetDocString(in.fileTypeName, framework::DocTemplate::regFileTypeName);
+        const framework::DocStrings& strings = t->strings;
+        in.windowTitle = strings.windowTitle.value_or("");
+        in.extensionList = strings.filterExtension.value_or("");
+        in.fileTypeId = strings.fileTypeId.value_or("");
+        in.fileTypeNameReadable = strings.fileTypeName.has_value();
+        in.fileTypeName = strings.fileTypeName.value_or("");
         in.ownedElsewhere = ExtensionOwnedByAnotherType;
         const ShellRegistrationResult result = ::RegisterShellFileTypes(orv::reg::CurrentRegistry(), in);
         if (!result.fileTypeWritten) continue;
@@ -26,7 +28,7 @@ void CMDocManager::RegisterShellFileTypes(bool) {
         DesktopExportInput desktop;
         desktop.executablePath = in.executablePath;
         desktop.extensions = result.claimedExtensions;
-        t->GetDocString(desktop.comment, framework::DocTemplate::filterName);
+        desktop.comment = strings.filterName.value_or("");
         for (int size : {96, 48, 32, 16}) {
             QFile icon(QString(":/icons/icon-%1.png").arg(size));
             if (icon.open(QIODevice::ReadOnly)) desktop.icons.emplace_back(size, icon.readAll().toStdString());

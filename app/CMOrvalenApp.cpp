@@ -18,13 +18,13 @@
 namespace {
 
 // The wait cursor while a panorama loads.
-class WaitCursorUi : public framework::DocumentUi {
+class QtWaitCursor : public framework::WaitCursor {
 public:
     void BeginWaitCursor() override { QApplication::setOverrideCursor(Qt::WaitCursor); }
     void EndWaitCursor() override { QApplication::restoreOverrideCursor(); }
 };
 
-WaitCursorUi g_waitCursor;
+QtWaitCursor g_waitCursor;
 
 }  // namespace
 
@@ -37,34 +37,33 @@ UserMessages& CMOrvalenApp::Messages() {
     return m_userMessages ? *m_userMessages : static_cast<UserMessages&>(Application::Messages());
 }
 
-std::unique_ptr<framework::DocTemplate> CMOrvalenApp::MakeTemplate() {
-    auto t = std::make_unique<framework::DocTemplate>();
-    t->docString = std::string(orv::strings::Text(orv::strings::kDocumentString));
+std::unique_ptr<framework::ShellTemplate> CMOrvalenApp::MakeTemplate() {
+    auto t = std::make_unique<framework::ShellTemplate>();
+    t->strings = framework::ParseDocStrings(orv::strings::Text(orv::strings::kDocumentString));
     t->createDocument = [this] {
         auto doc = std::make_unique<CMOrvalenDoc>();
         doc->SetUserMessages(&Messages());
-        doc->SetUi(&g_waitCursor);
+        doc->SetWaitCursor(&g_waitCursor);
         return doc;
     };
     t->createFrame = [t = t.get()]() -> std::unique_ptr<framework::FrameWindow> {
         auto frame = std::make_unique<CMPanoramaMainFrame>();
-        std::string title;
-        t->GetDocString(title, framework::DocTemplate::windowTitle);
-        if (!frame->LoadFrame(MainMenu(), MainAccelerators(), ApplicationIcon(), QString::fromStdString(title)))
+        const std::string title = t->strings.windowTitle.value_or("");
+        if (!frame->LoadFrame(MainMenu(), MainShortcuts(), ApplicationIcon(), QString::fromStdString(title)))
             return nullptr;
         return frame;
     };
-    t->createView = [this](framework::FrameWindow& frame, framework::Document& doc) -> framework::ViewParts {
+    t->createView = [this](framework::FrameWindow& frame, framework::Document& doc) -> QWindow* {
         auto* view = new CMOrvalenView(Messages());
         const bool created = view->CreateView();
         framework::TracePhase("view");
         if (!created) {
             delete view;
-            return {};
+            return nullptr;
         }
         view->SetDocument(static_cast<CMOrvalenDoc*>(&doc));
         view->SetMainWindow(&frame);
-        return {view, view};
+        return view;
     };
     return t;
 }

@@ -25,7 +25,7 @@ public:
     void SetUserMessages(UserMessages* messages) { m_userMessages = messages; }
 
 private:
-    std::unique_ptr<framework::DocTemplate> MakeTemplate();
+    std::unique_ptr<framework::ShellTemplate> MakeTemplate();
     UserMessages& Messages();
 
     std::unique_ptr<PlatformStartup> m_platform;

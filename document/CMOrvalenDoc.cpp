@@ -14,9 +14,9 @@
 
 bool CMOrvalenDoc::OnOpenDocument(const std::string& path) {
     if (!Document::OnOpenDocument(path)) return false;  // the shell has said why
-    Ui().BeginWaitCursor();
+    Cursor().BeginWaitCursor();
     LoadPanorama(path);  // an ending that selects no loader leaves the scene as it was
-    Ui().EndWaitCursor();
+    Cursor().EndWaitCursor();
     StartView();
     return true;
 }

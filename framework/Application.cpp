@@ -82,7 +82,7 @@ void Application::SetDocManager(std::unique_ptr<DocManager> manager) {
     };
 }
 
-void Application::AddDocTemplate(std::unique_ptr<DocTemplate> docTemplate) {
+void Application::AddDocTemplate(std::unique_ptr<ShellTemplate> docTemplate) {
     if (m_docManager) m_docManager->AddDocTemplate(std::move(docTemplate));
 }
 

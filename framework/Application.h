@@ -38,7 +38,7 @@ public:
 
     void SetDocManager(std::unique_ptr<DocManager> manager);
     DocManager* GetDocManager() const { return m_docManager.get(); }
-    void AddDocTemplate(std::unique_ptr<DocTemplate> docTemplate);
+    void AddDocTemplate(std::unique_ptr<ShellTemplate> docTemplate);
     void RegisterShellFileTypes(bool compatibility);
 
     // Carries out a parsed command line. False when processing failed.

@@ -1,5 +1,6 @@
 #include "DocManager.h"
 
+#include <QWindow>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -7,7 +8,7 @@ namespace framework {
 
 DocManager::~DocManager() { CloseAll(); }
 
-void DocManager::AddDocTemplate(std::unique_ptr<DocTemplate> docTemplate) {
+void DocManager::AddDocTemplate(std::unique_ptr<ShellTemplate> docTemplate) {
     m_templates.push_back(std::move(docTemplate));
 }
 
@@ -17,18 +18,20 @@ void DocManager::SetRecentFileList(std::unique_ptr<RecentFileList> list) { m_rec
 
 bool DocManager::EnsureFrame() {
     if (m_frame) return true;
-    DocTemplate* t = Template();
+    ShellTemplate* t = Template();
     if (!t) return false;
     if (!m_document) m_document = t->createDocument();
     m_frame = t->createFrame();
     if (!m_frame) return false;
-    const ViewParts parts = t->createView(*m_frame, *m_document);
-    if (!parts.window) {
+    QWindow* window = t->createView(*m_frame, *m_document);
+    auto* view = dynamic_cast<DocumentView*>(window);
+    if (!view) {
+        delete window;
         m_frame.reset();
         return false;
     }
-    m_frame->SetView(parts.window);
-    m_view = parts.view;
+    m_frame->SetView(window);
+    m_view = view;
     m_document->AddView(m_view);
     if (onFrameCreated) onFrameCreated(*m_frame);
     UpdateFrame();
@@ -53,8 +56,7 @@ bool DocManager::OnFileNew() {
 }
 
 void DocManager::OnFileOpen() {
-    std::string filterName;
-    Template()->GetDocString(filterName, DocTemplate::filterName);
+    const std::string filterName = Template()->strings.filterName.value_or("");
     QFileDialog dialog(m_frame.get(), QString::fromUtf8("Öffnen"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

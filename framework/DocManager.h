@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/DocTemplate.h"
+#include "framework/ShellTemplate.h"
 #include "framework/FrameWindow.h"
 #include "framework/RecentFileList.h"
 
@@ -18,8 +18,8 @@ class DocManager {
 public:
     virtual ~DocManager();
 
-    void AddDocTemplate(std::unique_ptr<DocTemplate> docTemplate);
-    const std::vector<std::unique_ptr<DocTemplate>>& Templates() const { return m_templates; }
+    void AddDocTemplate(std::unique_ptr<ShellTemplate> docTemplate);
+    const std::vector<std::unique_ptr<ShellTemplate>>& Templates() const { return m_templates; }
 
     // Writes the file-type registration; the base does nothing.
     virtual void RegisterShellFileTypes(bool compatibility);
@@ -39,7 +39,7 @@ public:
 
     Document* TheDocument() const { return m_document.get(); }
     FrameWindow* Frame() const { return m_frame.get(); }
-    DocTemplate* Template() const { return m_templates.empty() ? nullptr : m_templates.front().get(); }
+    ShellTemplate* Template() const { return m_templates.empty() ? nullptr : m_templates.front().get(); }
 
     void SetRecentFileList(std::unique_ptr<RecentFileList> list);
     RecentFileList* Recent() const { return m_recent.get(); }
@@ -55,7 +55,7 @@ private:
     bool EnsureFrame();
     void UpdateFrame();
 
-    std::vector<std::unique_ptr<DocTemplate>> m_templates;
+    std::vector<std::unique_ptr<ShellTemplate>> m_templates;
     std::unique_ptr<Document> m_document;
     std::unique_ptr<FrameWindow> m_frame;
     DocumentView* m_view = nullptr;

@@ -2,16 +2,19 @@
 
 namespace framework {
 
-bool DocTemplate::GetDocString(std::string& text, DocStringIndex index) const {
+DocStrings ParseDocStrings(std::string_view text) {
+    DocStrings strings;
+    std::optional<std::string>* fields[] = {&strings.windowTitle, &strings.documentName, &strings.newName,
+                                            &strings.filterName,  &strings.filterExtension, &strings.fileTypeId,
+                                            &strings.fileTypeName};
     size_t start = 0;
-    for (int i = 0; i < index; ++i) {
-        start = docString.find('\n', start);
-        if (start == std::string::npos) return false;
-        ++start;
+    for (std::optional<std::string>* field : fields) {
+        const size_t end = text.find('\n', start);
+        *field = std::string(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos) break;
+        start = end + 1;
     }
-    const size_t end = docString.find('\n', start);
-    text = docString.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    return true;
+    return strings;
 }
 
 }  // namespace framework

@@ -1,47 +1,36 @@
-// The single-document template: the document string and how the document,
-// its frame and its view are made.
+// What the shell knows of the program's one kind of document: the texts of
+// its document string and how a document is made. The frame and the view
+// that show it belong to the toolkit (ShellTemplate).
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "framework/Document.h"
 
-class QWindow;
-
 namespace framework {
 
-class FrameWindow;
-
-// A view as the shell holds it: a native window for the frame, and the
-// document's view of it.
-struct ViewParts {
-    QWindow* window = nullptr;      // owned by the frame once put into it
-    DocumentView* view = nullptr;   // the same object seen by the document
+// The document string's seven fields, in the order the string holds them,
+// separated by line breaks. A field the text does not reach is missing; an
+// empty one is there.
+struct DocStrings {
+    std::optional<std::string> windowTitle;
+    std::optional<std::string> documentName;
+    std::optional<std::string> newName;
+    std::optional<std::string> filterName;
+    std::optional<std::string> filterExtension;  // ".orvp;.orvp2"
+    std::optional<std::string> fileTypeId;
+    std::optional<std::string> fileTypeName;
 };
 
-struct DocTemplate {
-    // Seven fields separated by line breaks: window title, document name,
-    // name for New, filter name, extension list, file type id, file type name.
-    std::string docString;
-    std::function<std::unique_ptr<Document>()> createDocument;
-    std::function<std::unique_ptr<FrameWindow>()> createFrame;
-    // Makes the view for a frame and a document; an empty result when the
-    // view cannot be created (it has said why).
-    std::function<ViewParts(FrameWindow&, Document&)> createView;
+DocStrings ParseDocStrings(std::string_view text);
 
-    enum DocStringIndex {
-        windowTitle = 0,
-        docName = 1,
-        fileNewName = 2,
-        filterName = 3,
-        filterExt = 4,
-        regFileTypeId = 5,
-        regFileTypeName = 6,
-    };
-    // False when the field is missing.
-    bool GetDocString(std::string& text, DocStringIndex index) const;
+struct DocTemplate {
+    DocStrings strings;
+    std::function<std::unique_ptr<Document>()> createDocument;
 };
 
 }  // namespace framework

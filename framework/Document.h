@@ -16,10 +16,10 @@ public:
     virtual ~DocumentView() = default;
 };
 
-// What a document asks of the user interface while it works.
-class DocumentUi {
+// The wait cursor a document shows while it works; by default none.
+class WaitCursor {
 public:
-    virtual ~DocumentUi() = default;
+    virtual ~WaitCursor() = default;
     virtual void BeginWaitCursor() {}
     virtual void EndWaitCursor() {}
 };
@@ -50,15 +50,15 @@ public:
 
     void SetUserMessages(UserMessages* messages);
     UserMessages& Messages() const { return *m_messages; }
-    void SetUi(DocumentUi* ui) { m_ui = ui ? ui : &m_noUi; }
-    DocumentUi& Ui() const { return *m_ui; }
+    void SetWaitCursor(WaitCursor* cursor) { m_waitCursor = cursor ? cursor : &m_noWaitCursor; }
+    WaitCursor& Cursor() const { return *m_waitCursor; }
 
 private:
     std::string m_pathName;
     std::vector<DocumentView*> m_views;
     UserMessages* m_messages;
-    DocumentUi m_noUi;
-    DocumentUi* m_ui = &m_noUi;
+    WaitCursor m_noWaitCursor;
+    WaitCursor* m_waitCursor = &m_noWaitCursor;
 };
 
 // The shell's own texts.

@@ -30,7 +30,7 @@ FrameWindow::FrameWindow() = default;
 
 bool FrameWindow::PreCreateWindow(CreateStruct&) { return true; }
 
-bool FrameWindow::LoadFrame(const std::vector<MenuSpec>& menus, const std::vector<AcceleratorSpec>& accelerators,
+bool FrameWindow::LoadFrame(const std::vector<Menu>& menus, const std::vector<Shortcut>& shortcuts,
                             const QIcon& icon, const QString& windowTitle) {
     CreateStruct probe;  // the first call only looks for the window class
     PreCreateWindow(probe);
@@ -44,12 +44,12 @@ bool FrameWindow::LoadFrame(const std::vector<MenuSpec>& menus, const std::vecto
 
     m_windowTitle = windowTitle;
     setWindowIcon(icon);
-    for (const MenuSpec& menuSpec : menus) {
-        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(menuSpec.title));
+    for (const Menu& entry : menus) {
+        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(entry.title));
         // A menu closed with Escape or a click elsewhere leaves the focus on
         // the menu bar, where the view's keys would go nowhere.
         connect(menu, &QMenu::aboutToHide, this, [this] { PassFocusToView(); });
-        for (const MenuItemSpec& item : menuSpec.items) {
+        for (const MenuItem& item : entry.items) {
             if (!item.text) {
                 menu->addSeparator();
                 continue;
@@ -64,13 +64,13 @@ bool FrameWindow::LoadFrame(const std::vector<MenuSpec>& menus, const std::vecto
             }
         }
     }
-    // Accelerators are actions of their own, not menu shortcuts: the menu
-    // items carry no shortcut text.
-    for (const AcceleratorSpec& accel : accelerators) {
+    // Shortcuts are actions of their own, not the menu items' shortcuts: the
+    // menu items carry no shortcut text.
+    for (const Shortcut& shortcut : shortcuts) {
         auto* action = new QAction(this);
-        action->setShortcut(accel.keys);
+        action->setShortcut(shortcut.keys);
         action->setShortcutContext(Qt::WindowShortcut);
-        const int id = accel.command;
+        const int id = shortcut.command;
         connect(action, &QAction::triggered, this, [this, id] { Command(id); });
         addAction(action);
     }

@@ -1,4 +1,4 @@
-// The main frame of the shell: a window with the menu and accelerators of
+// The main frame of the shell: a window with the menu and keyboard shortcuts of
 // the program's resources, the title "<document> - <window title>", the
 // view filling its client area, and files dropped on it opened one after
 // the other. Commands go to one handler the application sets.
@@ -15,18 +15,18 @@ class QMimeData;
 
 namespace framework {
 
-struct MenuItemSpec {
+struct MenuItem {
     const char* text;  // null for a separator
     int command;
     bool grayed = false;
 };
 
-struct MenuSpec {
+struct Menu {
     const char* title;
-    std::vector<MenuItemSpec> items;
+    std::vector<MenuItem> items;
 };
 
-struct AcceleratorSpec {
+struct Shortcut {
     QKeySequence keys;
     int command;
 };
@@ -45,7 +45,7 @@ public:
     virtual bool PreCreateWindow(CreateStruct& cs);
 
     // Builds the window from its resources. Returns false when it cannot.
-    bool LoadFrame(const std::vector<MenuSpec>& menus, const std::vector<AcceleratorSpec>& accelerators,
+    bool LoadFrame(const std::vector<Menu>& menus, const std::vector<Shortcut>& shortcuts,
                    const QIcon& icon, const QString& windowTitle);
 
     // The view: a native window put into the client area.

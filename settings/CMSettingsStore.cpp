@@ -78,11 +78,11 @@ uint32_t CMSettingsStore::GetDword(std::string_view name, uint32_t defaultValue)
     return defaultValue;
 }
 
-std::u16string CMSettingsStore::GetStringReached(std::string_view name, const std::u16string& defaultValue,
-                                                 bool* reached) {
+std::u16string CMSettingsStore::ReadOrStoreString(std::string_view name, const std::u16string& defaultValue,
+                                                 bool* inStore) {
     std::string bytes;
     if (ReadValue(name, &bytes)) {
-        *reached = true;
+        *inStore = true;
         return orv::reg::StringValueText(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
     std::string stored;
@@ -91,21 +91,21 @@ std::u16string CMSettingsStore::GetStringReached(std::string_view name, const st
         stored.push_back(static_cast<char>(unit >> 8));
     }
     stored.append(2, '\0');
-    *reached = WriteDefault(name, orv::reg::kString, stored);
+    *inStore = WriteDefault(name, orv::reg::kString, stored);
     return defaultValue;
 }
 
 std::u16string CMSettingsStore::GetString(std::string_view name, const std::u16string& defaultValue) {
-    bool reached = false;
-    return GetStringReached(name, defaultValue, &reached);
+    bool inStore = false;
+    return ReadOrStoreString(name, defaultValue, &inStore);
 }
 
 double CMSettingsStore::GetDouble(std::string_view name, double defaultValue) {
     const std::string formatted = FormatSettingsDouble(defaultValue);
     const std::u16string formattedWide(formatted.begin(), formatted.end());
-    bool reached = false;
-    std::u16string text = GetStringReached(name, formattedWide, &reached);
-    if (!reached) return defaultValue;
+    bool inStore = false;
+    std::u16string text = ReadOrStoreString(name, formattedWide, &inStore);
+    if (!inStore) return defaultValue;
     std::string narrow;
     narrow.reserve(text.size());
     for (char16_t unit : text) {

@@ -33,8 +33,10 @@ public:
 private:
     bool ReadValue(std::string_view name, std::string* bytes);
     bool WriteDefault(std::string_view name, uint32_t type, const std::string& bytes);
-    std::u16string GetStringReached(std::string_view name, const std::u16string& defaultValue,
-                                    bool* reached);
+    // The stored text, or the default after writing it back; *inStore is
+    // false when neither reading nor writing reached the store (the default
+    // then stands only for this call).
+    std::u16string ReadOrStoreString(std::string_view name, const std::u16string& defaultValue, bool* inStore);
 
     orv::reg::Registry& m_registry;
 };

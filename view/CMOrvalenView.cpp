@@ -63,7 +63,7 @@ void CMOrvalenView::FailSetUp(const char* step) {
 
 bool CMOrvalenView::CreateView() {
     if (!m_setup->ChooseFormat(*this)) return FailSetUp(kChooseFormatStep), false;
-    if (!m_setup->CreateNativeWindow(*this)) return FailSetUp(kCreateNativeWindowStep), false;
+    if (!m_setup->CreateNativeWindow(*this)) return FailSetUp(kSetPixelFormatStep), false;
     if (!m_setup->DescribeFormat(*this)) return FailSetUp(kDescribeFormatStep), false;
     m_context = std::make_unique<QOpenGLContext>();
     if (!m_setup->CreateContext(*m_context, *this)) {

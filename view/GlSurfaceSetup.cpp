@@ -5,7 +5,7 @@
 #include <QWindow>
 
 const char* const kChooseFormatStep = "ChoosePixelFormat()";
-const char* const kCreateNativeWindowStep = "SetPixelFormat()";
+const char* const kSetPixelFormatStep = "SetPixelFormat()";
 const char* const kDescribeFormatStep = "DescribePixelFormat()";
 const char* const kCreateContextStep = "wglCreateContext()";
 const char* const kMakeCurrentStep = "wglMakeCurrent()";

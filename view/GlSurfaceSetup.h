@@ -25,7 +25,7 @@ public:
 
 // The names the failure message gives each step.
 extern const char* const kChooseFormatStep;
-extern const char* const kCreateNativeWindowStep;
+extern const char* const kSetPixelFormatStep;
 extern const char* const kDescribeFormatStep;
 extern const char* const kCreateContextStep;
 extern const char* const kMakeCurrentStep;

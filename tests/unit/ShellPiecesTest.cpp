@@ -7,7 +7,9 @@
 
 #include "app/DesktopExport.h"
 #include "framework/CommandLine.h"
+#include "framework/DocTemplate.h"
 #include "framework/RecentFileList.h"
+#include "resources/Strings.h"
 #include "support/Processes.h"
 #include "support/TestRegistry.h"
 
@@ -38,6 +40,22 @@ TEST(CommandLine, Forms) {
     const auto printTo = ParseCommandLine({"/pt", "/x.orvp", "P", "D", "O"});
     EXPECT_EQ(printTo.printerName, "P");
     EXPECT_EQ(printTo.portName, "O");
+}
+
+// The program's own document string, and strings that stop early: a field
+// the text does not reach is missing, an empty one is there.
+TEST(DocStrings, FieldsInOrderMissingOnlyBeyondTheText) {
+    const framework::DocStrings full = framework::ParseDocStrings(orv::strings::Text(orv::strings::kDocumentString));
+    ASSERT_TRUE(full.fileTypeName.has_value());
+    EXPECT_EQ(full.filterExtension, ".orvp;.orvp2");
+    EXPECT_FALSE(full.windowTitle->empty());
+
+    const framework::DocStrings shorter = framework::ParseDocStrings("Titel\n\nNeu");
+    EXPECT_EQ(shorter.windowTitle, "Titel");
+    EXPECT_EQ(shorter.documentName, "");
+    EXPECT_EQ(shorter.newName, "Neu");
+    EXPECT_FALSE(shorter.filterName.has_value());
+    EXPECT_FALSE(shorter.fileTypeName.has_value());
 }
 
 TEST(RecentFileList, KeepsFourMostRecentFirstAcrossRuns) {

@@ -1,0 +1,24 @@
+// The document template as the Qt shell uses it: how the frame window and
+// the view that show a document are made.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "framework/DocTemplate.h"
+
+class QWindow;
+
+namespace framework {
+
+class FrameWindow;
+
+struct ShellTemplate : DocTemplate {
+    std::function<std::unique_ptr<FrameWindow>()> createFrame;
+    // The view for a frame and a document: a window that is also a
+    // DocumentView, owned by the frame once put into it; null when it cannot
+    // be created (it has said why).
+    std::function<QWindow*(FrameWindow&, Document&)> createView;
+};
+
+}  // namespace framework
