@@ -52,7 +52,8 @@ CMOrvalenView::CMOrvalenView(UserMessages& messages, std::unique_ptr<GlSurfaceSe
       m_camera(*this),
       m_logoResource(kLogoResource) {
     InitGuiResources();
-    m_camera.ReadPreferences();
+    m_preferences = ReadViewPreferences();
+    m_camera.SetPreferences(m_preferences.camera);
 }
 
 CMOrvalenView::~CMOrvalenView() { DestroyView(); }
@@ -109,7 +110,7 @@ bool CMOrvalenView::PrepareLogo() {
     // A lock that fails leaves the texture at 0; the list is built all the same.
     UploadTextureWithMipmaps(*image,
                              {0, 0, static_cast<int32_t>(image->Width()), static_cast<int32_t>(image->Height())},
-                             m_logoTexture, m_camera.m_enableMipmaps);
+                             m_logoTexture, m_preferences.enableMipmaps);
     m_logoList = CompileOverlayList(m_logoTexture, 1.0);
     return true;
 }

@@ -15,6 +15,7 @@
 #include "document/PanoramaView.h"
 #include "view/GlSurfaceSetup.h"
 #include "view/ViewCamera.h"
+#include "view/ViewPreferences.h"
 
 class CMOrvalenDoc;
 class QOpenGLContext;
@@ -79,6 +80,7 @@ private:
     std::unique_ptr<QOpenGLContext> m_context;
     CMOrvalenDoc* m_document = nullptr;
     QPointer<QObject> m_mainWindow;
+    ViewPreferences m_preferences;
     ViewCamera m_camera;
     GLuint m_logoList = 0;
     GLuint m_logoTexture = 0;

@@ -2,17 +2,13 @@
 
 #include <cmath>
 
-#include "settings/CMSettingsStore.h"
 
 ViewCamera::ViewCamera(AnimationTimer& timer) : m_timer(timer) {}
 
-void ViewCamera::ReadPreferences() {
-    CMSettingsStore store;
-    m_enableMipmaps = store.GetDword("EnableMipmaps", 1) != 0;
-    m_mouseDrag = store.GetDouble("MouseDrag", m_mouseDrag);
-    m_mouseInertia = store.GetDouble("MouseInertia", m_mouseInertia);
-    m_mouseLockDrag = store.GetDouble("MouseLockDrag", m_mouseLockDrag);
-    m_logoSize = store.GetDouble("LogoSize", m_logoSize);
+void ViewCamera::SetPreferences(const CameraPreferences& preferences) {
+    m_mouseDrag = preferences.mouseDrag;
+    m_mouseInertia = preferences.mouseInertia;
+    m_mouseLockDrag = preferences.mouseLockDrag;
 }
 
 void ViewCamera::StartTimer() {

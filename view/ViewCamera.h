@@ -29,14 +29,18 @@ public:
     virtual void StopAnimationTimer() = 0;
 };
 
+// How the camera follows the mouse (see ViewPreferences, which reads them).
+struct CameraPreferences {
+    double mouseDrag = 0.3;      // degrees per pixel of a drag, and the zoom step
+    double mouseInertia = 0.15;  // the share of the way to the target taken each tick
+    double mouseLockDrag = 0.35; // the speed of a lock-drag spin
+};
+
 class ViewCamera {
 public:
     explicit ViewCamera(AnimationTimer& timer);
 
-    // The five preferences of the view, read through the settings store in
-    // this order: EnableMipmaps, MouseDrag, MouseInertia, MouseLockDrag,
-    // LogoSize. Values are used as they are stored.
-    void ReadPreferences();
+    void SetPreferences(const CameraPreferences& preferences);
 
     DragCursor OnLButtonDown(unsigned flags, ViewPoint point);
     DragCursor OnMouseMove(unsigned flags, ViewPoint point);
@@ -67,11 +71,9 @@ public:
     ViewPoint m_pressPoint;
     bool m_timerRunning = false;
     bool m_lockDrag = false;
-    bool m_enableMipmaps = true;
-    double m_mouseDrag = 0.3;
-    double m_mouseInertia = 0.15;
-    double m_mouseLockDrag = 0.35;
-    double m_logoSize = 100;
+    double m_mouseDrag = CameraPreferences().mouseDrag;
+    double m_mouseInertia = CameraPreferences().mouseInertia;
+    double m_mouseLockDrag = CameraPreferences().mouseLockDrag;
 
 private:
     void StartTimer();

@@ -6,6 +6,7 @@
 #include "platform/registry/Utf16.h"
 #include "support/TestRegistry.h"
 #include "view/ViewCamera.h"
+#include "view/ViewPreferences.h"
 #include "view/ZoomKeys.h"
 
 namespace {
@@ -136,23 +137,24 @@ TEST(ViewCamera, PressAndReleaseWithoutMovingKeepsTheTargets) {
     EXPECT_NEAR(camera.m_yaw, 50, kArrivalTolerance);
 }
 
-TEST(ViewCamera, PreferencesAreReadInOrderAndUsedAsStored) {
+TEST(ViewPreferences, AreReadInOrderAndUsedAsStored) {
     orv::test::TestRegistry registry;
     registry.SetSetting("MouseDrag", orv::reg::kString, orv::reg::Utf8ToUtf16Bytes("0,6", true));
     registry.SetDwordSetting("EnableMipmaps", 0);
-    CountingTimer timer;
-    ViewCamera camera(timer);
-    camera.ReadPreferences();
-    EXPECT_FALSE(camera.m_enableMipmaps);
-    EXPECT_EQ(camera.m_mouseDrag, 0.6);
-    EXPECT_EQ(camera.m_mouseInertia, 0.15);
-    EXPECT_EQ(camera.m_mouseLockDrag, 0.35);
-    EXPECT_EQ(camera.m_logoSize, 100);
+    const ViewPreferences preferences = ReadViewPreferences();
+    EXPECT_FALSE(preferences.enableMipmaps);
+    EXPECT_EQ(preferences.camera.mouseDrag, 0.6);
+    EXPECT_EQ(preferences.camera.mouseInertia, 0.15);
+    EXPECT_EQ(preferences.camera.mouseLockDrag, 0.35);
+    EXPECT_EQ(preferences.logoSize, 100);
     const std::string hive = registry.UserHiveText();
     const size_t inertia = hive.find("\"MouseInertia\""), lock = hive.find("\"MouseLockDrag\""),
                  logo = hive.find("\"LogoSize\"");
     EXPECT_LT(inertia, lock);
     EXPECT_LT(lock, logo);
+    CountingTimer timer;
+    ViewCamera camera(timer);
+    camera.SetPreferences(preferences.camera);
     camera.OnMouseWheel(120);
     EXPECT_NEAR(camera.m_targetHalfFov, 30 * (1 - 0.4 * 0.6), 1e-9);
 }

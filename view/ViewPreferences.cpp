@@ -1,0 +1,14 @@
+#include "ViewPreferences.h"
+
+#include "settings/CMSettingsStore.h"
+
+ViewPreferences ReadViewPreferences() {
+    ViewPreferences p;
+    CMSettingsStore store;
+    p.enableMipmaps = store.GetDword("EnableMipmaps", 1) != 0;
+    p.camera.mouseDrag = store.GetDouble("MouseDrag", p.camera.mouseDrag);
+    p.camera.mouseInertia = store.GetDouble("MouseInertia", p.camera.mouseInertia);
+    p.camera.mouseLockDrag = store.GetDouble("MouseLockDrag", p.camera.mouseLockDrag);
+    p.logoSize = store.GetDouble("LogoSize", p.logoSize);
+    return p;
+}
