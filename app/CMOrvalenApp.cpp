@@ -11,6 +11,7 @@
 #include "document/CMOrvalenDoc.h"
 #include "document/PanoramaPrefetch.h"
 #include "framework/StartupTrace.h"
+#include "resources/ProgramFolder.h"
 #include "resources/Strings.h"
 #include "splash/CMSplashScreen.h"
 #include "view/CMOrvalenView.h"
@@ -89,7 +90,7 @@ bool CMOrvalenApp::InitInstance() {
 
     auto splash = std::make_unique<CMSplashScreen>(AppName());
     SetDocManager(std::make_unique<CMDocManager>());
-    SetRegistryKey("TessalyCAD");
+    SetRegistryKey(orv::strings::kProgramFolder);
     LoadStdProfileSettings(4);
     AddDocTemplate(MakeTemplate());
     RegisterShellFileTypes(true);

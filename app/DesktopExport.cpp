@@ -97,8 +97,8 @@ void WaitForDesktopCacheRefresh() { g_cacheRefresh.Wait(); }
 
 namespace {
 
-fs::path DataHome() { return fs::path(orv::reg::XdgFolder("XDG_DATA_HOME", ".local/share")).parent_path(); }
-fs::path ConfigHome() { return fs::path(orv::reg::XdgFolder("XDG_CONFIG_HOME", ".config")).parent_path(); }
+fs::path DataHome() { return orv::reg::XdgBaseFolder("XDG_DATA_HOME", ".local/share"); }
+fs::path ConfigHome() { return orv::reg::XdgBaseFolder("XDG_CONFIG_HOME", ".config"); }
 
 std::string MimePackage(const DesktopExportInput& in) {
     std::ostringstream xml;

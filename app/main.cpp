@@ -2,6 +2,8 @@
 #include "framework/StartupTrace.h"
 #include "platform/image/BmpDecoding.h"
 #include "platform/process/HugePages.h"
+#include "platform/registry/Registry.h"
+#include "resources/ProgramFolder.h"
 
 // Xlib last: its macros clash with Qt's headers.
 #include <X11/Xlib.h>
@@ -10,6 +12,7 @@ int main(int argc, char** argv) {
     orv::process::RestartWithHugePagesForLargeAllocations(argv);
     framework::TracePhase("start");
     orv::image::EnableBmpDecoding();
+    orv::reg::UseProgramFolder(orv::strings::kProgramFolder);
     // The splash thread talks to the X server beside the main thread: Xlib
     // must be made thread-safe before anyone opens a display.
     XInitThreads();

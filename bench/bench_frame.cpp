@@ -12,7 +12,7 @@
 #include "HeadlessBench.h"
 #include "document/CMOrvalenDoc.h"
 #include "platform/gl/HeadlessContext.h"
-#include "TempRegistry.h"
+#include "support/TestRegistry.h"
 #include "view/FrameDrawing.h"
 
 using namespace orv::bench;
@@ -59,7 +59,7 @@ void BareFrame(const GLuint faces[6], const FrameCamera& c) {
 int main(int argc, char** argv) {
     orv::gl::HeadlessContext context;
     if (!CreateBenchContext(context, kW, kH)) return 2;
-    TempRegistry registry;
+    orv::test::TestRegistry registry;
 
     const std::string sample = argc > 1 ? argv[1] : std::string(ORV_SOURCE_DIR) + "/sample/sample.orvp";
     CMOrvalenDoc doc;

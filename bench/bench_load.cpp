@@ -16,7 +16,7 @@
 #include "HeadlessBench.h"
 #include "document/CMOrvalenDoc.h"
 #include "platform/gl/HeadlessContext.h"
-#include "TempRegistry.h"
+#include "support/TestRegistry.h"
 
 using namespace orv::bench;
 
@@ -70,8 +70,8 @@ void FloorLoad(const std::string& path, size_t offset, uint8_t* warm, bool mipma
 int main() {
     orv::gl::HeadlessContext context;
     if (!CreateBenchContext(context, 64, 64)) return 2;
-    TempRegistry registry;
-    const std::string& base = registry.Dir();
+    orv::test::TestRegistry registry;
+    const std::string base = registry.Home().Dir().Path().string();
 
     const auto jpeg = EncodeJpeg(MakeStripPixels(kW, kH), kW, kH, 90);
     Write(base + "/strip.orvp", jpeg);
@@ -81,7 +81,7 @@ int main() {
 
     bool ok = true;
     for (const bool mipmaps : {false, true}) {
-        registry.SetMipmaps(mipmaps);
+        registry.SetDwordSetting("EnableMipmaps", mipmaps ? 1 : 0);
         for (const char* name : {"strip.orvp", "strip.orvp2"}) {
             const std::string path = base + "/" + name;
             // With every other length 0, the container's image starts at 6576.

@@ -9,7 +9,7 @@
 
 #include "BenchSupport.h"
 #include "HeadlessBench.h"
-#include "TempRegistry.h"
+#include "support/TestRegistry.h"
 #include "document/MipChain.h"
 #include "document/TextureUpload.h"
 #include "platform/gl/HeadlessContext.h"
@@ -25,8 +25,8 @@ constexpr int kW = kStripWidth, kH = kStripHeight;
 int main() {
     orv::gl::HeadlessContext context;
     if (!CreateBenchContext(context, 64, 64)) return 2;
-    TempRegistry registry;
-    registry.SetMipmaps(true);
+    orv::test::TestRegistry registry;
+    registry.SetDwordSetting("EnableMipmaps", 1);
 
     const auto bytes = EncodePng(MakeStripPixels(kW, kH), kW, kH);
     auto image = orv::image::Image::FromMemory(bytes.data(), bytes.size());

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "BenchSupport.h"
-#include "TempRegistry.h"
+#include "support/TestRegistry.h"
 #include "cli/Thumbnail.h"
 #include "platform/image/Image.h"
 
@@ -67,15 +67,15 @@ int main(int, char** argv) {
         std::perror("bench_thumbnail: cannot restart itself");
         return 2;
     }
-    TempRegistry registry;
+    orv::test::TestRegistry registry;
     const auto pixels = MakeStripPixels(kW, kH);
     std::unique_ptr<uint8_t[]> warm(new uint8_t[size_t(kW) * kH * 4]);
     std::fill_n(warm.get(), size_t(kW) * kH * 4, 0);
     const auto baseline = EncodeJpeg(pixels, kW, kH, 90);
-    bool ok = CompareWithFullDecode("256-px thumbnail vs full decode, baseline", baseline, registry.Dir(),
+    bool ok = CompareWithFullDecode("256-px thumbnail vs full decode, baseline", baseline, registry.Home().Dir().Path().string(),
                                     warm.get());
     const auto progressive = EncodeJpeg(pixels, kW, kH, 90, true);
-    ok &= CompareWithFullDecode("256-px thumbnail vs full decode, progressive", progressive, registry.Dir(),
+    ok &= CompareWithFullDecode("256-px thumbnail vs full decode, progressive", progressive, registry.Home().Dir().Path().string(),
                                 warm.get());
     // Memory: a baseline JPEG and a PNG strip hold a few rows at a time; a
     // progressive JPEG needs libjpeg's coefficients of the whole image (two

@@ -12,7 +12,7 @@
 
 #include "BenchSupport.h"
 #include "HeadlessBench.h"
-#include "TempRegistry.h"
+#include "support/TestRegistry.h"
 #include "document/CMOrvalenDoc.h"
 #include "platform/gl/HeadlessContext.h"
 #include "view/ViewCamera.h"
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     orv::gl::HeadlessContext context;
     if (!orv::bench::CreateBenchContext(context, 640, 480)) return 2;
-    orv::bench::TempRegistry registry;
+    orv::test::TestRegistry registry;
     CMOrvalenDoc doc;
     doc.LoadPanorama(std::string(ORV_SOURCE_DIR) + "/sample/sample.orvp");
     constexpr int kMs = 2000;

@@ -11,7 +11,7 @@
 #include "HeadlessBench.h"
 #include "document/TextureUpload.h"
 #include "platform/gl/HeadlessContext.h"
-#include "TempRegistry.h"
+#include "support/TestRegistry.h"
 
 using namespace orv::bench;
 
@@ -25,7 +25,7 @@ constexpr int kW = kStripWidth, kH = kStripHeight;
 int main() {
     orv::gl::HeadlessContext context;
     if (!CreateBenchContext(context, 64, 64)) return 2;
-    TempRegistry registry;
+    orv::test::TestRegistry registry;
 
     const auto bytes = EncodePng(MakeStripPixels(kW, kH), kW, kH);
     auto image = orv::image::Image::FromMemory(bytes.data(), bytes.size());
@@ -34,7 +34,7 @@ int main() {
 
     bool ok = true;
     for (const bool mipmaps : {false, true}) {
-        registry.SetMipmaps(mipmaps);
+        registry.SetDwordSetting("EnableMipmaps", mipmaps ? 1 : 0);
 
         GLuint ids[6];
         auto floorRound = [&] {

@@ -24,6 +24,8 @@
 #include "platform/gl/HeadlessContext.h"
 #include "platform/image/BmpDecoding.h"
 #include "platform/process/HugePages.h"
+#include "platform/registry/Registry.h"
+#include "resources/ProgramFolder.h"
 #include "resources/Strings.h"
 #include "view/FrameDrawing.h"
 
@@ -45,6 +47,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     orv::image::EnableBmpDecoding();
+    orv::reg::UseProgramFolder(orv::strings::kProgramFolder);
     if (options.thumbnail) {
         switch (WriteThumbnail(options.input, options.output, options.thumbnail, &error)) {
             case ThumbnailResult::Written:

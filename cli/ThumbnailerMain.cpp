@@ -17,6 +17,8 @@
 #include "cli/Thumbnail.h"
 #include "platform/image/Image.h"
 #include "platform/process/HugePages.h"
+#include "platform/registry/Registry.h"
+#include "resources/ProgramFolder.h"
 
 namespace {
 
@@ -85,6 +87,7 @@ int main(int argc, char** argv) {
     // baseline JPEG strip, the common case, takes none, and starting again
     // would cost it 4 ms of its 60.
     if (!orv::image::IsSequentialJpegFile(files[0])) orv::process::RestartWithHugePagesForLargeAllocations(argv);
+    orv::reg::UseProgramFolder(orv::strings::kProgramFolder);
     std::string error;
     switch (WriteThumbnail(files[0], files[1], size, &error)) {
         case ThumbnailResult::Written:

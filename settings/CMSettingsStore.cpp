@@ -13,9 +13,6 @@ using orv::reg::Status;
 
 namespace {
 
-constexpr std::string_view kSettingsKey = "Software\\TessalyCAD";
-constexpr std::string_view kSubKey = "Orvalen\\Settings";
-
 Key& RootStorage() {
     static Key root = orv::reg::CurrentUserRoot();
     return root;
@@ -27,9 +24,18 @@ bool IsCurrentUserRoot(const Key& key) {
 
 }  // namespace
 
+std::string SettingsKeyPath() { return std::string(kSettingsRootPath) + "\\" + std::string(kSettingsSubPath); }
+
+bool WriteSetting(orv::reg::Registry& registry, std::string_view name, uint32_t type,
+                  const std::vector<uint8_t>& bytes) {
+    Key key;
+    return registry.CreateKey(orv::reg::CurrentUserRoot(), SettingsKeyPath(), &key) == Status::Ok &&
+           registry.SetValue(key, name, type, bytes.data(), static_cast<uint32_t>(bytes.size())) == Status::Ok;
+}
+
 CMSettingsStore::CMSettingsStore() : m_registry(orv::reg::CurrentRegistry()) {
     Key opened;
-    if (m_registry.CreateKey(orv::reg::CurrentUserRoot(), kSettingsKey, &opened) == Status::Ok) {
+    if (m_registry.CreateKey(orv::reg::CurrentUserRoot(), kSettingsRootPath, &opened) == Status::Ok) {
         Key& root = RootStorage();
         if (!IsCurrentUserRoot(root)) m_registry.CloseKey(root);
         root = opened;
@@ -42,7 +48,7 @@ void CMSettingsStore::ResetSettingsRoot() { RootStorage() = orv::reg::CurrentUse
 
 bool CMSettingsStore::ReadValue(std::string_view name, std::string* bytes) {
     Key key;
-    if (m_registry.OpenKey(RootStorage(), kSubKey, &key) != Status::Ok) return false;
+    if (m_registry.OpenKey(RootStorage(), kSettingsSubPath, &key) != Status::Ok) return false;
     uint32_t size = 0;
     bool ok = m_registry.QueryValue(key, name, nullptr, nullptr, &size) == Status::Ok;
     if (ok) {
@@ -57,7 +63,7 @@ bool CMSettingsStore::ReadValue(std::string_view name, std::string* bytes) {
 
 bool CMSettingsStore::WriteDefault(std::string_view name, uint32_t type, const std::string& bytes) {
     Key key;
-    if (m_registry.CreateKey(RootStorage(), kSubKey, &key) != Status::Ok) return false;
+    if (m_registry.CreateKey(RootStorage(), kSettingsSubPath, &key) != Status::Ok) return false;
     m_registry.SetValue(key, name, type, reinterpret_cast<const uint8_t*>(bytes.data()),
                         static_cast<uint32_t>(bytes.size()));
     m_registry.CloseKey(key);

@@ -10,8 +10,21 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/registry/Registry.h"
+
+// Where the preferences live below HKEY_CURRENT_USER: the store's root and,
+// below it, the key that holds the values.
+constexpr std::string_view kSettingsRootPath = "Software\\TessalyCAD";
+constexpr std::string_view kSettingsSubPath = "Orvalen\\Settings";
+// The whole path of the values' key.
+std::string SettingsKeyPath();
+
+// Writes one value where the store reads it, as the store keeps it: for
+// tests and benchmarks that set a preference before the program reads it.
+bool WriteSetting(orv::reg::Registry& registry, std::string_view name, uint32_t type,
+                  const std::vector<uint8_t>& bytes);
 
 class CMSettingsStore {
 public:

@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -29,24 +30,25 @@ std::string HomeFolder() {
 }
 
 Registry* g_current = nullptr;
+std::string g_programFolder;
 
 }  // namespace
 
-std::string XdgFolder(const char* variable, const char* fallback) {
+std::string XdgBaseFolder(const char* variable, const char* fallback) {
     const char* value = std::getenv(variable);
     // Relative paths in these variables are to be ignored, as the XDG base
     // directory rules say.
-    std::string base = (value && value[0] == '/') ? std::string(value) : HomeFolder() + "/" + fallback;
-    return base + "/TessalyCAD";
+    return (value && value[0] == '/') ? std::string(value) : HomeFolder() + "/" + fallback;
 }
 
 FileRegistry::FileRegistry(std::string currentUserFile, std::string classesRootFile)
     : m_currentUser(std::move(currentUserFile), RootName(Root::CurrentUser)),
       m_classesRoot(std::move(classesRootFile), RootName(Root::ClassesRoot)) {}
 
-std::unique_ptr<FileRegistry> FileRegistry::FromEnvironment() {
-    return std::make_unique<FileRegistry>(XdgFolder("XDG_CONFIG_HOME", ".config") + "/user.reg",
-                                          XdgFolder("XDG_DATA_HOME", ".local/share") + "/classes.reg");
+std::unique_ptr<FileRegistry> FileRegistry::InProgramFolder(const std::string& folder) {
+    return std::make_unique<FileRegistry>(XdgBaseFolder("XDG_CONFIG_HOME", ".config") + "/" + folder + "/user.reg",
+                                          XdgBaseFolder("XDG_DATA_HOME", ".local/share") + "/" + folder +
+                                              "/classes.reg");
 }
 
 Status FileRegistry::CreateKey(const Key& parent, std::string_view subKey, Key* result) {
@@ -140,15 +142,25 @@ Status FileRegistry::DeleteValue(const Key& key, std::string_view name) {
 
 Status FileRegistry::CloseKey(const Key&) { return Status::Ok; }
 
+void UseProgramFolder(std::string folder) { g_programFolder = std::move(folder); }
+
 Registry& CurrentRegistry() {
     if (!g_current) {
-        static std::unique_ptr<FileRegistry> files = FileRegistry::FromEnvironment();
+        // Without a folder the hives would land in the XDG folders
+        // themselves, among every other program's files.
+        if (g_programFolder.empty()) {
+            std::fputs("no program folder named for the registry (UseProgramFolder)\n", stderr);
+            std::abort();
+        }
+        static std::unique_ptr<FileRegistry> files = FileRegistry::InProgramFolder(g_programFolder);
         g_current = files.get();
     }
     return *g_current;
 }
 
-ScopedRegistry::ScopedRegistry(Registry& registry) : m_previous(&CurrentRegistry()) {
+// The previous registry as it is, none included: a test's scope must not make
+// the program's own.
+ScopedRegistry::ScopedRegistry(Registry& registry) : m_previous(g_current) {
     g_current = &registry;
 }
 

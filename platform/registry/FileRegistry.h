@@ -1,7 +1,7 @@
-// The registry kept in two hive files: HKEY_CURRENT_USER in
-// $XDG_CONFIG_HOME/TessalyCAD/user.reg and HKEY_CLASSES_ROOT in
-// $XDG_DATA_HOME/TessalyCAD/classes.reg (defaults ~/.config and
-// ~/.local/share).
+// The registry kept in two hive files in the program's own folder below the
+// XDG base folders: HKEY_CURRENT_USER in $XDG_CONFIG_HOME/<folder>/user.reg
+// and HKEY_CLASSES_ROOT in $XDG_DATA_HOME/<folder>/classes.reg (defaults
+// ~/.config and ~/.local/share). The program names the folder.
 #pragma once
 
 #include <memory>
@@ -15,7 +15,7 @@ namespace orv::reg {
 class FileRegistry : public Registry {
 public:
     FileRegistry(std::string currentUserFile, std::string classesRootFile);
-    static std::unique_ptr<FileRegistry> FromEnvironment();
+    static std::unique_ptr<FileRegistry> InProgramFolder(const std::string& folder);
 
     Status CreateKey(const Key& parent, std::string_view subKey, Key* result) override;
     Status OpenKey(const Key& parent, std::string_view subKey, Key* result) override;
@@ -33,9 +33,8 @@ private:
     HiveFile m_classesRoot;
 };
 
-// The folder of the program's files below an XDG base directory: the value of
-// variable when it is an absolute path, else $HOME/fallback; "TessalyCAD" is
-// appended.
-std::string XdgFolder(const char* variable, const char* fallback);
+// An XDG base directory: the value of variable when it is an absolute path,
+// else $HOME/fallback.
+std::string XdgBaseFolder(const char* variable, const char* fallback);
 
 }  // namespace orv::reg

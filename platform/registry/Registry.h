@@ -68,8 +68,11 @@ public:
     virtual Status CloseKey(const Key& key) = 0;
 };
 
-// The registry the program uses: the hive files under the XDG folders, made on
-// first use. Tests install their own with ScopedRegistry.
+// The registry the program uses: the hive files in the program's folder
+// below the XDG folders, made on first use. A program names its folder once
+// at start, before anything reads a setting; tests install a registry of
+// their own with ScopedRegistry.
+void UseProgramFolder(std::string folder);
 Registry& CurrentRegistry();
 
 // Puts a registry in place of the current one for the lifetime of the object.

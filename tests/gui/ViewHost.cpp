@@ -17,6 +17,8 @@
 
 #include "document/CMOrvalenDoc.h"
 #include "framework/UserMessages.h"
+#include "platform/registry/Registry.h"
+#include "resources/ProgramFolder.h"
 #include "view/CMOrvalenView.h"
 
 namespace {
@@ -70,6 +72,7 @@ protected:
 }  // namespace
 
 int main(int argc, char** argv) {
+    orv::reg::UseProgramFolder(orv::strings::kProgramFolder);
     QApplication app(argc, argv);
     int failStep = 0, slowMs = 0;
     QString logo, file;

@@ -20,11 +20,9 @@ public:
     const ScopedXdgHome& Home() const { return m_home; }
     std::string UserHiveText() const { return ReadFile(m_home.UserHive()); }
 
-    // Writes a value straight into HKCU\Software\TessalyCAD\Orvalen\Settings.
+    // Writes a value straight into the settings key.
     void SetSetting(std::string_view name, uint32_t type, std::vector<uint8_t> bytes) {
-        reg::Key key;
-        m_files.CreateKey(reg::CurrentUserRoot(), "Software\\TessalyCAD\\Orvalen\\Settings", &key);
-        m_files.SetValue(key, name, type, bytes.data(), static_cast<uint32_t>(bytes.size()));
+        WriteSetting(m_files, name, type, bytes);
     }
     void SetDwordSetting(std::string_view name, uint32_t v) {
         SetSetting(name, reg::kDword,

@@ -329,8 +329,8 @@ TEST(FileRegistry, ConcurrentWritersLoseNoValue) {
 
 TEST(FileRegistry, FoldersFollowTheXdgVariables) {
     ScopedXdgHome home;
-    EXPECT_EQ(XdgFolder("XDG_CONFIG_HOME", ".config"), home.ConfigHome() + "/TessalyCAD");
+    EXPECT_EQ(XdgBaseFolder("XDG_CONFIG_HOME", ".config"), home.ConfigHome());
     setenv("XDG_CONFIG_HOME", "relative/path", 1);  // ignored, as the base directory rules say
     setenv("HOME", home.Dir().Path().c_str(), 1);
-    EXPECT_EQ(XdgFolder("XDG_CONFIG_HOME", ".config"), home.Dir().Path().string() + "/.config/TessalyCAD");
+    EXPECT_EQ(XdgBaseFolder("XDG_CONFIG_HOME", ".config"), home.Dir().Path().string() + "/.config");
 }
