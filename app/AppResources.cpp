@@ -2,7 +2,7 @@
 
 #include "framework/Commands.h"
 
-using namespace framework;
+using namespace orv::framework;
 
 std::vector<Menu> MainMenu() {
     return {

@@ -6,7 +6,7 @@
 
 #include "framework/FrameWindow.h"
 
-std::vector<framework::Menu> MainMenu();
-std::vector<framework::Shortcut> MainShortcuts();
+std::vector<orv::framework::Menu> MainMenu();
+std::vector<orv::framework::Shortcut> MainShortcuts();
 // The application icon at 96, 48, 32 and 16 pixels.
 QIcon ApplicationIcon();

@@ -15,7 +15,7 @@ void CMDocManager::RegisterShellFileTypes(bool) {
         // The executable holds one icon, at index 0, and no other.
         in.executableHasIcon = false;
         in.templateIndex = index++;
-        const framework::DocStrings& strings = t->strings;
+        const orv::appbase::DocStrings& strings = t->strings;
         in.windowTitle = strings.windowTitle.value_or("");
         in.extensionList = strings.filterExtension.value_or("");
         in.fileTypeId = strings.fileTypeId.value_or("");

@@ -5,7 +5,7 @@
 
 #include "framework/DocManager.h"
 
-class CMDocManager : public framework::DocManager {
+class CMDocManager : public orv::framework::DocManager {
 public:
     void RegisterShellFileTypes(bool compatibility) override;
 };

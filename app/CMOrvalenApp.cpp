@@ -10,7 +10,7 @@
 #include "app/CMPanoramaMainFrame.h"
 #include "document/CMOrvalenDoc.h"
 #include "document/PanoramaPrefetch.h"
-#include "framework/StartupTrace.h"
+#include "appbase/StartupTrace.h"
 #include "resources/ProgramFolder.h"
 #include "resources/Strings.h"
 #include "splash/CMSplashScreen.h"
@@ -19,7 +19,7 @@
 namespace {
 
 // The wait cursor while a panorama loads.
-class QtWaitCursor : public framework::WaitCursor {
+class QtWaitCursor : public orv::appbase::WaitCursor {
 public:
     void BeginWaitCursor() override { QApplication::setOverrideCursor(Qt::WaitCursor); }
     void EndWaitCursor() override { QApplication::restoreOverrideCursor(); }
@@ -34,30 +34,30 @@ CMOrvalenApp::CMOrvalenApp(int& argc, char** argv, std::unique_ptr<PlatformStart
 
 CMOrvalenApp::~CMOrvalenApp() = default;
 
-UserMessages& CMOrvalenApp::Messages() {
-    return m_userMessages ? *m_userMessages : static_cast<UserMessages&>(Application::Messages());
+orv::appbase::UserMessages& CMOrvalenApp::Messages() {
+    return m_userMessages ? *m_userMessages : static_cast<orv::appbase::UserMessages&>(Application::Messages());
 }
 
-std::unique_ptr<framework::ShellTemplate> CMOrvalenApp::MakeTemplate() {
-    auto t = std::make_unique<framework::ShellTemplate>();
-    t->strings = framework::ParseDocStrings(orv::strings::Text(orv::strings::kDocumentString));
+std::unique_ptr<orv::framework::ShellTemplate> CMOrvalenApp::MakeTemplate() {
+    auto t = std::make_unique<orv::framework::ShellTemplate>();
+    t->strings = orv::appbase::ParseDocStrings(orv::strings::Text(orv::strings::kDocumentString));
     t->createDocument = [this] {
         auto doc = std::make_unique<CMOrvalenDoc>();
         doc->SetUserMessages(&Messages());
         doc->SetWaitCursor(&g_waitCursor);
         return doc;
     };
-    t->createFrame = [t = t.get()]() -> std::unique_ptr<framework::FrameWindow> {
+    t->createFrame = [t = t.get()]() -> std::unique_ptr<orv::framework::FrameWindow> {
         auto frame = std::make_unique<CMPanoramaMainFrame>();
         const std::string title = t->strings.windowTitle.value_or("");
         if (!frame->LoadFrame(MainMenu(), MainShortcuts(), ApplicationIcon(), QString::fromStdString(title)))
             return nullptr;
         return frame;
     };
-    t->createView = [this](framework::FrameWindow& frame, framework::Document& doc) -> QWindow* {
+    t->createView = [this](orv::framework::FrameWindow& frame, orv::appbase::Document& doc) -> QWindow* {
         auto* view = new CMOrvalenView(Messages());
         const bool created = view->CreateView();
-        framework::TracePhase("view");
+        orv::appbase::TracePhase("view");
         if (!created) {
             delete view;
             return nullptr;
@@ -70,11 +70,11 @@ std::unique_ptr<framework::ShellTemplate> CMOrvalenApp::MakeTemplate() {
 }
 
 bool CMOrvalenApp::InitInstance() {
-    framework::TracePhase("init");
+    orv::appbase::TracePhase("init");
     // The file to open is known now: it decodes on a second core while the
     // splash shows and the window and its GL context come up.
-    const framework::CommandLineInfo info = framework::ParseCommandLine(Arguments());
-    if (info.action == framework::CommandLineInfo::Action::FileOpen && !info.fileName.empty()) {
+    const orv::appbase::CommandLineInfo info = orv::appbase::ParseCommandLine(Arguments());
+    if (info.action == orv::appbase::CommandLineInfo::Action::FileOpen && !info.fileName.empty()) {
         PanoramaPrefetch::Start(QFileInfo(QString::fromStdString(info.fileName)).absoluteFilePath().toStdString());
     }
     m_platform->InitCommonControls();
@@ -94,19 +94,19 @@ bool CMOrvalenApp::InitInstance() {
     LoadStdProfileSettings(4);
     AddDocTemplate(MakeTemplate());
     RegisterShellFileTypes(true);
-    framework::TracePhase("registered");
+    orv::appbase::TracePhase("registered");
 
     if (!ProcessShellCommand(info)) return false;  // the splash ends with the process
-    framework::TracePhase("command-line");
+    orv::appbase::TracePhase("command-line");
     splash.reset();
 
-    framework::FrameWindow* frame = GetDocManager()->Frame();
+    orv::framework::FrameWindow* frame = GetDocManager()->Frame();
     if (!frame) return true;  // nothing to show
     frame->show();
     frame->raise();
     frame->activateWindow();
     frame->AcceptDroppedFiles(true);
-    framework::TracePhase("shown");
+    orv::appbase::TracePhase("shown");
     return true;
 }
 

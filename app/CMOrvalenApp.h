@@ -11,7 +11,7 @@
 
 class CMSplashScreen;
 
-class CMOrvalenApp : public framework::Application {
+class CMOrvalenApp : public orv::framework::Application {
 public:
     CMOrvalenApp(int& argc, char** argv, std::unique_ptr<PlatformStartup> platform = nullptr);
     ~CMOrvalenApp() override;
@@ -22,13 +22,13 @@ public:
 
     // Where failures of start-up and loading are shown; message boxes unless
     // a test sets another.
-    void SetUserMessages(UserMessages* messages) { m_userMessages = messages; }
+    void SetUserMessages(orv::appbase::UserMessages* messages) { m_userMessages = messages; }
 
 private:
-    std::unique_ptr<framework::ShellTemplate> MakeTemplate();
-    UserMessages& Messages();
+    std::unique_ptr<orv::framework::ShellTemplate> MakeTemplate();
+    orv::appbase::UserMessages& Messages();
 
     std::unique_ptr<PlatformStartup> m_platform;
     bool m_imageLibraryStarted = false;
-    UserMessages* m_userMessages = nullptr;
+    orv::appbase::UserMessages* m_userMessages = nullptr;
 };

@@ -4,7 +4,7 @@
 
 #include "framework/FrameWindow.h"
 
-class CMPanoramaMainFrame : public framework::FrameWindow {
+class CMPanoramaMainFrame : public orv::framework::FrameWindow {
 public:
     bool PreCreateWindow(CreateStruct& cs) override;
 

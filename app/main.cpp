@@ -1,5 +1,5 @@
 #include "app/CMOrvalenApp.h"
-#include "framework/StartupTrace.h"
+#include "appbase/StartupTrace.h"
 #include "platform/image/BmpDecoding.h"
 #include "platform/process/HugePages.h"
 #include "platform/registry/Registry.h"
@@ -10,7 +10,7 @@
 
 int main(int argc, char** argv) {
     orv::process::RestartWithHugePagesForLargeAllocations(argv);
-    framework::TracePhase("start");
+    orv::appbase::TracePhase("start");
     orv::image::EnableBmpDecoding();
     orv::reg::UseProgramFolder(orv::strings::kProgramFolder);
     // The splash thread talks to the X server beside the main thread: Xlib

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "framework/StartupTrace.h"
+#include "appbase/StartupTrace.h"
 #include "platform/image/PixelBuffer.h"
 
 namespace {
@@ -38,7 +38,7 @@ protected:
         glClear(GL_COLOR_BUFFER_BIT);
         context.swapBuffers(this);
         glFinish();
-        framework::TracePhase("first-frame");
+        orv::appbase::TracePhase("first-frame");
         QMetaObject::invokeMethod(qApp, "quit", Qt::QueuedConnection);
     }
 };

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/PackOptions.h"
-#include "framework/StartupTrace.h"
+#include "appbase/StartupTrace.h"
 #include "platform/image/BmpDecoding.h"
 #include "platform/process/HugePages.h"
 
@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     // The pictures are hundreds of megabytes: huge pages spare most of the
     // page faults of first touching them.
     orv::process::RestartWithHugePagesForLargeAllocations(argv);
-    framework::TracePhase("start");
+    orv::appbase::TracePhase("start");
     orv::image::EnableBmpDecoding();
     orv::pack::PackRequest request;
     PackCommand command;

@@ -19,8 +19,8 @@
 #include "cli/Thumbnail.h"
 #include "document/CMOrvalenDoc.h"
 #include "document/PanoramaDecode.h"
-#include "framework/StartupTrace.h"
-#include "framework/UserMessages.h"
+#include "appbase/StartupTrace.h"
+#include "appbase/UserMessages.h"
 #include "platform/gl/HeadlessContext.h"
 #include "platform/image/BmpDecoding.h"
 #include "platform/process/HugePages.h"
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
                 return 1;
         }
     }
-    StandardErrorMessages messages;
+    orv::appbase::StandardErrorMessages messages;
     CMOrvalenDoc doc;
     doc.SetUserMessages(&messages);
     // The file decodes while the GL context comes up: with a second core,
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     glDisable(GL_DEPTH_TEST);
-    framework::TracePhase("context");
+    orv::appbase::TracePhase("context");
 
     DecodedPanorama panorama = decoded.get();
     if (panorama.status == DecodedPanorama::Status::NoLoader) {
@@ -87,14 +87,14 @@ int main(int argc, char** argv) {
     doc.BuildScene(panorama, options.input);
     if (panorama.status != DecodedPanorama::Status::Decoded) return 1;  // the message has been shown
     panorama = {};  // the decoded pixels are on the GPU side now
-    framework::TracePhase("loaded");
+    orv::appbase::TracePhase("loaded");
 
     glViewport(0, 0, options.width, options.height);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     DrawFrame(&doc, {options.yaw, options.pitch, options.halfFov}, options.width, options.height);
     glFinish();
-    framework::TracePhase("drawn");
+    orv::appbase::TracePhase("drawn");
 
     // GL's rows run bottom-up; the PNG's top-down.
     const size_t rowBytes = size_t(options.width) * 3;
@@ -109,6 +109,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orvalen-render: %s\n", error.c_str());
         return 1;
     }
-    framework::TracePhase("written");
+    orv::appbase::TracePhase("written");
     return 0;
 }

@@ -5,8 +5,8 @@
 
 #include "cli/PngWriter.h"
 #include "document/PanoramaDecode.h"
-#include "framework/StartupTrace.h"
-#include "framework/UserMessages.h"
+#include "appbase/StartupTrace.h"
+#include "appbase/UserMessages.h"
 #include "platform/registry/ReadOnlyRegistry.h"
 #include "resources/Strings.h"
 #include "settings/CMSettingsStore.h"
@@ -33,14 +33,14 @@ ThumbnailResult WriteThumbnail(const std::string& input, const std::string& outp
     orv::reg::ReadOnlyRegistry readOnly(orv::reg::CurrentRegistry());
     orv::reg::ScopedRegistry scope(readOnly);
     const bool mipmaps = CMSettingsStore().GetDword("EnableMipmaps", 1) != 0;
-    framework::TracePhase("settings");
+    orv::appbase::TracePhase("settings");
 
     const orv::image::DecodeOptions options = ThumbnailDecodeOptions(width, height);
     DecodedPanorama panorama = DecodePanorama(input, options);
-    framework::TracePhase("decoded");
+    orv::appbase::TracePhase("decoded");
     if (panorama.status != DecodedPanorama::Status::Decoded) {
         if (panorama.imageStatus == orv::image::Status::NotImplemented) return ThumbnailResult::NeedsToolkit;
-        StandardErrorMessages().ShowWarning(orv::strings::Format(orv::strings::kPanoramaNotLoaded, input));
+        orv::appbase::StandardErrorMessages().ShowWarning(orv::strings::Format(orv::strings::kPanoramaNotLoaded, input));
         return ThumbnailResult::NotLoaded;
     }
 
@@ -49,9 +49,9 @@ ThumbnailResult WriteThumbnail(const std::string& input, const std::string& outp
         const SoftwareFrame frame(*panorama.strip, panorama.overlay.get(), panorama.placement, mipmaps);
         frame.Draw(kOpeningView, width, height, rgb.data());
     }
-    framework::TracePhase("drawn");
+    orv::appbase::TracePhase("drawn");
     panorama = {};
     if (!WriteRgbPng(output, rgb.data(), width, height, error)) return ThumbnailResult::WriteFailed;
-    framework::TracePhase("written");
+    orv::appbase::TracePhase("written");
     return ThumbnailResult::Written;
 }

@@ -1,7 +1,7 @@
 #include "CMOrvalenDoc.h"
 
-#include "framework/StartupTrace.h"
-#include "framework/UserMessages.h"
+#include "appbase/StartupTrace.h"
+#include "appbase/UserMessages.h"
 
 #include "document/PanoramaKind.h"
 #include "document/PanoramaPrefetch.h"
@@ -58,10 +58,10 @@ bool CMOrvalenDoc::LoadPanorama(const std::string& path) {
     // as it is; otherwise the file is decoded now.
     std::optional<DecodedPanorama> prefetched = PanoramaPrefetch::Take(path);
     DecodedPanorama decoded = prefetched ? std::move(*prefetched) : DecodePanorama(path, PanoramaDecodeOptions());
-    framework::TracePhase("decoded");
+    orv::appbase::TracePhase("decoded");
     if (decoded.status == DecodedPanorama::Status::NoLoader) return false;
     BuildScene(decoded, path);
-    framework::TracePhase("built");
+    orv::appbase::TracePhase("built");
     return true;
 }
 

@@ -12,12 +12,12 @@
 
 #include "document/OverlayDescription.h"
 #include "document/PanoramaDecode.h"
-#include "framework/Document.h"
+#include "appbase/Document.h"
 #include "platform/image/Image.h"
 
 class ByteSource;
 
-class CMOrvalenDoc : public framework::Document {
+class CMOrvalenDoc : public orv::appbase::Document {
 public:
     CMOrvalenDoc() = default;
 

@@ -1,9 +1,9 @@
 // A view that shows a panorama and can swing it in after an open.
 #pragma once
 
-#include "framework/Document.h"
+#include "appbase/Document.h"
 
-class PanoramaView : public framework::DocumentView {
+class PanoramaView : public orv::appbase::DocumentView {
 public:
     // Sets the camera to the opening animation's start values and starts the
     // animation timer.

@@ -7,7 +7,7 @@
 
 #include "framework/Commands.h"
 
-namespace framework {
+namespace orv::framework {
 namespace {
 
 std::string NameOfExecutable(const char* argv0) {
@@ -131,4 +131,4 @@ void Application::OnCommand(int id) {
     }
 }
 
-}  // namespace framework
+}  // namespace orv::framework

@@ -7,11 +7,14 @@
 #include <memory>
 #include <string>
 
-#include "framework/CommandLine.h"
+#include "appbase/CommandLine.h"
 #include "framework/DocManager.h"
 #include "framework/MessageBoxMessages.h"
 
-namespace framework {
+namespace orv::framework {
+
+// The shell builds on the toolkit-free application base.
+using appbase::CommandLineInfo;
 
 class Application {
 public:
@@ -60,4 +63,4 @@ private:
     std::unique_ptr<DocManager> m_docManager;
 };
 
-}  // namespace framework
+}  // namespace orv::framework

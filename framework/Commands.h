@@ -1,7 +1,7 @@
 // The shell's standard command numbers; the program defines none of its own.
 #pragma once
 
-namespace framework {
+namespace orv::framework {
 
 enum Command : int {
     ID_FILE_NEW = 0xE100,
@@ -19,4 +19,4 @@ enum Command : int {
     ID_PREV_PANE = 0xE151,
 };
 
-}  // namespace framework
+}  // namespace orv::framework

@@ -4,7 +4,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
-namespace framework {
+namespace orv::framework {
 
 DocManager::~DocManager() { CloseAll(); }
 
@@ -109,4 +109,4 @@ void DocManager::CloseAll() {
     m_frame.reset();  // destroys the view window with it
 }
 
-}  // namespace framework
+}  // namespace orv::framework

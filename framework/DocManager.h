@@ -10,9 +10,14 @@
 
 #include "framework/ShellTemplate.h"
 #include "framework/FrameWindow.h"
-#include "framework/RecentFileList.h"
+#include "appbase/RecentFileList.h"
 
-namespace framework {
+namespace orv::framework {
+
+// The shell builds on the toolkit-free application base.
+using appbase::Document;
+using appbase::DocumentView;
+using appbase::RecentFileList;
 
 class DocManager {
 public:
@@ -62,4 +67,4 @@ private:
     std::unique_ptr<RecentFileList> m_recent;
 };
 
-}  // namespace framework
+}  // namespace orv::framework

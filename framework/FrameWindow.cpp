@@ -15,7 +15,7 @@
 
 #include "framework/Commands.h"
 
-namespace framework {
+namespace orv::framework {
 
 std::vector<std::string> DroppedPaths(const QMimeData* data) {
     std::vector<std::string> paths;
@@ -189,4 +189,4 @@ bool FrameWindow::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-}  // namespace framework
+}  // namespace orv::framework

@@ -13,7 +13,7 @@
 class QMenu;
 class QMimeData;
 
-namespace framework {
+namespace orv::framework {
 
 struct MenuItem {
     const char* text;  // null for a separator
@@ -90,4 +90,4 @@ private:
 // Paths of the local files in a drop, in the order the drop lists them.
 std::vector<std::string> DroppedPaths(const QMimeData* data);
 
-}  // namespace framework
+}  // namespace orv::framework

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
-namespace framework {
+namespace orv::framework {
 
 void MessageBoxMessages::ShowWarning(const std::string& text) {
     // The wait cursor of a load in progress must not hide the box's button.
@@ -14,4 +14,4 @@ void MessageBoxMessages::ShowWarning(const std::string& text) {
     if (overridden) QApplication::restoreOverrideCursor();
 }
 
-}  // namespace framework
+}  // namespace orv::framework

@@ -6,9 +6,12 @@
 #include <QString>
 #include <QWidget>
 
-#include "framework/UserMessages.h"
+#include "appbase/UserMessages.h"
 
-namespace framework {
+namespace orv::framework {
+
+// The shell builds on the toolkit-free application base.
+using appbase::UserMessages;
 
 class MessageBoxMessages : public UserMessages {
 public:
@@ -21,4 +24,4 @@ private:
     QPointer<QWidget> m_parent;
 };
 
-}  // namespace framework
+}  // namespace orv::framework

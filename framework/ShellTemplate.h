@@ -5,11 +5,16 @@
 #include <functional>
 #include <memory>
 
-#include "framework/DocTemplate.h"
+#include "appbase/DocTemplate.h"
 
 class QWindow;
 
-namespace framework {
+namespace orv::framework {
+
+// The shell builds on the toolkit-free application base.
+using appbase::Document;
+using appbase::DocumentView;
+using appbase::DocTemplate;
 
 class FrameWindow;
 
@@ -21,4 +26,4 @@ struct ShellTemplate : DocTemplate {
     std::function<QWindow*(FrameWindow&, Document&)> createView;
 };
 
-}  // namespace framework
+}  // namespace orv::framework

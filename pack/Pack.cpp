@@ -8,7 +8,7 @@
 
 #include "document/PanoramaKind.h"
 #include "document/SceneGeometry.h"
-#include "framework/StartupTrace.h"
+#include "appbase/StartupTrace.h"
 #include "pack/ContainerWriter.h"
 #include "pack/CubeFromEquirect.h"
 #include "pack/FaceResample.h"
@@ -120,7 +120,7 @@ bool FromEquirect(const PackRequest& request, ProgressLine& progress, Strip* str
                                  std::to_string(source->Width()) + " x " + std::to_string(source->Height()));
         return false;
     }
-    framework::TracePhase("decoded");
+    orv::appbase::TracePhase("decoded");
     const uint32_t face = request.faceSize ? request.faceSize : DefaultFaceSize(source->Width(), MaxFaceSize());
     // A face far smaller than the picture takes it reduced first, so that
     // each face pixel still averages all it covers.
@@ -136,7 +136,7 @@ bool FromEquirect(const PackRequest& request, ProgressLine& progress, Strip* str
     PixelBuffer picture = source->TakePixels();
     source.reset();
     if (!Allocate(strip, face, failure)) return false;
-    framework::TracePhase("allocated");
+    orv::appbase::TracePhase("allocated");
     progress.Stage("building faces");
     std::atomic<uint32_t> rowsDone{0};
     auto building = std::async(std::launch::async, [&] {
@@ -146,7 +146,7 @@ bool FromEquirect(const PackRequest& request, ProgressLine& progress, Strip* str
         progress.Fraction(double(rowsDone.load()) / (6.0 * face));
     }
     building.get();
-    framework::TracePhase("faces built");
+    orv::appbase::TracePhase("faces built");
     return true;
 }
 
@@ -274,7 +274,7 @@ bool Run(const PackRequest& request, Failure* failure) {
     // A container carries the overlay in a record of its own, not in the strip.
     const bool container = outputKind == PanoramaKind::Container;
     if (!Encode(request, strip, withOverlay && !container ? &overlay : nullptr, &encoded, failure)) return false;
-    framework::TracePhase("encoded");
+    orv::appbase::TracePhase("encoded");
     strip = {};
     parts = {};
     if (container) encoded = BuildContainer(encoded, withOverlay ? overlay.image : std::vector<uint8_t>{}, placement);
@@ -284,7 +284,7 @@ bool Run(const PackRequest& request, Failure* failure) {
         *failure = {PackResult::BadInput, why};
         return false;
     }
-    framework::TracePhase("written");
+    orv::appbase::TracePhase("written");
     return true;
 }
 

@@ -13,8 +13,8 @@
 #include "document/CMOrvalenDoc.h"
 #include "document/SceneLists.h"
 #include "document/TextureUpload.h"
-#include "framework/StartupTrace.h"
-#include "framework/UserMessages.h"
+#include "appbase/StartupTrace.h"
+#include "appbase/UserMessages.h"
 #include "platform/x11/KeyboardLevels.h"
 #include "platform/image/Image.h"
 #include "resources/Strings.h"
@@ -46,7 +46,7 @@ ViewPoint PointOf(const QMouseEvent& event, qreal ratio) {
 
 }  // namespace
 
-CMOrvalenView::CMOrvalenView(UserMessages& messages, std::unique_ptr<GlSurfaceSetup> setup)
+CMOrvalenView::CMOrvalenView(orv::appbase::UserMessages& messages, std::unique_ptr<GlSurfaceSetup> setup)
     : m_messages(messages),
       m_setup(setup ? std::move(setup) : std::make_unique<GlSurfaceSetup>()),
       m_camera(*this),
@@ -130,7 +130,7 @@ void CMOrvalenView::DrawNow() {
     static bool traced = false;
     if (!traced && m_document->m_cubeList) {
         traced = true;
-        framework::TracePhase("first-frame");
+        orv::appbase::TracePhase("first-frame");
     }
 }
 

@@ -19,12 +19,14 @@
 
 class CMOrvalenDoc;
 class QOpenGLContext;
+namespace orv::appbase {
 class UserMessages;
+}  // namespace orv::appbase
 
 class CMOrvalenView : public QWindow, public PanoramaView, private AnimationTimer {
 public:
     // Reads the view's preferences. messages shows the set-up failure.
-    explicit CMOrvalenView(UserMessages& messages, std::unique_ptr<GlSurfaceSetup> setup = nullptr);
+    explicit CMOrvalenView(orv::appbase::UserMessages& messages, std::unique_ptr<GlSurfaceSetup> setup = nullptr);
     ~CMOrvalenView() override;
 
     // Creates the native window and its context, makes the context current,
@@ -75,7 +77,7 @@ private:
     int PixelWidth() const;
     int PixelHeight() const;
 
-    UserMessages& m_messages;
+    orv::appbase::UserMessages& m_messages;
     std::unique_ptr<GlSurfaceSetup> m_setup;
     std::unique_ptr<QOpenGLContext> m_context;
     CMOrvalenDoc* m_document = nullptr;

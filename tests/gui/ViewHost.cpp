@@ -16,14 +16,14 @@
 #include <cstring>
 
 #include "document/CMOrvalenDoc.h"
-#include "framework/UserMessages.h"
+#include "appbase/UserMessages.h"
 #include "platform/registry/Registry.h"
 #include "resources/ProgramFolder.h"
 #include "view/CMOrvalenView.h"
 
 namespace {
 
-class PrintingMessages : public UserMessages {
+class PrintingMessages : public orv::appbase::UserMessages {
 public:
     void ShowWarning(const std::string& text) override {
         std::string line = text;

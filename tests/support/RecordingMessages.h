@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "framework/UserMessages.h"
+#include "appbase/UserMessages.h"
 
 namespace orv::test {
 
-class RecordingMessages : public UserMessages {
+class RecordingMessages : public orv::appbase::UserMessages {
 public:
     void ShowWarning(const std::string& text) override { shown.push_back(text); }
     std::vector<std::string> shown;

@@ -6,15 +6,15 @@
 #include <filesystem>
 
 #include "app/DesktopExport.h"
-#include "framework/CommandLine.h"
-#include "framework/DocTemplate.h"
-#include "framework/RecentFileList.h"
+#include "appbase/CommandLine.h"
+#include "appbase/DocTemplate.h"
+#include "appbase/RecentFileList.h"
 #include "resources/Strings.h"
 #include "support/Processes.h"
 #include "support/TestRegistry.h"
 
-using framework::CommandLineInfo;
-using framework::ParseCommandLine;
+using orv::appbase::CommandLineInfo;
+using orv::appbase::ParseCommandLine;
 
 TEST(CommandLine, Forms) {
     struct Case {
@@ -45,12 +45,12 @@ TEST(CommandLine, Forms) {
 // The program's own document string, and strings that stop early: a field
 // the text does not reach is missing, an empty one is there.
 TEST(DocStrings, FieldsInOrderMissingOnlyBeyondTheText) {
-    const framework::DocStrings full = framework::ParseDocStrings(orv::strings::Text(orv::strings::kDocumentString));
+    const orv::appbase::DocStrings full = orv::appbase::ParseDocStrings(orv::strings::Text(orv::strings::kDocumentString));
     ASSERT_TRUE(full.fileTypeName.has_value());
     EXPECT_EQ(full.filterExtension, ".orvp;.orvp2");
     EXPECT_FALSE(full.windowTitle->empty());
 
-    const framework::DocStrings shorter = framework::ParseDocStrings("Titel\n\nNeu");
+    const orv::appbase::DocStrings shorter = orv::appbase::ParseDocStrings("Titel\n\nNeu");
     EXPECT_EQ(shorter.windowTitle, "Titel");
     EXPECT_EQ(shorter.documentName, "");
     EXPECT_EQ(shorter.newName, "Neu");
@@ -62,18 +62,18 @@ TEST(RecentFileList, KeepsFourMostRecentFirstAcrossRuns) {
     orv::test::TestRegistry t;
     const std::string key = "Software\\TessalyCAD\\orvalen\\Recent File List";
     {
-        framework::RecentFileList list(key, 4);
+        orv::appbase::RecentFileList list(key, 4);
         list.Load();
         for (const char* p : {"/a.orvp", "/b.orvp", "/c.orvp", "/d.orvp", "/e.orvp", "/c.orvp"}) list.Add(p);
         list.Save();
     }
-    framework::RecentFileList next(key, 4);
+    orv::appbase::RecentFileList next(key, 4);
     next.Load();
     EXPECT_EQ(next.Entries(), std::vector<std::string>({"/c.orvp", "/e.orvp", "/d.orvp", "/b.orvp"}));
     next.Remove(1);
     next.Add("/mit\nneuer Zeile und ümlaut.orvp");
     next.Save();
-    framework::RecentFileList third(key, 4);
+    orv::appbase::RecentFileList third(key, 4);
     third.Load();
     EXPECT_EQ(third.Entries(),
               std::vector<std::string>({"/mit\nneuer Zeile und ümlaut.orvp", "/c.orvp", "/d.orvp", "/b.orvp"}));

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "framework/Document.h"
+#include "appbase/Document.h"
 
-namespace framework {
+namespace orv::appbase {
 
 // The document string's seven fields, in the order the string holds them,
 // separated by line breaks. A field the text does not reach is missing; an
@@ -33,4 +33,4 @@ struct DocTemplate {
     std::function<std::unique_ptr<Document>()> createDocument;
 };
 
-}  // namespace framework
+}  // namespace orv::appbase

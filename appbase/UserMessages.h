@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace orv::appbase {
+
 class UserMessages {
 public:
     virtual ~UserMessages() = default;
@@ -17,3 +19,5 @@ class StandardErrorMessages : public UserMessages {
 public:
     void ShowWarning(const std::string& text) override;
 };
+
+}  // namespace orv::appbase

@@ -3,8 +3,8 @@
 // so that a tool that starts the program can measure from its own start.
 #pragma once
 
-namespace framework {
+namespace orv::appbase {
 
 void TracePhase(const char* phase);
 
-}  // namespace framework
+}  // namespace orv::appbase

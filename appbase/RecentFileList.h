@@ -7,7 +7,7 @@
 
 #include "platform/registry/Registry.h"
 
-namespace framework {
+namespace orv::appbase {
 
 class RecentFileList {
 public:
@@ -31,4 +31,4 @@ private:
     std::vector<std::string> m_entries;
 };
 
-}  // namespace framework
+}  // namespace orv::appbase

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace framework {
+namespace orv::appbase {
 namespace {
 
 std::string Lower(std::string s) {
@@ -37,4 +37,4 @@ CommandLineInfo ParseCommandLine(const std::vector<std::string>& args) {
     return info;
 }
 
-}  // namespace framework
+}  // namespace orv::appbase

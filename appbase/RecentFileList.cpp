@@ -4,7 +4,7 @@
 
 #include "platform/registry/Utf16.h"
 
-namespace framework {
+namespace orv::appbase {
 
 RecentFileList::RecentFileList(std::string keyPath, size_t size) : m_keyPath(std::move(keyPath)), m_size(size) {}
 
@@ -52,4 +52,4 @@ void RecentFileList::Remove(size_t index) {
     if (index < m_entries.size()) m_entries.erase(m_entries.begin() + static_cast<ptrdiff_t>(index));
 }
 
-}  // namespace framework
+}  // namespace orv::appbase

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-class UserMessages;
+namespace orv::appbase {
 
-namespace framework {
+class UserMessages;
 
 // Anything the shell attaches to a document as its view.
 class DocumentView {
@@ -65,4 +65,4 @@ private:
 extern const char* const kUntitled;          // "Unbenannt"
 extern const char* const kOpenFailedMessage; // "Fehler beim Öffnen des Dokuments."
 
-}  // namespace framework
+}  // namespace orv::appbase

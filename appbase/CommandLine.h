@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace framework {
+namespace orv::appbase {
 
 struct CommandLineInfo {
     enum class Action { FileNew, FileOpen, FilePrint, FilePrintTo };
@@ -20,4 +20,4 @@ struct CommandLineInfo {
 
 CommandLineInfo ParseCommandLine(const std::vector<std::string>& args);
 
-}  // namespace framework
+}  // namespace orv::appbase

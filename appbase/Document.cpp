@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
-#include "framework/UserMessages.h"
+#include "appbase/UserMessages.h"
 
-namespace framework {
+namespace orv::appbase {
 
 const char* const kUntitled = "Unbenannt";
 const char* const kOpenFailedMessage = "Fehler beim Öffnen des Dokuments.";
@@ -46,4 +46,4 @@ void Document::RemoveView(DocumentView* view) {
     m_views.erase(std::remove(m_views.begin(), m_views.end(), view), m_views.end());
 }
 
-}  // namespace framework
+}  // namespace orv::appbase

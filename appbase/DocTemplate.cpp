@@ -1,6 +1,6 @@
 #include "DocTemplate.h"
 
-namespace framework {
+namespace orv::appbase {
 
 DocStrings ParseDocStrings(std::string_view text) {
     DocStrings strings;
@@ -17,4 +17,4 @@ DocStrings ParseDocStrings(std::string_view text) {
     return strings;
 }
 
-}  // namespace framework
+}  // namespace orv::appbase

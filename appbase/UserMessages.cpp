@@ -1,7 +1,11 @@
-#include "framework/UserMessages.h"
+#include "appbase/UserMessages.h"
 
 #include <cstdio>
+
+namespace orv::appbase {
 
 void StandardErrorMessages::ShowWarning(const std::string& text) {
     std::fprintf(stderr, "%s\n", text.c_str());
 }
+
+}  // namespace orv::appbase
