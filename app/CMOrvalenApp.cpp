@@ -16,6 +16,8 @@
 #include "splash/CMSplashScreen.h"
 #include "view/CMOrvalenView.h"
 
+using namespace orv::document;
+
 namespace {
 
 // The wait cursor while a panorama loads.

@@ -2,6 +2,8 @@
 
 #include "settings/CMSettingsStore.h"
 
+using namespace orv::settings;
+
 bool CMPanoramaMainFrame::PreCreateWindow(CreateStruct& cs) {
     CMSettingsStore store;
     // The members are the defaults, so the second call takes what the first

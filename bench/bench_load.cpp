@@ -18,6 +18,8 @@
 #include "platform/gl/HeadlessContext.h"
 #include "support/TestRegistry.h"
 
+using namespace orv::document;
+
 using namespace orv::bench;
 
 namespace {

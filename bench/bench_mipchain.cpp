@@ -14,6 +14,8 @@
 #include "document/TextureUpload.h"
 #include "platform/gl/HeadlessContext.h"
 
+using namespace orv::document;
+
 using namespace orv::bench;
 
 namespace {

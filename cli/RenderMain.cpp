@@ -29,6 +29,8 @@
 #include "resources/Strings.h"
 #include "view/FrameDrawing.h"
 
+using namespace orv::document;
+
 
 int main(int argc, char** argv) {
     orv::process::RestartWithHugePagesForLargeAllocations(argv);

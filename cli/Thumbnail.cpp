@@ -12,6 +12,10 @@
 #include "settings/CMSettingsStore.h"
 #include "view/SoftwareFrame.h"
 
+using namespace orv::document;
+
+using namespace orv::settings;
+
 orv::image::DecodeOptions ThumbnailDecodeOptions(int width, int height) {
     // Faces a little larger than the view's height are enough for a preview,
     // and of them only the rows down to the lowest the view shows, with room

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace orv::document {
+
 FileByteSource::~FileByteSource() { Close(); }
 
 bool FileByteSource::Open(const std::string& path) {
@@ -54,3 +56,5 @@ size_t MemoryByteSource::Read(void* buffer, size_t count) {
     m_position += n;
     return n;
 }
+
+}  // namespace orv::document

@@ -7,6 +7,8 @@
 #include <exception>
 #include <string>
 
+namespace orv::document {
+
 struct ReadError : std::exception {
     const char* what() const noexcept override { return "read error"; }
 };
@@ -52,3 +54,5 @@ private:
     size_t m_size;
     size_t m_position = 0;
 };
+
+}  // namespace orv::document

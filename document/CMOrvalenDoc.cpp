@@ -12,6 +12,8 @@
 #include "platform/image/Image.h"
 #include "resources/Strings.h"
 
+namespace orv::document {
+
 bool CMOrvalenDoc::OnOpenDocument(const std::string& path) {
     if (!Document::OnOpenDocument(path)) return false;  // the shell has said why
     Cursor().BeginWaitCursor();
@@ -124,3 +126,4 @@ void CMOrvalenDoc::BuildOverlay(orv::image::Image& overlay, const OverlayDescrip
     m_overlayList = CompileOverlayList(m_overlayTexture, OverlayAlpha(m_overlayOpacity));
 }
 
+}  // namespace orv::document

@@ -15,6 +15,8 @@
 #include "appbase/Document.h"
 #include "platform/image/Image.h"
 
+namespace orv::document {
+
 class ByteSource;
 
 class CMOrvalenDoc : public orv::appbase::Document {
@@ -86,3 +88,5 @@ private:
 
     uint32_t m_faceSideLimit = 0;
 };
+
+}  // namespace orv::document

@@ -5,6 +5,8 @@
 #include "document/ContainerFormat.h"
 #include "document/PanoramaDecode.h"
 
+namespace orv::document {
+
 using orv::image::Image;
 
 DecodedPanorama DecodeContainerFile(const std::string& path, const orv::image::DecodeOptions& options) {
@@ -54,3 +56,5 @@ DecodedPanorama DecodeContainer(ByteSource& source, const orv::image::DecodeOpti
     }
     return result;
 }
+
+}  // namespace orv::document

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+namespace orv::document {
+
 namespace {
 
 // Reads a fixed field of exactly its own size; what the file does not reach
@@ -108,3 +110,5 @@ ContainerRecords ReadContainer(ByteSource& source) {
     ReadPanoramaRecord(source, *records.panorama);
     return records;
 }
+
+}  // namespace orv::document

@@ -22,6 +22,8 @@
 
 #include "ByteSource.h"
 
+namespace orv::document {
+
 struct DataBlock {
     uint16_t Word1 = 0;
     uint16_t Word2 = 0;
@@ -83,3 +85,5 @@ struct ContainerRecords {
     std::unique_ptr<PanoramaRecord> panorama = std::make_unique<PanoramaRecord>();
 };
 ContainerRecords ReadContainer(ByteSource& source);
+
+}  // namespace orv::document

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <thread>
 
+namespace orv::document {
+
 void HalveLevel(const uint8_t* src, uint32_t width, uint32_t height, size_t srcStride, uint8_t* dst,
                 uint32_t rowBegin, uint32_t rowEnd) {
     const uint32_t dstWidth = std::max(1u, width / 2);
@@ -81,3 +83,5 @@ void MipChain::Build(const uint8_t* level0, uint32_t width, uint32_t height, siz
                    out[level], 0, m_levels[level].height);
     }
 }
+
+}  // namespace orv::document

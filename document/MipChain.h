@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace orv::document {
+
 struct MipLevel {
     uint32_t width = 0;
     uint32_t height = 0;
@@ -39,3 +41,5 @@ constexpr bool IsPowerOfTwo(uint32_t n) { return n != 0 && (n & (n - 1)) == 0; }
 // bytes.
 void HalveLevel(const uint8_t* src, uint32_t width, uint32_t height, size_t srcStride, uint8_t* dst,
                 uint32_t rowBegin, uint32_t rowEnd);
+
+}  // namespace orv::document

@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace orv::document {
+
 namespace {
 
 // The leading integer of a field after white space. Digits beyond what an
@@ -48,3 +50,5 @@ double OverlayAlpha(double opacityPercent) {
     if (!(alpha > 0)) return 0;
     return alpha > 1 ? 1 : alpha;
 }
+
+}  // namespace orv::document

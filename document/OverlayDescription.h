@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace orv::document {
+
 struct OverlayDescription {
     double posX = 0;
     double posY = 0;
@@ -21,3 +23,5 @@ OverlayDescription ParseOverlayDescription(std::string_view text);
 // The alpha the overlay's pixels are multiplied by: its opacity in percent,
 // limited to [0, 1] as GL limits a colour (a value that is no number gives 0).
 double OverlayAlpha(double opacityPercent);
+
+}  // namespace orv::document

@@ -4,6 +4,8 @@
 
 #include "document/PanoramaKind.h"
 
+namespace orv::document {
+
 using orv::image::Image;
 
 namespace {
@@ -64,3 +66,5 @@ DecodedPanorama DecodeStripFile(const std::string& path, const orv::image::Decod
     OverlayFromMetadata(*result.strip, result);
     return result;
 }
+
+}  // namespace orv::document

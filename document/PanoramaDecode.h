@@ -11,6 +11,8 @@
 #include "document/OverlayDescription.h"
 #include "platform/image/Image.h"
 
+namespace orv::document {
+
 class ByteSource;
 
 struct DecodedPanorama {
@@ -42,3 +44,5 @@ DecodedPanorama DecodeStripFile(const std::string& path, const orv::image::Decod
 // from the panorama record, the overlay from the overlay record.
 DecodedPanorama DecodeContainerFile(const std::string& path, const orv::image::DecodeOptions& options = {});
 DecodedPanorama DecodeContainer(ByteSource& source, const orv::image::DecodeOptions& options = {});
+
+}  // namespace orv::document

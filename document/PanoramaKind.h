@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+namespace orv::document {
+
 enum class PanoramaKind { None, Strip, Container };
 
 inline PanoramaKind KindOfPath(std::string_view path) {
@@ -12,3 +14,5 @@ inline PanoramaKind KindOfPath(std::string_view path) {
     if (path.ends_with(".orvp2")) return PanoramaKind::Container;
     return PanoramaKind::None;
 }
+
+}  // namespace orv::document

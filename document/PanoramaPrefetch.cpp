@@ -5,6 +5,8 @@
 #include <mutex>
 #include <thread>
 
+namespace orv::document {
+
 namespace {
 
 struct Pending {
@@ -51,3 +53,5 @@ std::optional<DecodedPanorama> Take(const std::string& path) {
 }
 
 }  // namespace PanoramaPrefetch
+
+}  // namespace orv::document

@@ -9,6 +9,8 @@
 
 #include "document/PanoramaDecode.h"
 
+namespace orv::document {
+
 namespace PanoramaPrefetch {
 
 // Starts decoding path (absolute, as the open will name it). A decode
@@ -20,3 +22,5 @@ void Start(const std::string& path, const orv::image::DecodeOptions& options = {
 std::optional<DecodedPanorama> Take(const std::string& path);
 
 }  // namespace PanoramaPrefetch
+
+}  // namespace orv::document

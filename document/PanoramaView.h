@@ -3,6 +3,8 @@
 
 #include "appbase/Document.h"
 
+namespace orv::document {
+
 class PanoramaView : public orv::appbase::DocumentView {
 public:
     // Sets the camera to the opening animation's start values and starts the
@@ -11,3 +13,5 @@ public:
     // Makes the view's rendering context current (it normally is).
     virtual void MakeContextCurrent() {}
 };
+
+}  // namespace orv::document

@@ -2,6 +2,8 @@
 
 #include <climits>
 
+namespace orv::document {
+
 const CubeQuad kCubeQuads[6] = {
     {0, {{1, 0, 1, 1, 1}, {1, 1, 1, -1, 1}, {0, 1, 1, -1, -1}, {0, 0, 1, 1, -1}}},
     {3, {{1, 0, 1, 1, -1}, {1, 1, 1, -1, -1}, {0, 1, -1, -1, -1}, {0, 0, -1, 1, -1}}},
@@ -20,3 +22,5 @@ void StripFaceRects(uint32_t stripHeight, orv::image::Rect (&rects)[6]) {
         rects[i] = x > INT32_MAX ? orv::image::Rect{-1, 0, h, h} : orv::image::Rect{static_cast<int32_t>(x), 0, h, h};
     }
 }
+
+}  // namespace orv::document

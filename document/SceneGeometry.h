@@ -8,6 +8,8 @@
 
 #include "platform/image/Image.h"
 
+namespace orv::document {
+
 // One corner of a quad: texture coordinates (s across, t down a face's
 // square, both 0 to 1) and the position on the cube of side 2.
 struct SceneCorner {
@@ -32,3 +34,5 @@ extern const SceneCorner kOverlayCorners[4];
 // i * height. A square beyond what a rectangle can describe gets x = -1, so
 // that it cannot be locked and the face shows white.
 void StripFaceRects(uint32_t stripHeight, orv::image::Rect (&rects)[6]);
+
+}  // namespace orv::document

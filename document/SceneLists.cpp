@@ -2,6 +2,8 @@
 
 #include "document/SceneGeometry.h"
 
+namespace orv::document {
+
 namespace {
 
 void EmitQuad(const SceneCorner (&corners)[4]) {
@@ -45,3 +47,5 @@ GLuint CompileOverlayList(GLuint texture, double alpha) {
     glEndList();
     return list;
 }
+
+}  // namespace orv::document

@@ -4,6 +4,8 @@
 
 #include <GL/gl.h>
 
+namespace orv::document {
+
 // The cube around the eye: six textured quads, faces in strip order
 // +x, +z, -x, -z, top, bottom (the textures of faceTexture[0..5]). The list
 // leaves texturing off, texture 0 bound and the colour opaque white.
@@ -13,3 +15,5 @@ GLuint CompileCubeList(const GLuint faceTexture[6]);
 // blended with its own alpha times alpha. Leaves blending and texturing off
 // and texture 0 bound.
 GLuint CompileOverlayList(GLuint texture, double alpha);
+
+}  // namespace orv::document

@@ -8,6 +8,10 @@
 #include "document/MipChain.h"
 #include "settings/CMSettingsStore.h"
 
+namespace orv::document {
+
+using namespace orv::settings;
+
 namespace {
 
 bool MipmapsPreferred() { return CMSettingsStore().GetDword("EnableMipmaps", 1) != 0; }
@@ -124,3 +128,5 @@ std::unique_ptr<orv::image::Image> LoadImageFromMemory(const uint8_t* bytes, siz
     if (!bytes || count == 0) return nullptr;
     return orv::image::Image::FromMemory(bytes, count, options);
 }
+
+}  // namespace orv::document

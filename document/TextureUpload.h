@@ -11,6 +11,8 @@
 
 #include "platform/image/Image.h"
 
+namespace orv::document {
+
 // Uploads rect of image as a new 2D texture into textureId: BGRA pixels,
 // linear filtering, edges clamped, a full mipmap chain when the EnableMipmaps
 // preference (read afresh on every call) is not 0. When the rectangle cannot
@@ -36,3 +38,5 @@ void UploadFaces(orv::image::Image& image, const orv::image::Rect (&rects)[6], G
 // The bytes are decoded where they lie: no copy is made.
 std::unique_ptr<orv::image::Image> LoadImageFromMemory(const uint8_t* bytes, size_t count,
                                                        const orv::image::DecodeOptions& options = {});
+
+}  // namespace orv::document

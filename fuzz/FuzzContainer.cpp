@@ -5,6 +5,8 @@
 
 #include "document/ContainerFormat.h"
 
+using namespace orv::document;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MemoryByteSource source(data, size);
     auto header = std::make_unique<ContainerHeader>();

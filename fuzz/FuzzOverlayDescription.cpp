@@ -5,6 +5,8 @@
 
 #include "document/OverlayDescription.h"
 
+using namespace orv::document;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const OverlayDescription d =
         ParseOverlayDescription(std::string_view(reinterpret_cast<const char*>(data), size));

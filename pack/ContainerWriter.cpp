@@ -4,6 +4,8 @@
 
 #include "document/ContainerFormat.h"
 
+using namespace orv::document;
+
 namespace orv::pack {
 namespace {
 

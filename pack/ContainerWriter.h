@@ -13,6 +13,6 @@ namespace orv::pack {
 
 // The whole container; overlay empty for none (its placement then zero).
 std::vector<uint8_t> BuildContainer(const std::vector<uint8_t>& strip, const std::vector<uint8_t>& overlay,
-                                    const OverlayDescription& placement);
+                                    const document::OverlayDescription& placement);
 
 }  // namespace orv::pack

@@ -8,6 +8,8 @@
 
 #include "document/SceneGeometry.h"
 
+using namespace orv::document;
+
 namespace orv::pack {
 namespace {
 

@@ -19,6 +19,8 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/image/Decoded.h"
 
+using namespace orv::document;
+
 namespace orv::pack {
 namespace {
 

@@ -20,7 +20,7 @@ struct PackRequest {
     std::string overlay;    // a new overlay's image file
     bool noOverlay = false;
     bool hasPlacement = false;
-    OverlayDescription placement;
+    document::OverlayDescription placement;
     bool progress = false;  // a progress line on standard error
 };
 

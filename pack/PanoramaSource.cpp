@@ -10,6 +10,8 @@
 #include "document/PanoramaDecode.h"
 #include "document/PanoramaKind.h"
 
+using namespace orv::document;
+
 namespace orv::pack {
 namespace {
 

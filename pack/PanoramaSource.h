@@ -17,7 +17,7 @@ struct PanoramaParts {
     std::unique_ptr<orv::image::Image> strip;
     std::vector<uint8_t> stripFile;    // the strip image's encoded file
     std::vector<uint8_t> overlayFile;  // the overlay's encoded file; empty: none
-    OverlayDescription placement;
+    document::OverlayDescription placement;
 };
 
 // A .orvp or .orvp2 file, read as the viewer reads it (an overlay that does

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+using namespace orv::document;
+
 namespace orv::pack {
 namespace {
 

@@ -15,13 +15,13 @@ namespace orv::pack {
 // False, with why set, unless the text is exactly five integers separated by
 // single ';': positions, size and opacity from 0 to 100, the size above 0,
 // the anchor 0 (by position) or 1 to 4 (a corner).
-bool ParsePlacement(std::string_view text, OverlayDescription* placement, std::string* why);
+bool ParsePlacement(std::string_view text, document::OverlayDescription* placement, std::string* why);
 
 // The description text of a placement, its numbers rounded to whole ones.
-std::string FormatPlacement(const OverlayDescription& placement);
+std::string FormatPlacement(const document::OverlayDescription& placement);
 
 // Where an overlay goes when its placement is not given: the bottom-right
 // corner, 2 % in, a tenth of the view's overlay area, 80 % opaque.
-constexpr OverlayDescription kDefaultPlacement{2, 2, 10, 4, 80};
+constexpr document::OverlayDescription kDefaultPlacement{2, 2, 10, 4, 80};
 
 }  // namespace orv::pack

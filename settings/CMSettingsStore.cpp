@@ -8,6 +8,8 @@
 
 #include "platform/registry/Utf16.h"
 
+namespace orv::settings {
+
 using orv::reg::Key;
 using orv::reg::Status;
 
@@ -161,3 +163,5 @@ double ParseSettingsDouble(std::string_view text) {
     const std::string number(text.substr(start, i - start));
     return strtod_l(number.c_str(), nullptr, cLocale);
 }
+
+}  // namespace orv::settings

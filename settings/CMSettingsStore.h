@@ -14,6 +14,8 @@
 
 #include "platform/registry/Registry.h"
 
+namespace orv::settings {
+
 // Where the preferences live below HKEY_CURRENT_USER: the store's root and,
 // below it, the key that holds the values.
 constexpr std::string_view kSettingsRootPath = "Software\\TessalyCAD";
@@ -60,3 +62,5 @@ std::string FormatSettingsDouble(double value);
 // exponent) after white space, with a point as decimal separator; 0.0 when
 // there is none.
 double ParseSettingsDouble(std::string_view text);
+
+}  // namespace orv::settings

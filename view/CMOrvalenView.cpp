@@ -21,6 +21,8 @@
 #include "view/FrameDrawing.h"
 #include "view/ZoomKeys.h"
 
+using namespace orv::document;
+
 const char* const CMOrvalenView::kLogoResource = ":/GUI/IDR_OPENGL_LOGO";
 
 // The embedded images sit in a static library: naming their initialiser here

@@ -17,13 +17,15 @@
 #include "view/ViewCamera.h"
 #include "view/ViewPreferences.h"
 
+namespace orv::document {
 class CMOrvalenDoc;
+}  // namespace orv::document
 class QOpenGLContext;
 namespace orv::appbase {
 class UserMessages;
 }  // namespace orv::appbase
 
-class CMOrvalenView : public QWindow, public PanoramaView, private AnimationTimer {
+class CMOrvalenView : public QWindow, public orv::document::PanoramaView, private AnimationTimer {
 public:
     // Reads the view's preferences. messages shows the set-up failure.
     explicit CMOrvalenView(orv::appbase::UserMessages& messages, std::unique_ptr<GlSurfaceSetup> setup = nullptr);
@@ -37,8 +39,8 @@ public:
     // Releases the logo and the context. Also run by the destructor.
     void DestroyView();
 
-    void SetDocument(CMOrvalenDoc* doc) { m_document = doc; }
-    CMOrvalenDoc* Document() const { return m_document; }
+    void SetDocument(orv::document::CMOrvalenDoc* doc) { m_document = doc; }
+    orv::document::CMOrvalenDoc* Document() const { return m_document; }
     // The window that Escape closes; without one, Escape closes the view.
     void SetMainWindow(QObject* window) { m_mainWindow = window; }
 
@@ -80,7 +82,7 @@ private:
     orv::appbase::UserMessages& m_messages;
     std::unique_ptr<GlSurfaceSetup> m_setup;
     std::unique_ptr<QOpenGLContext> m_context;
-    CMOrvalenDoc* m_document = nullptr;
+    orv::document::CMOrvalenDoc* m_document = nullptr;
     QPointer<QObject> m_mainWindow;
     ViewPreferences m_preferences;
     ViewCamera m_camera;

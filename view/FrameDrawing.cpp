@@ -4,6 +4,8 @@
 
 #include "document/CMOrvalenDoc.h"
 
+using namespace orv::document;
+
 namespace {
 
 constexpr double kOverlayDepthScale = 0.1;

@@ -6,13 +6,15 @@
 
 #include "view/FrameProjection.h"
 
+namespace orv::document {
 class CMOrvalenDoc;
+}  // namespace orv::document
 
 // The overlay's placement as the document holds it (see FrameProjection.h).
-OverlayPlacement PlaceOverlay(const CMOrvalenDoc& doc, double width, double height);
+OverlayPlacement PlaceOverlay(const orv::document::CMOrvalenDoc& doc, double width, double height);
 
 // Draws the frame into the current context's back buffer with a viewport the
 // caller has set to width x height. A document of null draws nothing. A
 // client area without width or height draws nothing either: the projection
 // would divide by zero.
-void DrawFrame(const CMOrvalenDoc* doc, const FrameCamera& camera, int width, int height);
+void DrawFrame(const orv::document::CMOrvalenDoc* doc, const FrameCamera& camera, int width, int height);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+using namespace orv::document;
+
 namespace {
 
 constexpr double kTurn = 360.0;

@@ -58,5 +58,5 @@ struct OverlayPlacement {
 
 // For an overlay image of imageWidth x imageHeight pixels placed as the file
 // says, in a client area of width x height pixels.
-OverlayPlacement PlaceOverlay(const OverlayDescription& placement, double imageWidth, double imageHeight,
+OverlayPlacement PlaceOverlay(const orv::document::OverlayDescription& placement, double imageWidth, double imageHeight,
                               double width, double height);

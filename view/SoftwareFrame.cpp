@@ -5,6 +5,8 @@
 
 #include "document/SceneGeometry.h"
 
+using namespace orv::document;
+
 namespace {
 
 // A cube quad as a plane: the axis it is constant on and the mapping from a

@@ -25,7 +25,7 @@ public:
     // The faces come from the strip image as the GL scene takes them (see
     // StripFaceRects); overlay may be null. Both images are read in place
     // and must outlive this object.
-    SoftwareFrame(orv::image::Image& strip, orv::image::Image* overlay, const OverlayDescription& placement,
+    SoftwareFrame(orv::image::Image& strip, orv::image::Image* overlay, const orv::document::OverlayDescription& placement,
                   bool mipmaps);
     ~SoftwareFrame();
     SoftwareFrame(const SoftwareFrame&) = delete;
@@ -55,7 +55,7 @@ private:
     struct Texture {
         std::vector<Level> levels;  // empty: no texture, drawn white
         bool mipmaps = false;
-        mutable MipChain chain;
+        mutable orv::document::MipChain chain;
         mutable std::vector<Level> chainLevels;
         mutable bool chainBuilt = false;
         orv::image::Image* image = nullptr;  // unlocked on destruction
@@ -72,5 +72,5 @@ private:
 
     Texture m_faces[6];
     Texture m_overlay;
-    OverlayDescription m_placement;
+    orv::document::OverlayDescription m_placement;
 };

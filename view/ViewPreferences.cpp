@@ -2,6 +2,8 @@
 
 #include "settings/CMSettingsStore.h"
 
+using namespace orv::settings;
+
 ViewPreferences ReadViewPreferences() {
     ViewPreferences p;
     CMSettingsStore store;

@@ -15,6 +15,8 @@
 #include "support/TestRegistry.h"
 #include "view/FrameDrawing.h"
 
+using namespace orv::document;
+
 namespace {
 
 constexpr int kW = 800, kH = 600;

@@ -22,6 +22,8 @@
 #include "view/FrameDrawing.h"
 #include "view/SoftwareFrame.h"
 
+using namespace orv::document;
+
 namespace {
 
 constexpr int kW = 256, kH = 192;  // a thumbnail's view

@@ -17,6 +17,8 @@
 #include "support/GlContext.h"
 #include "support/TestRegistry.h"
 
+using namespace orv::document;
+
 using namespace orv::image;
 using orv::test::TestRegistry;
 

@@ -12,9 +12,9 @@ class TestRegistry {
 public:
     TestRegistry()
         : m_files(m_home.UserHive(), m_home.ClassesHive()), m_scope(m_files) {
-        CMSettingsStore::ResetSettingsRoot();
+        settings::CMSettingsStore::ResetSettingsRoot();
     }
-    ~TestRegistry() { CMSettingsStore::ResetSettingsRoot(); }
+    ~TestRegistry() { settings::CMSettingsStore::ResetSettingsRoot(); }
 
     reg::FileRegistry& Files() { return m_files; }
     const ScopedXdgHome& Home() const { return m_home; }
@@ -22,7 +22,7 @@ public:
 
     // Writes a value straight into the settings key.
     void SetSetting(std::string_view name, uint32_t type, std::vector<uint8_t> bytes) {
-        WriteSetting(m_files, name, type, bytes);
+        settings::WriteSetting(m_files, name, type, bytes);
     }
     void SetDwordSetting(std::string_view name, uint32_t v) {
         SetSetting(name, reg::kDword,

@@ -10,6 +10,8 @@
 #include "document/ContainerFormat.h"
 #include "support/TempDir.h"
 
+using namespace orv::document;
+
 namespace {
 
 std::vector<uint8_t> Fixture(const std::string& name) {

@@ -4,6 +4,8 @@
 
 #include "document/OverlayDescription.h"
 
+using namespace orv::document;
+
 TEST(OverlayDescription, FieldsAreSplitAndReadAsIntegers) {
     struct Case {
         const char* text;

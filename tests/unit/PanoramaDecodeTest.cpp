@@ -9,6 +9,8 @@
 #include "document/PanoramaDecode.h"
 #include "document/PanoramaPrefetch.h"
 
+using namespace orv::document;
+
 namespace {
 
 std::string Container(const std::string& name) { return std::string(ORV_FIXTURE_DIR) + "/containers/" + name; }

@@ -13,6 +13,8 @@
 #include "support/FaultyRegistry.h"
 #include "support/TestRegistry.h"
 
+using namespace orv::settings;
+
 using namespace orv::reg;
 using orv::test::FaultyRegistry;
 using orv::test::TestRegistry;
