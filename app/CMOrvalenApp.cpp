@@ -16,6 +16,8 @@
 #include "splash/CMSplashScreen.h"
 #include "view/CMOrvalenView.h"
 
+using namespace orv::view;
+
 using namespace orv::document;
 
 namespace {

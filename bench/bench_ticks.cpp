@@ -17,6 +17,8 @@
 #include "platform/gl/HeadlessContext.h"
 #include "view/ViewCamera.h"
 
+using namespace orv::view;
+
 using namespace orv::document;
 
 namespace {

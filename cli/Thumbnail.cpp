@@ -12,6 +12,8 @@
 #include "settings/CMSettingsStore.h"
 #include "view/SoftwareFrame.h"
 
+using namespace orv::view;
+
 using namespace orv::document;
 
 using namespace orv::settings;

@@ -21,13 +21,19 @@
 #include "view/FrameDrawing.h"
 #include "view/ZoomKeys.h"
 
+// The embedded images sit in a static library: naming their initialiser here
+// keeps the linker from dropping them. Q_INIT_RESOURCE names a function of
+// the global namespace, so it is called from there.
+static void InitGuiResources() { Q_INIT_RESOURCE(gui); }
+
+namespace orv::view {
+
 using namespace orv::document;
 
 const char* const CMOrvalenView::kLogoResource = ":/GUI/IDR_OPENGL_LOGO";
 
 // The embedded images sit in a static library: naming their initialiser here
 // keeps the linker from dropping them.
-static void InitGuiResources() { Q_INIT_RESOURCE(gui); }
 
 namespace {
 
@@ -241,3 +247,5 @@ void CMOrvalenView::timerEvent(QTimerEvent* event) {
     m_camera.Tick();
     DrawNow();
 }
+
+}  // namespace orv::view

@@ -20,10 +20,13 @@
 namespace orv::document {
 class CMOrvalenDoc;
 }  // namespace orv::document
-class QOpenGLContext;
 namespace orv::appbase {
 class UserMessages;
 }  // namespace orv::appbase
+
+class QOpenGLContext;
+
+namespace orv::view {
 
 class CMOrvalenView : public QWindow, public orv::document::PanoramaView, private AnimationTimer {
 public:
@@ -93,3 +96,5 @@ private:
     int m_timerId = 0;
     int m_ticks = 0;
 };
+
+}  // namespace orv::view

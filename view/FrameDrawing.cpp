@@ -4,6 +4,8 @@
 
 #include "document/CMOrvalenDoc.h"
 
+namespace orv::view {
+
 using namespace orv::document;
 
 namespace {
@@ -57,3 +59,5 @@ void DrawFrame(const CMOrvalenDoc* doc, const FrameCamera& camera, int width, in
         glCallList(doc->m_overlayList);
     }
 }
+
+}  // namespace orv::view

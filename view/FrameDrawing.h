@@ -10,6 +10,9 @@ namespace orv::document {
 class CMOrvalenDoc;
 }  // namespace orv::document
 
+namespace orv::view {
+
+
 // The overlay's placement as the document holds it (see FrameProjection.h).
 OverlayPlacement PlaceOverlay(const orv::document::CMOrvalenDoc& doc, double width, double height);
 
@@ -18,3 +21,5 @@ OverlayPlacement PlaceOverlay(const orv::document::CMOrvalenDoc& doc, double wid
 // client area without width or height draws nothing either: the projection
 // would divide by zero.
 void DrawFrame(const orv::document::CMOrvalenDoc* doc, const FrameCamera& camera, int width, int height);
+
+}  // namespace orv::view

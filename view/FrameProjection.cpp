@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace orv::view {
+
 using namespace orv::document;
 
 namespace {
@@ -83,3 +85,5 @@ OverlayPlacement PlaceOverlay(const OverlayDescription& placement, double imageW
     p.scaleY = p.height / H;
     return p;
 }
+
+}  // namespace orv::view

@@ -6,6 +6,8 @@
 
 #include "document/OverlayDescription.h"
 
+namespace orv::view {
+
 struct FrameCamera {
     double yaw = 0;      // degrees about the vertical axis
     double pitch = 0;    // degrees about the horizontal axis
@@ -60,3 +62,5 @@ struct OverlayPlacement {
 // says, in a client area of width x height pixels.
 OverlayPlacement PlaceOverlay(const orv::document::OverlayDescription& placement, double imageWidth, double imageHeight,
                               double width, double height);
+
+}  // namespace orv::view

@@ -4,6 +4,8 @@
 #include <QSurfaceFormat>
 #include <QWindow>
 
+namespace orv::view {
+
 const char* const kChooseFormatStep = "ChoosePixelFormat()";
 const char* const kSetPixelFormatStep = "SetPixelFormat()";
 const char* const kDescribeFormatStep = "DescribePixelFormat()";
@@ -45,3 +47,5 @@ bool GlSurfaceSetup::CreateContext(QOpenGLContext& context, QWindow& window) {
 bool GlSurfaceSetup::MakeCurrent(QOpenGLContext& context, QWindow& window) {
     return context.makeCurrent(&window);
 }
+
+}  // namespace orv::view

@@ -7,6 +7,8 @@
 class QOpenGLContext;
 class QWindow;
 
+namespace orv::view {
+
 class GlSurfaceSetup {
 public:
     virtual ~GlSurfaceSetup() = default;
@@ -29,3 +31,5 @@ extern const char* const kSetPixelFormatStep;
 extern const char* const kDescribeFormatStep;
 extern const char* const kCreateContextStep;
 extern const char* const kMakeCurrentStep;
+
+}  // namespace orv::view

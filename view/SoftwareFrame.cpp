@@ -5,6 +5,8 @@
 
 #include "document/SceneGeometry.h"
 
+namespace orv::view {
+
 using namespace orv::document;
 
 namespace {
@@ -309,3 +311,5 @@ void SoftwareFrame::DrawOverlay(int width, int height, uint8_t* rgb) const {
         }
     }
 }
+
+}  // namespace orv::view

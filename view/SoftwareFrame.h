@@ -20,6 +20,8 @@
 #include "platform/image/Image.h"
 #include "view/FrameProjection.h"
 
+namespace orv::view {
+
 class SoftwareFrame {
 public:
     // The faces come from the strip image as the GL scene takes them (see
@@ -74,3 +76,5 @@ private:
     Texture m_overlay;
     orv::document::OverlayDescription m_placement;
 };
+
+}  // namespace orv::view

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+namespace orv::view {
 
 ViewCamera::ViewCamera(AnimationTimer& timer) : m_timer(timer) {}
 
@@ -112,3 +113,5 @@ void ViewCamera::Tick() {
         m_targetYaw = m_mouseLockDrag * m_lockVelocity + m_yaw;
     }
 }
+
+}  // namespace orv::view

@@ -7,6 +7,8 @@
 
 #include "view/FrameDrawing.h"
 
+namespace orv::view {
+
 // Mouse key flags as the view receives them.
 enum MouseKeyFlags : unsigned {
     kLeftButton = 0x0001,
@@ -86,3 +88,5 @@ constexpr double kArrivalTolerance = 0.01;
 constexpr int kArrowKeyPixels = 40;
 constexpr double kMinHalfFov = 5.0;
 constexpr double kMaxHalfFov = 60.0;
+
+}  // namespace orv::view

@@ -2,6 +2,8 @@
 
 #include "settings/CMSettingsStore.h"
 
+namespace orv::view {
+
 using namespace orv::settings;
 
 ViewPreferences ReadViewPreferences() {
@@ -14,3 +16,5 @@ ViewPreferences ReadViewPreferences() {
     p.logoSize = store.GetDouble("LogoSize", p.logoSize);
     return p;
 }
+
+}  // namespace orv::view

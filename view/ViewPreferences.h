@@ -6,6 +6,8 @@
 
 #include "view/ViewCamera.h"
 
+namespace orv::view {
+
 struct ViewPreferences {
     bool enableMipmaps = true;  // the logo's texture; the document reads its own
     CameraPreferences camera;
@@ -15,3 +17,5 @@ struct ViewPreferences {
 };
 
 ViewPreferences ReadViewPreferences();
+
+}  // namespace orv::view

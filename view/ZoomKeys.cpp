@@ -1,5 +1,7 @@
 #include "ZoomKeys.h"
 
+namespace orv::view {
+
 namespace {
 
 ZoomKey SymbolZoom(uint32_t symbol) {
@@ -22,3 +24,5 @@ ZoomKey ZoomKeyOf(uint32_t level0, uint32_t level1, uint32_t typed) {
     }
     return SymbolZoom(typed);
 }
+
+}  // namespace orv::view

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace orv::view {
+
 enum class ZoomKey { None, In, Out };
 
 // Keysym values as the X keyboard map gives them (printable ASCII keysyms
@@ -23,3 +25,5 @@ constexpr uint32_t kKeysymKeypadSubtract = 0xffad;
 // (the US '=' key, but not a '1' key whose Shift level is '+'), or when it
 // typed plus or minus.
 ZoomKey ZoomKeyOf(uint32_t level0, uint32_t level1, uint32_t typed);
+
+}  // namespace orv::view

@@ -15,6 +15,8 @@
 #include "support/TestRegistry.h"
 #include "view/FrameDrawing.h"
 
+using namespace orv::view;
+
 using namespace orv::document;
 
 namespace {

@@ -14,6 +14,8 @@
 #include "support/TestRegistry.h"
 #include "view/FrameDrawing.h"
 
+using namespace orv::view;
+
 using namespace orv::document;
 
 using orv::test::RecordingMessages;

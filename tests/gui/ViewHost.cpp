@@ -21,6 +21,8 @@
 #include "resources/ProgramFolder.h"
 #include "view/CMOrvalenView.h"
 
+using namespace orv::view;
+
 using namespace orv::document;
 
 namespace {

@@ -9,6 +9,8 @@
 #include "view/ViewPreferences.h"
 #include "view/ZoomKeys.h"
 
+using namespace orv::view;
+
 namespace {
 
 struct CountingTimer : AnimationTimer {
