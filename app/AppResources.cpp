@@ -2,6 +2,8 @@
 
 #include "framework/Commands.h"
 
+namespace orv::app {
+
 using namespace orv::framework;
 
 std::vector<Menu> MainMenu() {
@@ -39,3 +41,5 @@ QIcon ApplicationIcon() {
     for (int size : {96, 48, 32, 16}) icon.addFile(QString(":/icons/icon-%1.png").arg(size), QSize(size, size));
     return icon;
 }
+
+}  // namespace orv::app

@@ -7,6 +7,8 @@
 #include "app/ShellRegistration.h"
 #include "platform/registry/Registry.h"
 
+namespace orv::app {
+
 void CMDocManager::RegisterShellFileTypes(bool) {
     int index = 1;
     for (const auto& t : Templates()) {
@@ -22,7 +24,7 @@ void CMDocManager::RegisterShellFileTypes(bool) {
         in.fileTypeNameReadable = strings.fileTypeName.has_value();
         in.fileTypeName = strings.fileTypeName.value_or("");
         in.ownedElsewhere = ExtensionOwnedByAnotherType;
-        const ShellRegistrationResult result = ::RegisterShellFileTypes(orv::reg::CurrentRegistry(), in);
+        const ShellRegistrationResult result = app::RegisterShellFileTypes(orv::reg::CurrentRegistry(), in);
         if (!result.fileTypeWritten) continue;
 
         DesktopExportInput desktop;
@@ -36,3 +38,5 @@ void CMDocManager::RegisterShellFileTypes(bool) {
         ExportToDesktop(desktop);
     }
 }
+
+}  // namespace orv::app

@@ -5,7 +5,11 @@
 
 #include "framework/DocManager.h"
 
+namespace orv::app {
+
 class CMDocManager : public orv::framework::DocManager {
 public:
     void RegisterShellFileTypes(bool compatibility) override;
 };
+
+}  // namespace orv::app

@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QUrl>
 
+namespace orv::app {
+
 CMLabel::CMLabel(QWidget* parent) : QLabel(parent) {
     setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
     opener = [](const QString& text) { QDesktopServices::openUrl(QUrl::fromUserInput(text)); };
@@ -31,3 +33,5 @@ void CMLabel::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && opener) opener(text());
     QLabel::mousePressEvent(event);
 }
+
+}  // namespace orv::app

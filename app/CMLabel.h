@@ -5,6 +5,8 @@
 
 #include <QLabel>
 
+namespace orv::app {
+
 class CMLabel : public QLabel {
 public:
     explicit CMLabel(QWidget* parent = nullptr);
@@ -19,3 +21,5 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
 };
+
+}  // namespace orv::app

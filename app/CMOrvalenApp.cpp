@@ -16,6 +16,10 @@
 #include "splash/CMSplashScreen.h"
 #include "view/CMOrvalenView.h"
 
+using namespace orv::splash;
+
+namespace orv::app {
+
 using namespace orv::view;
 
 using namespace orv::document;
@@ -123,3 +127,5 @@ void CMOrvalenApp::OnAppAbout() {
     CMPanoramaAboutDlg dialog(GetDocManager() ? GetDocManager()->Frame() : nullptr);
     dialog.exec();
 }
+
+}  // namespace orv::app

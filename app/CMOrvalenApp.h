@@ -9,7 +9,11 @@
 #include "app/PlatformStartup.h"
 #include "framework/Application.h"
 
+namespace orv::splash {
 class CMSplashScreen;
+}  // namespace orv::splash
+
+namespace orv::app {
 
 class CMOrvalenApp : public orv::framework::Application {
 public:
@@ -32,3 +36,5 @@ private:
     bool m_imageLibraryStarted = false;
     orv::appbase::UserMessages* m_userMessages = nullptr;
 };
+
+}  // namespace orv::app

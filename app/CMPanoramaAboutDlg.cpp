@@ -7,6 +7,8 @@
 #include "app/AppResources.h"
 #include "app/CMLabel.h"
 
+namespace orv::app {
+
 const char* const kProductName = "Tessaly CAD Panorama 1.0";
 const char* const kCopyright = "Copyright © 2026 Orvalen-Projekt";
 const char* const kCompany = "Orvalen-Projekt";
@@ -75,3 +77,5 @@ bool CMPanoramaAboutDlg::OnInitDialog() {
     m_linkLabel->SetUnderline(true);
     return true;
 }
+
+}  // namespace orv::app

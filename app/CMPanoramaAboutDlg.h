@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+namespace orv::app {
+
 class CMLabel;
 
 class CMPanoramaAboutDlg : public QDialog {
@@ -23,3 +25,5 @@ extern const char* const kCompany;
 extern const char* const kStreet;
 extern const char* const kCity;
 extern const char* const kWebAddress;
+
+}  // namespace orv::app

@@ -2,6 +2,8 @@
 
 #include "settings/CMSettingsStore.h"
 
+namespace orv::app {
+
 using namespace orv::settings;
 
 bool CMPanoramaMainFrame::PreCreateWindow(CreateStruct& cs) {
@@ -14,3 +16,5 @@ bool CMPanoramaMainFrame::PreCreateWindow(CreateStruct& cs) {
     cs.cy = m_nWindowHeight;
     return FrameWindow::PreCreateWindow(cs);
 }
+
+}  // namespace orv::app

@@ -4,6 +4,8 @@
 
 #include "framework/FrameWindow.h"
 
+namespace orv::app {
+
 class CMPanoramaMainFrame : public orv::framework::FrameWindow {
 public:
     bool PreCreateWindow(CreateStruct& cs) override;
@@ -11,3 +13,5 @@ public:
     int32_t m_nWindowWidth = 800;
     int32_t m_nWindowHeight = 800;
 };
+
+}  // namespace orv::app

@@ -17,6 +17,9 @@
 
 extern char** environ;
 
+namespace orv::app {
+
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -245,3 +248,5 @@ bool ExportToDesktop(const DesktopExportInput& in) {
     RefreshDesktopCaches({(data / "mime").string()}, {(data / "applications").string()});
     return ok;
 }
+
+}  // namespace orv::app

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace orv::app {
+
 struct DesktopExportInput {
     std::string executablePath;
     std::vector<std::string> extensions;  // claimed, e.g. ".orvp"
@@ -37,3 +39,5 @@ std::string QuoteExecArgument(const std::string& argument);
 // Whether the desktop's MIME database gives files with this extension a type
 // other than ours.
 bool ExtensionOwnedByAnotherType(const std::string& extension);
+
+}  // namespace orv::app

@@ -4,6 +4,8 @@
 // failing one in place).
 #pragma once
 
+namespace orv::app {
+
 class PlatformStartup {
 public:
     virtual ~PlatformStartup() = default;
@@ -12,3 +14,5 @@ public:
     virtual bool StartImageLibrary() { return true; }
     virtual void StopImageLibrary() {}
 };
+
+}  // namespace orv::app

@@ -3,6 +3,8 @@
 #include "platform/registry/Registry.h"
 #include "platform/registry/Utf16.h"
 
+namespace orv::app {
+
 using orv::reg::Registry;
 using orv::reg::Status;
 
@@ -88,3 +90,5 @@ ShellRegistrationResult RegisterShellFileTypes(Registry& r, const ShellRegistrat
     }
     return result;
 }
+
+}  // namespace orv::app

@@ -11,7 +11,9 @@
 
 namespace orv::reg {
 class Registry;
-}
+}  // namespace orv::reg
+
+namespace orv::app {
 
 struct ShellRegistrationInput {
     std::string executablePath;   // used unquoted, as the commands have it
@@ -39,3 +41,5 @@ ShellRegistrationResult RegisterShellFileTypes(orv::reg::Registry& registry, con
 // The extensions of a list, split at semicolons; runs of semicolons count
 // as one, and each extension is used exactly as it is spelled.
 std::vector<std::string> SplitExtensionList(const std::string& list);
+
+}  // namespace orv::app

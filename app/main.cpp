@@ -8,6 +8,8 @@
 // Xlib last: its macros clash with Qt's headers.
 #include <X11/Xlib.h>
 
+using namespace orv::app;
+
 int main(int argc, char** argv) {
     orv::process::RestartWithHugePagesForLargeAllocations(argv);
     orv::appbase::TracePhase("start");

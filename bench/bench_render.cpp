@@ -22,6 +22,8 @@
 #include "cli/PngWriter.h"
 #include "platform/gl/HeadlessContext.h"
 
+using namespace orv::cli;
+
 using namespace orv::bench;
 
 namespace {

@@ -17,6 +17,8 @@
 #include "cli/Thumbnail.h"
 #include "platform/image/Image.h"
 
+using namespace orv::cli;
+
 using namespace orv::bench;
 
 namespace {

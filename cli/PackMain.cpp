@@ -11,6 +11,8 @@
 #include "platform/image/BmpDecoding.h"
 #include "platform/process/HugePages.h"
 
+using namespace orv::cli;
+
 int main(int argc, char** argv) {
     // The pictures are hundreds of megabytes: huge pages spare most of the
     // page faults of first touching them.

@@ -4,6 +4,8 @@
 
 #include "pack/PlacementText.h"
 
+namespace orv::cli {
+
 const char* const kPackUsage =
     "usage: orvalen-pack [OPTIONS] INPUT... -o OUTPUT\n"
     "Makes a panorama file from\n"
@@ -123,3 +125,5 @@ bool ParsePackOptions(const std::vector<std::string>& args, orv::pack::PackReque
     }
     return true;
 }
+
+}  // namespace orv::cli

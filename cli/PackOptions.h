@@ -7,6 +7,8 @@
 
 #include "pack/Pack.h"
 
+namespace orv::cli {
+
 extern const char* const kPackUsage;
 
 enum class PackCommand { Pack, Help, Version };
@@ -15,3 +17,5 @@ enum class PackCommand { Pack, Help, Version };
 // command line of the packer (exit 2).
 bool ParsePackOptions(const std::vector<std::string>& args, orv::pack::PackRequest* request, PackCommand* command,
                       std::string* error);
+
+}  // namespace orv::cli

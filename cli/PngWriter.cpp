@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <vector>
 
+namespace orv::cli {
+
 namespace {
 
 // libpng's errors jump back here; nothing with a destructor lives in this
@@ -46,3 +48,5 @@ bool WriteRgbPng(const std::string& path, const uint8_t* rows, int width, int he
     }
     return true;
 }
+
+}  // namespace orv::cli

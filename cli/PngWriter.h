@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <string>
 
+namespace orv::cli {
+
 // rows: height rows of width * 3 bytes, the top row first. False, with the
 // reason in *error, when the file cannot be written.
 bool WriteRgbPng(const std::string& path, const uint8_t* rows, int width, int height, std::string* error);
+
+}  // namespace orv::cli

@@ -29,6 +29,8 @@
 #include "resources/Strings.h"
 #include "view/FrameDrawing.h"
 
+using namespace orv::cli;
+
 using namespace orv::view;
 
 using namespace orv::document;

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+namespace orv::cli {
+
 const char* const kRenderUsage =
     "usage: orvalen-render [--size WxH] [--yaw DEG] [--pitch DEG] [--half-fov DEG] FILE -o OUT.png\n"
     "       orvalen-render --thumbnail SIZE FILE -o OUT.png\n"
@@ -85,3 +87,5 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions* o, 
     }
     return true;
 }
+
+}  // namespace orv::cli

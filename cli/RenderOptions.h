@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace orv::cli {
+
 struct RenderOptions {
     enum class Request { Render, Help, Version };
     Request request = Request::Render;
@@ -27,3 +29,5 @@ extern const char* const kRenderUsage;
 // False, with the reason in *error, for arguments that do not form a
 // command line of the renderer.
 bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions* options, std::string* error);
+
+}  // namespace orv::cli

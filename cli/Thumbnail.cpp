@@ -12,6 +12,8 @@
 #include "settings/CMSettingsStore.h"
 #include "view/SoftwareFrame.h"
 
+namespace orv::cli {
+
 using namespace orv::view;
 
 using namespace orv::document;
@@ -61,3 +63,5 @@ ThumbnailResult WriteThumbnail(const std::string& input, const std::string& outp
     orv::appbase::TracePhase("written");
     return ThumbnailResult::Written;
 }
+
+}  // namespace orv::cli

@@ -8,6 +8,8 @@
 
 #include "platform/image/Image.h"
 
+namespace orv::cli {
+
 enum class ThumbnailResult {
     Written,
     NotLoaded,    // the panorama could not be loaded: the program's message has been shown
@@ -22,3 +24,5 @@ ThumbnailResult WriteThumbnail(const std::string& input, const std::string& outp
 // How a thumbnail of width x height pixels decodes the panorama: faces a
 // little larger than the view, and only the rows the opening view shows.
 orv::image::DecodeOptions ThumbnailDecodeOptions(int width, int height);
+
+}  // namespace orv::cli

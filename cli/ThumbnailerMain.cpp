@@ -20,6 +20,8 @@
 #include "platform/registry/Registry.h"
 #include "resources/ProgramFolder.h"
 
+using namespace orv::cli;
+
 namespace {
 
 constexpr const char* kUsage =

@@ -11,6 +11,8 @@
 
 #include <X11/Xlib.h>
 
+namespace orv::splash {
+
 // What the controller and the thread share: the wake-up pipe through which
 // the controller tells the thread to end. Each side holds it, so it lives
 // until both are done, and a close after the thread has ended writes into a
@@ -78,3 +80,5 @@ void CMSplashScreen::Close() {
 }
 
 bool CMSplashScreen::WindowShown() const { return m_shared->shown; }
+
+}  // namespace orv::splash

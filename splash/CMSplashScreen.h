@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+namespace orv::splash {
+
 struct SplashShared;
 
 class CMSplashScreen {
@@ -26,3 +28,5 @@ private:
     std::shared_ptr<SplashShared> m_shared;
     bool m_closed = false;
 };
+
+}  // namespace orv::splash

@@ -15,6 +15,8 @@
 #include <X11/extensions/Xrandr.h>
 #undef Status  // Xlib's macro; ours is orv::image::Status
 
+namespace orv::splash {
+
 namespace {
 
 // The monitors as RandR 1.5 lists them, or as Xinerama does where only that is
@@ -156,3 +158,5 @@ void CMSplashWnd::Paint() {
     XFreeGC(m_display, gc);
     XFlush(m_display);
 }
+
+}  // namespace orv::splash

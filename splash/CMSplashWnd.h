@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
-// Xlib's types, without its macros, which clash with Qt's headers.
 struct _XDisplay;
 struct _XImage;
+
+namespace orv::splash {
+
+// Xlib's types, without its macros, which clash with Qt's headers.
 
 class CMSplashWnd {
 public:
@@ -42,3 +45,5 @@ private:
     _XImage* m_bitmap = nullptr;
     std::vector<uint8_t> m_pixels;  // the image as B, G, R, A until it becomes the bitmap
 };
+
+}  // namespace orv::splash

@@ -2,6 +2,8 @@
 
 #include <bit>
 
+namespace orv::splash {
+
 ScreenRect SplashArea(const std::vector<ScreenRect>& monitors, int screenWidth, int screenHeight) {
     const ScreenRect* first = nullptr;
     for (const ScreenRect& m : monitors) {
@@ -32,3 +34,5 @@ unsigned long Scale(unsigned long mask, uint8_t value) {
 unsigned long PackPixel(const PixelMasks& masks, uint8_t red, uint8_t green, uint8_t blue) {
     return Scale(masks.red, red) | Scale(masks.green, green) | Scale(masks.blue, blue);
 }
+
+}  // namespace orv::splash

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace orv::splash {
+
 struct ScreenRect {
     int x = 0, y = 0, width = 0, height = 0;
     bool primary = false;
@@ -27,3 +29,5 @@ struct PixelMasks {
 // One pixel of that visual: each 8-bit channel scaled to its mask's width
 // (rounded) and shifted into place.
 unsigned long PackPixel(const PixelMasks& masks, uint8_t red, uint8_t green, uint8_t blue);
+
+}  // namespace orv::splash

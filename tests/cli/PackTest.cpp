@@ -19,6 +19,8 @@
 #include "platform/image/Image.h"
 #include "support/TempDir.h"
 
+using namespace orv::cli;
+
 using namespace orv::document;
 
 namespace {

@@ -22,6 +22,8 @@
 #include "view/FrameDrawing.h"
 #include "view/SoftwareFrame.h"
 
+using namespace orv::cli;
+
 using namespace orv::view;
 
 using namespace orv::document;

@@ -6,6 +6,8 @@
 #include "support/RecordingMessages.h"
 #include "support/TestRegistry.h"
 
+using namespace orv::app;
+
 namespace {
 
 struct FailingPlatform : PlatformStartup {

@@ -13,6 +13,8 @@
 #include "support/Processes.h"
 #include "support/TestRegistry.h"
 
+using namespace orv::app;
+
 using orv::appbase::CommandLineInfo;
 using orv::appbase::ParseCommandLine;
 

@@ -7,6 +7,8 @@
 #include "support/FaultyRegistry.h"
 #include "support/TestRegistry.h"
 
+using namespace orv::app;
+
 using namespace orv::reg;
 using orv::test::FaultyRegistry;
 using orv::test::TestRegistry;

@@ -4,6 +4,8 @@
 
 #include "splash/SplashPlacement.h"
 
+using namespace orv::splash;
+
 TEST(SplashPlacement, CentredOnThePrimaryMonitor) {
     struct Case {
         const char* label;
