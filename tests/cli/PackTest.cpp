@@ -18,6 +18,7 @@
 #include "document/SceneGeometry.h"
 #include "platform/image/Image.h"
 #include "support/TempDir.h"
+#include "support/TestPictures.h"
 
 using namespace orv::cli;
 
@@ -303,6 +304,11 @@ TEST(Pack, TheRendererShowsAPackedPhotographTheRightWayRound) {
         EXPECT_NEAR(got.r, c.spot.rgb[0], 25) << c.where;
         EXPECT_NEAR(got.g, c.spot.rgb[1], 25) << c.where;
         EXPECT_NEAR(got.b, c.spot.rgb[2], 25) << c.where;
+    }
+    if (::testing::Test::HasFailure()) {
+        const auto kept = orv::test::TestOutputFolder() / "Pack.TheRendererShowsAPackedPhotographTheRightWayRound.png";
+        std::filesystem::copy_file(dir / "view.png", kept, std::filesystem::copy_options::overwrite_existing);
+        std::printf("the rendered view: %s\n", kept.c_str());
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/image/Image.h"
 #include "support/TempDir.h"
+#include "support/TestPictures.h"
 
 namespace {
 
@@ -49,6 +50,11 @@ TEST(RenderTool, RendersTheSampleAtTheGivenSizeTopRowFirst) {
     EXPECT_NEAR(bits.scan0[1], 200, 12);
     EXPECT_NEAR(bits.scan0[0], 235, 12);
     EXPECT_EQ(bits.scan0[3], 255) << "an RGB file, opaque";
+    if (::testing::Test::HasFailure()) {
+        const auto kept = orv::test::TestOutputFolder() / "RenderTool.RendersTheSampleAtTheGivenSizeTopRowFirst.png";
+        std::filesystem::copy_file(out, kept, std::filesystem::copy_options::overwrite_existing);
+        std::printf("the rendered frame: %s\n", kept.c_str());
+    }
 }
 
 TEST(RenderTool, ExitCodesAndMessages) {

@@ -12,6 +12,7 @@
 #include "document/SceneLists.h"
 #include "support/GlContext.h"
 #include "support/RecordingMessages.h"
+#include "support/TestPictures.h"
 #include "support/TestRegistry.h"
 #include "view/FrameDrawing.h"
 
@@ -41,6 +42,10 @@ protected:
         registry.SetDwordSetting("EnableMipmaps", 0);  // crisp quadrant edges at grazing angles
     }
     void TearDown() override {
+        // A failed look at the frame leaves the frame to look at.
+        if (HasFailure() && !pixels.empty()) {
+            std::printf("the last frame drawn: %s\n", orv::test::SaveGlFrame(pixels, kW, kH).c_str());
+        }
         doc.ReleaseScene();
         ASSERT_TRUE(messages.shown.empty());
     }

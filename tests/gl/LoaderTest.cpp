@@ -11,6 +11,7 @@
 #include "document/CMOrvalenDoc.h"
 #include "support/GlContext.h"
 #include "support/RecordingMessages.h"
+#include "support/TestPictures.h"
 #include "support/TestRegistry.h"
 #include "view/FrameDrawing.h"
 
@@ -36,7 +37,13 @@ protected:
         ASSERT_TRUE(orv::test::EnsureGlContext(kW, kH));
         doc.SetUserMessages(&messages);
     }
-    void TearDown() override { doc.ReleaseScene(); }
+    void TearDown() override {
+        // A failed look at the frame leaves the frame to look at.
+        if (HasFailure() && !lastFrame.empty()) {
+            std::printf("the last frame drawn: %s\n", orv::test::SaveGlFrame(lastFrame, kW, kH).c_str());
+        }
+        doc.ReleaseScene();
+    }
 
     std::vector<uint8_t> Draw(const FrameCamera& camera) {
         glViewport(0, 0, kW, kH);
@@ -46,12 +53,14 @@ protected:
         glFinish();
         std::vector<uint8_t> pixels(kW * kH * 4);
         glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        lastFrame = pixels;
         return pixels;
     }
 
     TestRegistry registry;
     RecordingMessages messages;
     CMOrvalenDoc doc;
+    std::vector<uint8_t> lastFrame;
 };
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/image/Decoded.h"
 #include "support/GlContext.h"
 #include "support/RecordingMessages.h"
+#include "support/TestPictures.h"
 #include "support/TestRegistry.h"
 #include "view/FrameDrawing.h"
 #include "view/SoftwareFrame.h"
@@ -36,16 +37,10 @@ struct Picture {
     std::vector<uint8_t> rgb = std::vector<uint8_t>(size_t(kW) * kH * 3);
 };
 
-// Where a failing case leaves its pictures: the test's own output folder.
+// Both pictures of a failing case, for looking at; where they went.
 std::string SaveForInspection(const std::string& name, const Picture& cpu, const Picture& gl) {
-    const char* base = std::getenv("TEST_OUTPUT_DIR");
-    const std::filesystem::path dir =
-        std::filesystem::path(base ? base : std::filesystem::temp_directory_path().string()) / "software_frame";
-    std::filesystem::create_directories(dir);
-    std::string error;
-    WriteRgbPng((dir / (name + "-cpu.png")).string(), cpu.rgb.data(), kW, kH, &error);
-    WriteRgbPng((dir / (name + "-gl.png")).string(), gl.rgb.data(), kW, kH, &error);
-    return dir.string();
+    orv::test::SaveTestPicture(cpu.rgb.data(), kW, kH, name + "-cpu");
+    return orv::test::SaveTestPicture(gl.rgb.data(), kW, kH, name + "-gl");
 }
 
 // An image of the given BGRA pixels, as a decoder would make it.

@@ -17,26 +17,14 @@ import time
 from PIL import Image, ImageChops, ImageStat
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import Home, Program, XSession, differs, settle  # noqa: E402
+from xsession import Checks, Home, Program, XSession, differs, settle  # noqa: E402
 
 PROGRAM, SOURCE, XDND_DROP = sys.argv[1], os.path.abspath(sys.argv[2]), sys.argv[3]
 SAMPLE = os.path.join(SOURCE, "sample", "sample.orvp")
 NOT_AN_IMAGE = os.path.join(SOURCE, "tests", "fixtures", "containers", "not_an_image.orvp")
 STARTUP_IMAGE = os.path.join(SOURCE, "resources", "images", "startup.png")
 TITLE = "Tessaly CAD Panorama"
-failures = []
-shots = None  # the folder the pictures go to
-
-
-def check(condition, what, pictures=()):
-    """pictures: (name, image) pairs saved beside the output when it fails."""
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        failures.append(what)
-        for name, image in pictures:
-            path = os.path.join(shots, name)
-            image.save(path)
-            print("     picture:", path)
+check = Checks("desktop_test")
 
 
 def start(x, home, *args, env=None):
@@ -339,10 +327,7 @@ def full_screen_arrows_and_home(x, root):
 
 
 def main():
-    global shots
-    shots = tempfile.mkdtemp(prefix="orvalen-desktop-")
     root = tempfile.mkdtemp(prefix="orvalen-desktop-homes-")
-    print("pictures of failures go to", shots)
     steps = [keys_reach_the_view, drop_does_not_block, size_on_a_scaled_display, the_users_default_program,
              plus_and_minus_on_layouts, full_screen_arrows_and_home]
     with XSession(1600, 1200, window_manager=True) as x:
@@ -357,8 +342,8 @@ def main():
         except Exception as e:
             check(False, f"splash at {depth} bits: {e}")
     shutil.rmtree(root, ignore_errors=True)
-    print(f"{len(failures)} failed")
-    return 1 if failures else 0
+    print(f"{len(check.failures)} failed")
+    return 1 if check.failures else 0
 
 
 if __name__ == "__main__":

@@ -9,19 +9,13 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import Home, Program, XSession, differs, drag, settle  # noqa: E402
+from xsession import Checks, Home, Program, XSession, differs, drag, settle  # noqa: E402
 
 PROGRAM, SOURCE, XDND_DROP = sys.argv[1], sys.argv[2], sys.argv[3]
 SAMPLE = os.path.join(SOURCE, "sample", "sample.orvp")
 NOT_AN_IMAGE = os.path.join(SOURCE, "tests", "fixtures", "containers", "not_an_image.orvp")
 MIME = "application/x-tessalycad-panorama"
-failures = []
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        failures.append(what)
+check = Checks("program_test")
 
 
 def run(x, home, *args):
@@ -135,30 +129,32 @@ def open_and_navigate(x, root):
         # The north face's yellow fills the middle (its grid lines are darker).
         area = shot.crop((280, 100, 360, 180)).resize((1, 1)).getpixel((0, 0))
         check(area[0] > 150 and area[1] > 120 and area[2] < 110 and area[0] > area[2] + 80,
-              f"the sample's north face is in front ({area})")
+              f"the sample's north face is in front ({area})", [("opened.png", shot)])
         corner = shot.getpixel((600, 440))
-        check(sum(corner) > 550, f"the overlay sits at the bottom right ({corner})")
+        check(sum(corner) > 550, f"the overlay sits at the bottom right ({corner})", [("opened.png", shot)])
         box = (0, 40, 640, 470)
         drag(x, (300, 250), 120)
         settle()
         turned = x.screenshot()
-        check(differs(shot, turned, box), "a drag turns the view")
+        check(differs(shot, turned, box), "a drag turns the view", [("before-drag.png", shot), ("after-drag.png", turned)])
         drag(x, (300, 250), 100, steps=5, modifier="ctrl")
         time.sleep(1.0)
         a = x.screenshot()
         time.sleep(0.5)
         b = x.screenshot()
-        check(differs(a, b, box, 2.0), "a Ctrl drag keeps spinning")
+        check(differs(a, b, box, 2.0), "a Ctrl drag keeps spinning", [("spin-a.png", a), ("spin-b.png", b)])
         x.xdotool("click", 1)
         settle(3.0)
         a = x.screenshot()
         time.sleep(0.5)
         b = x.screenshot()
-        check(not differs(a, b, box, 0.5), "a plain click lets the spin glide to a stop")
+        check(not differs(a, b, box, 0.5), "a plain click lets the spin glide to a stop",
+              [("stopped-a.png", a), ("stopped-b.png", b)])
         x.xdotool("click", 4)
         x.xdotool("click", 4)
         settle()
-        check(differs(b, x.screenshot(), box), "the wheel zooms")
+        zoomed = x.screenshot()
+        check(differs(b, zoomed, box), "the wheel zooms", [("before-zoom.png", b), ("after-zoom.png", zoomed)])
         content = open(SAMPLE, "rb").read()
         x.xdotool("key", "ctrl+s")
         time.sleep(0.3)
@@ -180,7 +176,8 @@ def load_failure(x, root):
         # The message comes while the splash still shows, centred on the
         # 1024 x 768 screen at (257, 313); its light background is beside the box.
         px = shot.getpixel((740, 440))
-        check(all(c > 230 for c in px), f"the splash shows while the command line is processed ({px})")
+        check(all(c > 230 for c in px), f"the splash shows while the command line is processed ({px})",
+              [("message.png", shot)])
         # Without a window manager a click gives the box the focus.
         x.xdotool("mousemove", "--window", box, 20, 20)
         x.xdotool("click", 1)
@@ -244,8 +241,10 @@ def open_dialog_and_unknown_extension(x, root):
         after = x.screenshot()
         check(window_name(x, wid) == "notiz.txt - Tessaly CAD Panorama", "the unrecognised file is the open one")
         box = (0, 40, 640, 470)
-        check(differs(before, moving, box), "the opening animation runs again")
-        check(not differs(before, after, box, 3.0), "and the scene stays as it was")
+        check(differs(before, moving, box), "the opening animation runs again",
+              [("before-open.png", before), ("opening.png", moving)])
+        check(not differs(before, after, box, 3.0), "and the scene stays as it was",
+              [("before-open.png", before), ("after-open.png", after)])
         check(close(x, p, wid) == 0, "the program ends normally")
     finally:
         p.kill()
@@ -266,7 +265,7 @@ def about_dialog(x, root):
         shot.save(os.path.join(root, "about.png"))
         check(bool(about), "the About dialog opens from the Help menu")
         blue = sum(1 for px in shot.getdata() if px[2] > 200 and px[0] < 60 and px[1] < 60)
-        check(blue > 40, f"the link is drawn in blue ({blue} pixels)")
+        check(blue > 40, f"the link is drawn in blue ({blue} pixels)", [("about.png", shot)])
         x.xdotool("key", "Return")
         time.sleep(0.3)
         r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Über Panorama$"], env=x.env,
@@ -298,7 +297,7 @@ def dropped_files(x, root):
               f"the last dropped file is the open one ({window_name(x, wid)})")
         shot = x.screenshot()
         px = shot.getpixel((560, 120))
-        check(px[0] > 220 and px[1] > 220 and px[2] < 40, f"and it is shown ({px})")
+        check(px[0] > 220 and px[1] > 220 and px[2] < 40, f"and it is shown ({px})", [("dropped.png", shot)])
         recent = home.user_hive().split("Recent File List]\n", 1)[1].split("\n\n", 1)[0]
         check(recent.startswith('"File1"="' + drops[2].replace("$", "$") + '"'), "each drop went into the recent files")
         check(close(x, p, wid) == 0, "the program ends normally")
@@ -318,8 +317,8 @@ def main():
                 check(False, f"{step.__name__}: {e}")
                 x.log.seek(0)
                 print("X server log:", x.log.read().decode()[-3000:], "alive:", x.server.poll() is None)
-    print(f"{len(failures)} failed")
-    return 1 if failures else 0
+    print(f"{len(check.failures)} failed")
+    return 1 if check.failures else 0
 
 
 if __name__ == "__main__":

@@ -10,18 +10,12 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import Program, XSession, differs, drag, settle  # noqa: E402
+from xsession import Checks, Program, XSession, differs, drag, settle  # noqa: E402
 
 HOST, SAMPLES = sys.argv[1], sys.argv[2]
 SAMPLE = os.path.join(SAMPLES, "sample.orvp")
 VIEW_BOX = (0, 0, 640, 480)
-failures = []
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what)
-    if not condition:
-        failures.append(what)
+check = Checks("view_window_test")
 
 
 def start(x, *args):
@@ -42,27 +36,31 @@ def main():
             win = x.wait_for_window("view host")
             settle()
             before = x.screenshot()
-            check(differs(before, before.copy().point(lambda v: 0), VIEW_BOX), "the panorama is drawn")
+            check(differs(before, before.copy().point(lambda v: 0), VIEW_BOX), "the panorama is drawn",
+                  [("drawn.png", before)])
 
             # A drag to the right turns the view.
             drag(x, (320, 240), 100, steps=5)
             settle()
             turned = x.screenshot()
-            check(differs(before, turned, VIEW_BOX), "a drag turns the view")
+            check(differs(before, turned, VIEW_BOX), "a drag turns the view",
+                  [("before-drag.png", before), ("after-drag.png", turned)])
 
             # The wheel zooms in.
             x.xdotool("click", 4)
             x.xdotool("click", 4)
             settle()
             zoomed = x.screenshot()
-            check(differs(turned, zoomed, VIEW_BOX), "the wheel zooms")
+            check(differs(turned, zoomed, VIEW_BOX), "the wheel zooms",
+                  [("before-zoom.png", turned), ("after-zoom.png", zoomed)])
 
             # A resize shows the new frame over the whole new area.
             x.xdotool("windowsize", win, 800, 600)
             settle(0.8)
             resized = x.screenshot()
             corner = resized.crop((700, 500, 790, 590))
-            check(max(corner.getextrema()[c][1] for c in range(3)) > 40, "the resized window is drawn to its corner")
+            check(max(corner.getextrema()[c][1] for c in range(3)) > 40, "the resized window is drawn to its corner",
+                  [("resized.png", resized)])
 
             # Escape closes the window.
             x.xdotool("mousemove", 300, 200)
@@ -105,8 +103,8 @@ def main():
                   f"a slow frame lowers the tick rate ({ticks} ticks in {ms} ms)")
         finally:
             p.kill()
-    print(f"{len(failures)} failed")
-    return 1 if failures else 0
+    print(f"{len(check.failures)} failed")
+    return 1 if check.failures else 0
 
 
 if __name__ == "__main__":

@@ -221,3 +221,28 @@ class Home:
 
     def classes_hive(self):
         return self.read("data", "TessalyCAD", "classes.reg")
+
+
+class Checks:
+    """Each check printed as it is made. A failed one is counted, and the
+    pictures given with it, (file name, image) pairs, are saved and their
+    paths printed, so that a failure can be looked at rather than guessed
+    from a pixel: in $TEST_OUTPUT_DIR, else in test-output/ of the folder
+    the test runs in (ctest runs each test in its build folder)."""
+
+    def __init__(self, name):
+        self.failures = []
+        base = os.environ.get("TEST_OUTPUT_DIR") or os.path.join(os.getcwd(), "test-output")
+        self.folder = os.path.join(base, name)
+
+    def __call__(self, condition, what, pictures=()):
+        print(("ok   " if condition else "FAIL ") + what, flush=True)
+        if not condition:
+            self.failures.append(what)
+            if pictures:
+                os.makedirs(self.folder, exist_ok=True)
+            for name, image in pictures:
+                path = os.path.join(self.folder, name)
+                image.save(path)
+                print("     picture:", path, flush=True)
+        return condition
