@@ -14,8 +14,9 @@ void CMDocManager::RegisterShellFileTypes(bool) {
     for (const auto& t : Templates()) {
         ShellRegistrationInput in;
         in.executablePath = QCoreApplication::applicationFilePath().toStdString();
-        // The executable holds one icon, at index 0, and no other.
-        in.executableHasIcon = false;
+        // Panorama files show the program's own icon: there is no document
+        // icon of its own to point at.
+        in.iconPerTemplate = false;
         in.templateIndex = index++;
         const orv::appbase::DocStrings& strings = t->strings;
         in.windowTitle = strings.windowTitle.value_or("");

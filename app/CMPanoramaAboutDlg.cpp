@@ -18,8 +18,9 @@ const char* const kWebAddress = "https://orvalen.example.org/";
 
 namespace {
 
-// Dialog units of the dialog's template to pixels, from the font's average
-// character size, as dialog templates are laid out.
+// The About box is laid out in dialog units: a quarter of the font's average
+// character width across, an eighth of its height down, so that the box and
+// its texts grow together with the font.
 struct DialogUnits {
     explicit DialogUnits(const QFont& font) {
         const QFontMetrics m(font);

@@ -12,26 +12,26 @@ namespace {
 
 // Writes text as REG_SZ under HKEY_CLASSES_ROOT\keyPath: the key's default
 // value without a name, else the named value.
-bool SetClassesRootValue(Registry& r, const std::string& keyPath, const std::string& text,
+bool SetClassesRootValue(Registry& registry, const std::string& keyPath, const std::string& text,
                          const char* valueName = nullptr) {
     orv::reg::Key key;
-    if (r.CreateKey(orv::reg::ClassesRoot(), keyPath, &key) != Status::Ok) return false;
+    if (registry.CreateKey(orv::reg::ClassesRoot(), keyPath, &key) != Status::Ok) return false;
     const auto bytes = orv::reg::Utf8ToUtf16Bytes(text, true);
-    const bool written = r.SetValue(key, valueName ? valueName : "", orv::reg::kString, bytes.data(),
+    const bool written = registry.SetValue(key, valueName ? valueName : "", orv::reg::kString, bytes.data(),
                                     static_cast<uint32_t>(bytes.size())) == Status::Ok;
-    const bool closed = r.CloseKey(key) == Status::Ok;
+    const bool closed = registry.CloseKey(key) == Status::Ok;
     return written && (valueName ? closed : true);
 }
 
 // The default value of an extension key, as read into a buffer of 520
 // bytes; false when it cannot be read or does not fit.
-bool QueryDefaultValue(Registry& r, const std::string& keyPath, std::string* text) {
+bool QueryDefaultValue(Registry& registry, const std::string& keyPath, std::string* text) {
     orv::reg::Key key;
-    if (r.OpenKey(orv::reg::ClassesRoot(), keyPath, &key) != Status::Ok) return false;
+    if (registry.OpenKey(orv::reg::ClassesRoot(), keyPath, &key) != Status::Ok) return false;
     uint8_t buffer[520];
     uint32_t size = sizeof buffer;
-    const Status s = r.QueryValue(key, "", nullptr, buffer, &size);
-    r.CloseKey(key);
+    const Status s = registry.QueryValue(key, "", nullptr, buffer, &size);
+    registry.CloseKey(key);
     if (s != Status::Ok) return false;
     *text = orv::reg::Utf16ToUtf8(orv::reg::StringValueText(buffer, size));
     return true;
@@ -53,24 +53,24 @@ std::vector<std::string> SplitExtensionList(const std::string& list) {
     return extensions;
 }
 
-ShellRegistrationResult RegisterShellFileTypes(Registry& r, const ShellRegistrationInput& in) {
+ShellRegistrationResult RegisterShellFileTypes(Registry& registry, const ShellRegistrationInput& in) {
     ShellRegistrationResult result;
     std::string open = in.executablePath, print = in.executablePath, printTo = in.executablePath;
     std::string icon = in.executablePath;
-    icon += in.executableHasIcon ? "," + std::to_string(in.templateIndex) : ",0";
+    icon += in.iconPerTemplate ? "," + std::to_string(in.templateIndex) : ",0";
     if (in.fileTypeId.empty()) return result;
     const std::string name = in.fileTypeNameReadable ? in.fileTypeName : in.fileTypeId;
 
-    if (!SetClassesRootValue(r, in.fileTypeId, name)) return result;
-    if (!SetClassesRootValue(r, in.fileTypeId + "\\DefaultIcon", icon)) return result;
+    if (!SetClassesRootValue(registry, in.fileTypeId, name)) return result;
+    if (!SetClassesRootValue(registry, in.fileTypeId + "\\DefaultIcon", icon)) return result;
     if (!in.windowTitle.empty()) {
         open += " \"%1\"";
         print += " /p \"%1\"";
         printTo += " /pt \"%1\" \"%2\" \"%3\" \"%4\"";
     }
-    if (!SetClassesRootValue(r, in.fileTypeId + "\\shell\\open\\command", open) ||
-        !SetClassesRootValue(r, in.fileTypeId + "\\shell\\print\\command", print) ||
-        !SetClassesRootValue(r, in.fileTypeId + "\\shell\\printto\\command", printTo)) {
+    if (!SetClassesRootValue(registry, in.fileTypeId + "\\shell\\open\\command", open) ||
+        !SetClassesRootValue(registry, in.fileTypeId + "\\shell\\print\\command", print) ||
+        !SetClassesRootValue(registry, in.fileTypeId + "\\shell\\printto\\command", printTo)) {
         return result;
     }
     result.fileTypeWritten = true;
@@ -81,11 +81,11 @@ ShellRegistrationResult RegisterShellFileTypes(Registry& r, const ShellRegistrat
 
     for (const std::string& ext : SplitExtensionList(in.extensionList)) {
         std::string current;
-        const bool read = QueryDefaultValue(r, ext, &current);
+        const bool read = QueryDefaultValue(registry, ext, &current);
         const bool free = !read || current.empty() || current == in.fileTypeId;
         if (!free || (in.ownedElsewhere && in.ownedElsewhere(ext))) continue;  // another file type's
-        if (!SetClassesRootValue(r, ext, in.fileTypeId)) continue;
-        SetClassesRootValue(r, ext + "\\ShellNew", "", "NullFile");
+        if (!SetClassesRootValue(registry, ext, in.fileTypeId)) continue;
+        SetClassesRootValue(registry, ext + "\\ShellNew", "", "NullFile");
         result.claimedExtensions.push_back(ext);
     }
     return result;

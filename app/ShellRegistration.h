@@ -17,7 +17,9 @@ namespace orv::app {
 
 struct ShellRegistrationInput {
     std::string executablePath;   // used unquoted, as the commands have it
-    bool executableHasIcon = true;
+    // The file type's icon: the program's icon numbered after the template,
+    // or (false) the program's first icon.
+    bool iconPerTemplate = true;
     int templateIndex = 1;
     std::string windowTitle;      // document string field 0
     std::string extensionList;    // field 4, e.g. ".orvp;.orvp2"

@@ -35,7 +35,7 @@ bool ParseSize(const std::string& text, int* w, int* h) {
 
 }  // namespace
 
-bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions* o, std::string* error) {
+bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions* options, std::string* error) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string* out) {
@@ -48,42 +48,43 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions* o, 
         };
         std::string v;
         if (a == "-h" || a == "--help" || a == "--version") {
-            o->request = a == "--version" ? RenderOptions::Request::Version : RenderOptions::Request::Help;
+            options->request = a == "--version" ? RenderOptions::Request::Version : RenderOptions::Request::Help;
             return true;
         }
         if (a == "--size") {
             if (!value(&v)) return false;
-            if (!ParseSize(v, &o->width, &o->height)) return *error = "bad size: " + v, false;
+            if (!ParseSize(v, &options->width, &options->height)) return *error = "bad size: " + v, false;
         } else if (a == "--yaw" || a == "--pitch" || a == "--half-fov") {
             if (!value(&v)) return false;
-            double* target = a == "--yaw" ? &o->yaw : a == "--pitch" ? &o->pitch : &o->halfFov;
+            double* target = a == "--yaw" ? &options->yaw : a == "--pitch" ? &options->pitch : &options->halfFov;
             if (!ParseNumber(v, target)) return *error = "bad number for " + a + ": " + v, false;
         } else if (a == "--thumbnail") {
             if (!value(&v)) return false;
-            const auto r = std::from_chars(v.data(), v.data() + v.size(), o->thumbnail);
-            if (r.ec != std::errc() || r.ptr != v.data() + v.size() || o->thumbnail < 8 || o->thumbnail > 4096)
+            const auto r = std::from_chars(v.data(), v.data() + v.size(), options->thumbnail);
+            const bool whole = r.ec == std::errc() && r.ptr == v.data() + v.size();
+            if (!whole || options->thumbnail < 8 || options->thumbnail > 4096)
                 return *error = "bad thumbnail size: " + v, false;
         } else if (a == "-o") {
-            if (!value(&o->output)) return false;
+            if (!value(&options->output)) return false;
         } else if (a == "--") {
-            if (i + 2 != args.size() || !o->input.empty()) return *error = "one file after --", false;
-            o->input = args[++i];
+            if (i + 2 != args.size() || !options->input.empty()) return *error = "one file after --", false;
+            options->input = args[++i];
         } else if (!a.empty() && a[0] == '-') {
             *error = "unknown option " + a;
             return false;
-        } else if (o->input.empty()) {
-            o->input = a;
+        } else if (options->input.empty()) {
+            options->input = a;
         } else {
             *error = "more than one file";
             return false;
         }
     }
-    if (o->input.empty()) return *error = "no panorama file", false;
-    if (o->output.empty()) return *error = "no output file (-o)", false;
-    if (o->thumbnail) {
+    if (options->input.empty()) return *error = "no panorama file", false;
+    if (options->output.empty()) return *error = "no output file (-o)", false;
+    if (options->thumbnail) {
         // A view of the width asked for, in the program's 4:3 proportion.
-        o->width = o->thumbnail;
-        o->height = std::max(1, o->thumbnail * 3 / 4);
+        options->width = options->thumbnail;
+        options->height = std::max(1, options->thumbnail * 3 / 4);
     }
     return true;
 }

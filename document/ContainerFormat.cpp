@@ -58,15 +58,15 @@ bool Guarded(Fn&& read) {
 
 }  // namespace
 
-bool ReadContainerHeader(ByteSource& source, ContainerHeader& h) {
+bool ReadContainerHeader(ByteSource& source, ContainerHeader& header) {
     return Guarded([&] {
-        ReadField(source, h.Value);
-        ReadField(source, h.Word1);
-        ReadField(source, h.Word2);
-        ReadField(source, h.Bytes200);
-        ReadField(source, h.Bytes4000);
-        ReadField(source, h.Word3);
-        ReadField(source, h.Bytes1024);
+        ReadField(source, header.Value);
+        ReadField(source, header.Word1);
+        ReadField(source, header.Word2);
+        ReadField(source, header.Bytes200);
+        ReadField(source, header.Bytes4000);
+        ReadField(source, header.Word3);
+        ReadField(source, header.Bytes1024);
     });
 }
 
@@ -74,31 +74,31 @@ bool ReadDataBlock(ByteSource& source, DataBlock& block) {
     return Guarded([&] { ReadBlock(source, block); });
 }
 
-bool ReadOverlayRecord(ByteSource& source, OverlayRecord& r) {
+bool ReadOverlayRecord(ByteSource& source, OverlayRecord& record) {
     return Guarded([&] {
-        ReadBlock(source, r.Image);
-        ReadField(source, r.PosXPercent);
-        ReadField(source, r.PosYPercent);
-        ReadField(source, r.SizePercent);
-        ReadField(source, r.OpacityPercent);  // opacity comes before the anchor
-        ReadField(source, r.AnchorMode);
+        ReadBlock(source, record.Image);
+        ReadField(source, record.PosXPercent);
+        ReadField(source, record.PosYPercent);
+        ReadField(source, record.SizePercent);
+        ReadField(source, record.OpacityPercent);  // opacity comes before the anchor
+        ReadField(source, record.AnchorMode);
     });
 }
 
-bool ReadPanoramaRecord(ByteSource& source, PanoramaRecord& r) {
+bool ReadPanoramaRecord(ByteSource& source, PanoramaRecord& record) {
     return Guarded([&] {
-        ReadField(source, r.Value1);
-        ReadField(source, r.Bytes200);
-        ReadField(source, r.Value2);
-        ReadField(source, r.Values8);
-        ReadField(source, r.SkipCount);
-        for (int i = 0; i < r.SkipCount; ++i) {
+        ReadField(source, record.Value1);
+        ReadField(source, record.Bytes200);
+        ReadField(source, record.Value2);
+        ReadField(source, record.Values8);
+        ReadField(source, record.SkipCount);
+        for (int i = 0; i < record.SkipCount; ++i) {
             uint8_t skipped;
             source.Read(&skipped, 1);
         }
-        ReadField(source, r.Bytes1024);
-        ReadBlock(source, r.ExtraBlock);
-        ReadBlock(source, r.ImageBlock);
+        ReadField(source, record.Bytes1024);
+        ReadBlock(source, record.ExtraBlock);
+        ReadBlock(source, record.ImageBlock);
     });
 }
 

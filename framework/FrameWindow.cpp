@@ -32,7 +32,7 @@ bool FrameWindow::PreCreateWindow(CreateStruct&) { return true; }
 
 bool FrameWindow::LoadFrame(const std::vector<Menu>& menus, const std::vector<Shortcut>& shortcuts,
                             const QIcon& icon, const QString& windowTitle) {
-    CreateStruct probe;  // the first call only looks for the window class
+    CreateStruct probe;  // dropped: see PreCreateWindow
     PreCreateWindow(probe);
     CreateStruct cs;
     if (!PreCreateWindow(cs)) return false;

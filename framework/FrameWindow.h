@@ -40,8 +40,10 @@ public:
     };
 
     FrameWindow();
-    // Called twice while the frame is created, as the framework does: once
-    // with an empty record, once for the window itself.
+    // Called twice while the frame is created: first with a record that is
+    // then dropped, then for the window itself. A frame that reads its size
+    // from the settings thus writes missing defaults back before the window
+    // exists, and the second call takes what the first one read.
     virtual bool PreCreateWindow(CreateStruct& cs);
 
     // Builds the window from its resources. Returns false when it cannot.

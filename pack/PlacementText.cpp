@@ -47,10 +47,10 @@ bool ParsePlacement(std::string_view text, OverlayDescription* placement, std::s
     return true;
 }
 
-std::string FormatPlacement(const OverlayDescription& p) {
+std::string FormatPlacement(const OverlayDescription& placement) {
     const auto whole = [](double v) { return std::to_string(std::isfinite(v) ? std::lround(v) : 0L); };
-    return whole(p.posX) + ";" + whole(p.posY) + ";" + whole(p.size) + ";" + std::to_string(p.anchor) + ";" +
-           whole(p.opacity);
+    return whole(placement.posX) + ";" + whole(placement.posY) + ";" + whole(placement.size) + ";" +
+           std::to_string(placement.anchor) + ";" + whole(placement.opacity);
 }
 
 }  // namespace orv::pack

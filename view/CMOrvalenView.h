@@ -50,7 +50,6 @@ public:
     // The opening animation, after every open.
     void StartView() override { m_camera.StartOpeningAnimation(); }
     void MakeContextCurrent() override;
-    // Draws a frame now and swaps.
     void DrawNow();
 
     ViewCamera& Camera() { return m_camera; }

@@ -14,14 +14,14 @@ constexpr double kOverlayDepthScale = 0.1;
 
 }  // namespace
 
-OverlayPlacement PlaceOverlay(const CMOrvalenDoc& doc, double W, double H) {
+OverlayPlacement PlaceOverlay(const CMOrvalenDoc& doc, double width, double height) {
     OverlayDescription placement;
     placement.posX = doc.m_overlayPosX;
     placement.posY = doc.m_overlayPosY;
     placement.size = doc.m_overlaySize;
     placement.anchor = doc.m_overlayAnchor;
     placement.opacity = doc.m_overlayOpacity;
-    return PlaceOverlay(placement, doc.m_overlayImageWidth, doc.m_overlayImageHeight, W, H);
+    return PlaceOverlay(placement, doc.m_overlayImageWidth, doc.m_overlayImageHeight, width, height);
 }
 
 void DrawFrame(const CMOrvalenDoc* doc, const FrameCamera& camera, int width, int height) {

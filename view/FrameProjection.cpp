@@ -33,9 +33,9 @@ double DrawnYaw(double yaw) {
     return yaw;
 }
 
-Frustum FrameFrustum(const FrameCamera& camera, double W, double H) {
+Frustum FrameFrustum(const FrameCamera& camera, double width, double height) {
     const double t = kNearPlane * std::tan(camera.halfFov * M_PI / 180.0);
-    const double a = H / W;
+    const double a = height / width;
     return {-t / a, t / a, -t, t, kNearPlane, kFarPlane};
 }
 
@@ -59,30 +59,30 @@ void EyeToWorld::operator()(const double eye[3], double world[3]) const {
     world[2] = m_sinYaw * x + m_cosYaw * z;
 }
 
-OverlayPlacement PlaceOverlay(const OverlayDescription& placement, double imageWidth, double imageHeight, double W,
-                              double H) {
+OverlayPlacement PlaceOverlay(const OverlayDescription& placement, double imageWidth, double imageHeight, double width,
+                              double height) {
     OverlayPlacement p;
-    const double area = H * W * (placement.size / 100.0) * kOverlayAreaFactor;
+    const double area = height * width * (placement.size / 100.0) * kOverlayAreaFactor;
     const double ratio = imageWidth / imageHeight;
     p.width = std::sqrt(area * ratio);
     p.height = std::sqrt(area / ratio);
-    p.centerX = (W - p.width) * (placement.posX / 100.0) + p.width / 2;
-    p.centerY = (H - p.height) * (placement.posY / 100.0) + p.height / 2;
+    p.centerX = (width - p.width) * (placement.posX / 100.0) + p.width / 2;
+    p.centerY = (height - p.height) * (placement.posY / 100.0) + p.height / 2;
     if (placement.anchor != 0) {
         const double margin = (placement.posX / 100.0) * 0.5 * (ratio > 1 ? p.width : p.height);
         const double dx = margin + p.width / 2, dy = margin + p.height / 2;
         switch (placement.anchor) {
             case 1: p.centerX = dx; p.centerY = dy; break;
-            case 2: p.centerX = dx; p.centerY = H - dy; break;
-            case 3: p.centerX = W - dx; p.centerY = dy; break;
-            case 4: p.centerX = W - dx; p.centerY = H - dy; break;
+            case 2: p.centerX = dx; p.centerY = height - dy; break;
+            case 3: p.centerX = width - dx; p.centerY = dy; break;
+            case 4: p.centerX = width - dx; p.centerY = height - dy; break;
             default: break;  // placed by percent
         }
     }
-    p.translateX = 2 * p.centerX / W - 1;
-    p.translateY = -(2 * p.centerY / H - 1);
-    p.scaleX = p.width / W;
-    p.scaleY = p.height / H;
+    p.translateX = 2 * p.centerX / width - 1;
+    p.translateY = -(2 * p.centerY / height - 1);
+    p.scaleX = p.width / width;
+    p.scaleY = p.height / height;
     return p;
 }
 

@@ -31,11 +31,11 @@ struct Image::Decoded {
 
     // Checks a size against the budget; false, with the status set, when it
     // is zero or too large.
-    bool CheckSize(uint64_t w, uint64_t h);
+    bool CheckSize(uint64_t columns, uint64_t rows);
     // Checks the size and allocates the pixels without touching them (the
     // decoder writes every byte). False, with the status set, when the size
     // is zero, too large or cannot be had.
-    bool AllocatePixels(uint64_t w, uint64_t h);
+    bool AllocatePixels(uint64_t columns, uint64_t rows);
 
     // For a decode that stopped after the first rows: every row below them
     // becomes a copy of the last one decoded.

@@ -74,26 +74,26 @@ const char* StatusName(Status status) {
     return "?";
 }
 
-bool Decoded::CheckSize(uint64_t w, uint64_t h) {
-    if (w == 0 || h == 0) return Fail(Status::CorruptData, "image has no pixels");
-    if (w > kMaxImageSide || h > kMaxImageSide || w * h > kMaxImagePixels) {
-        return Fail(Status::TooLarge, std::to_string(w) + " x " + std::to_string(h) +
+bool Decoded::CheckSize(uint64_t columns, uint64_t rows) {
+    if (columns == 0 || rows == 0) return Fail(Status::CorruptData, "image has no pixels");
+    if (columns > kMaxImageSide || rows > kMaxImageSide || columns * rows > kMaxImagePixels) {
+        return Fail(Status::TooLarge, std::to_string(columns) + " x " + std::to_string(rows) +
                                           " pixels exceed the budget of " +
                                           std::to_string(kMaxImagePixels) + " pixels");
     }
-    if (w * h * 4 > std::max<uint64_t>(kFreePixelBytes, kMaxExpansion * encodedSize)) {
-        return Fail(Status::TooLarge, std::to_string(w) + " x " + std::to_string(h) +
+    if (columns * rows * 4 > std::max<uint64_t>(kFreePixelBytes, kMaxExpansion * encodedSize)) {
+        return Fail(Status::TooLarge, std::to_string(columns) + " x " + std::to_string(rows) +
                                           " pixels are out of proportion to a file of " +
                                           std::to_string(encodedSize) + " bytes");
     }
     return true;
 }
 
-bool Decoded::AllocatePixels(uint64_t w, uint64_t h) {
-    if (!CheckSize(w, h)) return false;
-    if (!pixels.Allocate(w * h * 4)) return Fail(Status::OutOfMemory, "no memory for the pixels");
-    width = static_cast<uint32_t>(w);
-    height = static_cast<uint32_t>(h);
+bool Decoded::AllocatePixels(uint64_t columns, uint64_t rows) {
+    if (!CheckSize(columns, rows)) return false;
+    if (!pixels.Allocate(columns * rows * 4)) return Fail(Status::OutOfMemory, "no memory for the pixels");
+    width = static_cast<uint32_t>(columns);
+    height = static_cast<uint32_t>(rows);
     return true;
 }
 
@@ -117,13 +117,13 @@ void Decoded::AddProperty(uint32_t id, uint16_t type, std::vector<uint8_t> value
     properties.push_back(PropertyItem{id, type, std::move(value)});
 }
 
-Image::Image(Decoded&& d)
-    : m_width(d.status == Status::Ok ? d.width : 0),
-      m_height(d.status == Status::Ok ? d.height : 0),
-      m_pixels(d.status == Status::Ok ? std::move(d.pixels) : PixelBuffer{}),
-      m_properties(d.status == Status::Ok ? std::move(d.properties) : std::vector<PropertyItem>{}),
-      m_status(d.status),
-      m_message(std::move(d.message)) {}
+Image::Image(Decoded&& decoded)
+    : m_width(decoded.status == Status::Ok ? decoded.width : 0),
+      m_height(decoded.status == Status::Ok ? decoded.height : 0),
+      m_pixels(decoded.status == Status::Ok ? std::move(decoded.pixels) : PixelBuffer{}),
+      m_properties(decoded.status == Status::Ok ? std::move(decoded.properties) : std::vector<PropertyItem>{}),
+      m_status(decoded.status),
+      m_message(std::move(decoded.message)) {}
 
 Image::~Image() = default;
 
@@ -140,8 +140,8 @@ std::unique_ptr<Image> Image::FromMemory(const uint8_t* data, size_t size, const
     return Finish(std::move(d), options);
 }
 
-std::unique_ptr<Image> Image::Finish(Decoded&& d, const DecodeOptions& options) {
-    auto image = std::make_unique<Image>(std::move(d));
+std::unique_ptr<Image> Image::Finish(Decoded&& decoded, const DecodeOptions& options) {
+    auto image = std::make_unique<Image>(std::move(decoded));
     // What the decoder could not reduce while decoding is reduced now, by
     // the whole factor that keeps the height at least minHeight.
     if (const uint32_t factor = ReductionFactor(image->m_height, options.minHeight); factor > 1) {
@@ -227,7 +227,7 @@ void Image::Fail(Status status, std::string message) {
     m_message = std::move(message);
 }
 
-Status Image::LockBits(const Rect& r, LockedBits* locked) {
+Status Image::LockBits(const Rect& rect, LockedBits* locked) {
     if (!locked) {
         Fail(Status::InvalidParameter, "no lock record");
         return m_status;
@@ -237,16 +237,16 @@ Status Image::LockBits(const Rect& r, LockedBits* locked) {
         return m_status;
     }
     // 64-bit sums: x + width must not wrap around.
-    if (r.x < 0 || r.y < 0 || r.width <= 0 || r.height <= 0 ||
-        int64_t{r.x} + r.width > int64_t{m_width} || int64_t{r.y} + r.height > int64_t{m_height}) {
+    if (rect.x < 0 || rect.y < 0 || rect.width <= 0 || rect.height <= 0 ||
+        int64_t{rect.x} + rect.width > int64_t{m_width} || int64_t{rect.y} + rect.height > int64_t{m_height}) {
         Fail(Status::InvalidParameter, "rectangle not inside the image");
         return m_status;
     }
     const size_t stride = size_t{m_width} * 4;
-    locked->width = static_cast<uint32_t>(r.width);
-    locked->height = static_cast<uint32_t>(r.height);
+    locked->width = static_cast<uint32_t>(rect.width);
+    locked->height = static_cast<uint32_t>(rect.height);
     locked->stride = static_cast<int32_t>(stride);
-    locked->scan0 = m_pixels.get() + size_t(r.y) * stride + size_t(r.x) * 4;
+    locked->scan0 = m_pixels.get() + size_t(rect.y) * stride + size_t(rect.x) * 4;
     ++m_locks;
     return Status::Ok;
 }

@@ -18,7 +18,7 @@ namespace {
 ShellRegistrationInput ProgramInput() {
     ShellRegistrationInput in;
     in.executablePath = "/opt/orvalen dir/bin/orvalen";
-    in.executableHasIcon = false;
+    in.iconPerTemplate = false;
     in.windowTitle = "Tessaly CAD Panorama";
     in.extensionList = ".orvp;.orvp2";
     in.fileTypeId = "TessalyCAD.Orvalen.Document";
