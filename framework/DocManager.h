@@ -29,7 +29,7 @@ public:
     // Writes the file-type registration; the base does nothing.
     virtual void RegisterShellFileTypes(bool compatibility);
 
-    // The framework's New: makes the document, frame and view if there are
+    // The New command: makes the document, frame and view if there are
     // none yet and asks the document for a new document.
     bool OnFileNew();
     // The Open dialog, then opening the chosen file.
