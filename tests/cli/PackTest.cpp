@@ -17,6 +17,7 @@
 #include "document/PanoramaDecode.h"
 #include "document/SceneGeometry.h"
 #include "platform/image/Image.h"
+#include "support/OverlayExpectations.h"
 #include "support/TempDir.h"
 #include "support/TestPictures.h"
 
@@ -147,14 +148,7 @@ TEST(Pack, SixFacesComeBackAsTheyWentIn) {
         }
         EXPECT_LE(largest, c.tolerance);
         EXPECT_LE(sum / (6.0 * kSide * kSide * 3), c.png ? 0.0 : 2.0) << "mean difference";
-        ASSERT_TRUE(p.overlay) << "the overlay comes back";
-        EXPECT_EQ(p.overlay->Width(), 20u);
-        EXPECT_EQ(p.overlay->Height(), 10u);
-        EXPECT_EQ(p.placement.posX, 10);
-        EXPECT_EQ(p.placement.posY, 20);
-        EXPECT_EQ(p.placement.size, 30);
-        EXPECT_EQ(p.placement.anchor, 4);
-        EXPECT_EQ(p.placement.opacity, 80);
+        orv::test::ExpectOverlay(p, 20, 10, {10, 20, 30, 4, 80});
     }
 }
 

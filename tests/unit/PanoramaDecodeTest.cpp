@@ -8,6 +8,7 @@
 
 #include "document/PanoramaDecode.h"
 #include "document/PanoramaPrefetch.h"
+#include "support/OverlayExpectations.h"
 
 using namespace orv::document;
 
@@ -58,14 +59,7 @@ TEST(PanoramaDecode, FilesAndWhatTheyGive) {
 TEST(PanoramaDecode, OverlayPlacementOfBothFileTypes) {
     const DecodedPanorama container = DecodePanorama(Container("with_overlay.orvp2"));
     ASSERT_EQ(container.status, Status::Decoded);
-    ASSERT_TRUE(container.overlay);
-    EXPECT_EQ(container.overlay->Width(), 40u);
-    EXPECT_EQ(container.overlay->Height(), 20u);
-    EXPECT_EQ(container.placement.posX, 12.5);
-    EXPECT_EQ(container.placement.posY, 7.25);
-    EXPECT_EQ(container.placement.size, 30);
-    EXPECT_EQ(container.placement.anchor, 7);
-    EXPECT_EQ(container.placement.opacity, 50);
+    orv::test::ExpectOverlay(container, 40, 20, {12.5, 7.25, 30, 7, 50});
 
     // The strip and the container of the sample carry the same picture.
     const DecodedPanorama strip = DecodePanorama(Sample("sample.orvp"));
