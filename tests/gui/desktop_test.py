@@ -57,6 +57,11 @@ def press_in(x, window, *keys):
         x.xdotool("key", key)
 
 
+def window_visible(x, name):
+    r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], env=x.env, capture_output=True)
+    return r.returncode == 0 and bool(r.stdout.split())
+
+
 def name_of(x, wid):
     return x.xdotool("getwindowname", wid).strip()
 
@@ -138,7 +143,15 @@ def keys_reach_the_view(x, root):
         dialog = x.wait_for_window("^Öffnen$")
         x.xdotool("windowfocus", "--sync", dialog)
         x.xdotool("type", "--delay", "5", NOT_AN_IMAGE)
-        x.xdotool("key", "Return")
+        # On a loaded machine the dialog's completer can still be open when
+        # Return comes, and take it: Return again while the dialog stays.
+        for _ in range(3):
+            x.xdotool("key", "Return")
+            end = time.time() + 3
+            while time.time() < end and window_visible(x, "^Öffnen$"):
+                time.sleep(0.1)
+            if not window_visible(x, "^Öffnen$"):
+                break
         box = message_box(x)
         press_in(x, box, "Return")
         time.sleep(0.8)
