@@ -17,7 +17,8 @@ public:
     // OpenGL compatibility profile; false when the platform has no desktop
     // OpenGL to give one.
     virtual bool ChooseFormat(QWindow& window);
-    // Creates the native window with that format.
+    // Creates the native window with that format: the step that fixes the
+    // surface's format, which the failure message calls SetPixelFormat().
     virtual bool CreateNativeWindow(QWindow& window);
     // Reads back the format the native window really has.
     virtual bool DescribeFormat(QWindow& window);
