@@ -20,8 +20,11 @@ DecodedPanorama DecodeContainerFile(const std::string& path, const orv::image::D
 }
 
 DecodedPanorama DecodeContainer(ByteSource& source, const orv::image::DecodeOptions& options) {
+    return DecodeContainerRecords(ReadContainer(source), options);
+}
+
+DecodedPanorama DecodeContainerRecords(const ContainerRecords& records, const orv::image::DecodeOptions& options) {
     // Only a missing or broken panorama image makes the load fail.
-    const ContainerRecords records = ReadContainer(source);
     const std::unique_ptr<OverlayRecord>& overlay = records.overlay;
     const std::unique_ptr<PanoramaRecord>& panorama = records.panorama;
 

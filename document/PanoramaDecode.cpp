@@ -54,8 +54,12 @@ DecodedPanorama DecodePanorama(const std::string& path, const orv::image::Decode
 }
 
 DecodedPanorama DecodeStripFile(const std::string& path, const orv::image::DecodeOptions& options) {
+    return DecodeStripImage(Image::FromFile(path, options));
+}
+
+DecodedPanorama DecodeStripImage(std::unique_ptr<Image> strip) {
     DecodedPanorama result;
-    result.strip = Image::FromFile(path, options);
+    result.strip = std::move(strip);
     if (result.strip->LastStatus() != orv::image::Status::Ok) {
         result.reason = result.strip->LastMessage();
         result.imageStatus = result.strip->LastStatus();

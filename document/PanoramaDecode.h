@@ -14,6 +14,7 @@
 namespace orv::document {
 
 class ByteSource;
+struct ContainerRecords;
 
 struct DecodedPanorama {
     enum class Status {
@@ -40,9 +41,14 @@ DecodedPanorama DecodePanorama(const std::string& path, const orv::image::Decode
 // encoded image) and 270 (its placement) of its metadata.
 DecodedPanorama DecodeStripFile(const std::string& path, const orv::image::DecodeOptions& options = {});
 
+// A strip image decoded already (from a file's bytes the caller keeps).
+DecodedPanorama DecodeStripImage(std::unique_ptr<orv::image::Image> strip);
+
 // A .orvp2 container: its four records read in file order, the strip decoded
 // from the panorama record, the overlay from the overlay record.
 DecodedPanorama DecodeContainerFile(const std::string& path, const orv::image::DecodeOptions& options = {});
 DecodedPanorama DecodeContainer(ByteSource& source, const orv::image::DecodeOptions& options = {});
+// The same from records read already.
+DecodedPanorama DecodeContainerRecords(const ContainerRecords& records, const orv::image::DecodeOptions& options = {});
 
 }  // namespace orv::document

@@ -13,19 +13,6 @@
 using namespace orv::document;
 
 namespace orv::pack {
-namespace {
-
-// The container's two payloads, read with the viewer's own record readers.
-bool ContainerPayloads(const std::string& path, std::vector<uint8_t>* strip, std::vector<uint8_t>* overlay) {
-    FileByteSource file;
-    if (!file.Open(path)) return false;
-    ContainerRecords records = ReadContainer(file);
-    *strip = std::move(records.panorama->ImageBlock.Payload);
-    *overlay = std::move(records.overlay->Image.Payload);
-    return true;
-}
-
-}  // namespace
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* why) {
     std::ifstream in(path, std::ios::binary);
@@ -46,23 +33,31 @@ bool IsJpeg(const std::vector<uint8_t>& bytes) {
 }
 
 bool ReadPanorama(const std::string& path, PanoramaParts* parts, std::string* why) {
-    const bool container = KindOfPath(path) == PanoramaKind::Container;
-    DecodedPanorama decoded = container ? DecodeContainerFile(path) : DecodeStripFile(path);
+    // Each file is read once: decoded from the bytes that are kept.
+    DecodedPanorama decoded;
+    std::vector<uint8_t> overlayFile;
+    if (KindOfPath(path) == PanoramaKind::Container) {
+        FileByteSource file;
+        if (!file.Open(path)) {
+            *why = std::string("cannot be read: ") + std::strerror(errno);
+            return false;
+        }
+        ContainerRecords records = ReadContainer(file);
+        decoded = DecodeContainerRecords(records);
+        parts->stripFile = std::move(records.panorama->ImageBlock.Payload);
+        overlayFile = std::move(records.overlay->Image.Payload);
+    } else {
+        if (!ReadWholeFile(path, &parts->stripFile, why)) return false;
+        decoded = DecodeStripImage(orv::image::Image::FromMemory(parts->stripFile.data(), parts->stripFile.size()));
+        if (decoded.strip) {
+            if (const orv::image::PropertyItem* item = decoded.strip->Property(orv::image::kTagIccProfile)) {
+                overlayFile = item->value;
+            }
+        }
+    }
     if (decoded.status != DecodedPanorama::Status::Decoded) {
         *why = "not a panorama the viewer can open (" + decoded.reason + ")";
         return false;
-    }
-    std::vector<uint8_t> overlayFile;
-    if (container) {
-        if (!ContainerPayloads(path, &parts->stripFile, &overlayFile)) {
-            *why = "cannot be read";
-            return false;
-        }
-    } else {
-        if (!ReadWholeFile(path, &parts->stripFile, why)) return false;
-        if (const orv::image::PropertyItem* item = decoded.strip->Property(orv::image::kTagIccProfile)) {
-            overlayFile = item->value;
-        }
     }
     if (decoded.overlay) {
         parts->overlayFile = std::move(overlayFile);
