@@ -35,6 +35,12 @@ bool ParseSize(const std::string& text, int* w, int* h) {
 
 }  // namespace
 
+bool ParseThumbnailSize(const std::string& text, int* size) {
+    const char* end = text.data() + text.size();
+    const auto r = std::from_chars(text.data(), end, *size);
+    return r.ec == std::errc() && r.ptr == end && *size >= kMinThumbnailSize && *size <= kMaxThumbnailSize;
+}
+
 bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions* options, std::string* error) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -60,10 +66,7 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions* opt
             if (!ParseNumber(v, target)) return *error = "bad number for " + a + ": " + v, false;
         } else if (a == "--thumbnail") {
             if (!value(&v)) return false;
-            const auto r = std::from_chars(v.data(), v.data() + v.size(), options->thumbnail);
-            const bool whole = r.ec == std::errc() && r.ptr == v.data() + v.size();
-            if (!whole || options->thumbnail < 8 || options->thumbnail > 4096)
-                return *error = "bad thumbnail size: " + v, false;
+            if (!ParseThumbnailSize(v, &options->thumbnail)) return *error = "bad thumbnail size: " + v, false;
         } else if (a == "-o") {
             if (!value(&options->output)) return false;
         } else if (a == "--") {
@@ -81,11 +84,6 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions* opt
     }
     if (options->input.empty()) return *error = "no panorama file", false;
     if (options->output.empty()) return *error = "no output file (-o)", false;
-    if (options->thumbnail) {
-        // A view of the width asked for, in the program's 4:3 proportion.
-        options->width = options->thumbnail;
-        options->height = std::max(1, options->thumbnail * 3 / 4);
-    }
     return true;
 }
 

@@ -26,6 +26,10 @@ struct RenderOptions {
 
 extern const char* const kRenderUsage;
 
+// A thumbnail's width in pixels, for --thumbnail and the thumbnailer's -s.
+constexpr int kMinThumbnailSize = 8, kMaxThumbnailSize = 4096;
+bool ParseThumbnailSize(const std::string& text, int* size);
+
 // False, with the reason in *error, for arguments that do not form a
 // command line of the renderer.
 bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions* options, std::string* error);

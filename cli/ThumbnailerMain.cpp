@@ -8,12 +8,12 @@
 // written (nothing is left behind then), 2 for bad arguments.
 #include <unistd.h>
 
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "cli/RenderOptions.h"
 #include "cli/Thumbnail.h"
 #include "platform/image/Image.h"
 #include "platform/process/HugePages.h"
@@ -28,12 +28,6 @@ constexpr const char* kUsage =
     "usage: orvalen-thumbnailer [-s SIZE] FILE OUT.png\n"
     "       orvalen-thumbnailer --help | --version\n"
     "Writes a SIZE-pixel wide preview (default 256) of a panorama (.orvp or .orvp2).\n";
-
-bool ParseSize(const char* text, int* size) {
-    const char* end = text + std::strlen(text);
-    const auto r = std::from_chars(text, end, *size);
-    return r.ec == std::errc() && r.ptr == end && *size >= 8 && *size <= 4096;
-}
 
 // orvalen-render from the folder this program lies in, else from PATH.
 [[noreturn]] void HandToRenderer(const std::string& size, const std::string& input, const std::string& output) {
@@ -61,7 +55,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "-s" && i + 1 < argc) {
-            if (!ParseSize(argv[++i], &size)) {
+            if (!ParseThumbnailSize(argv[++i], &size)) {
                 std::fprintf(stderr, "orvalen-thumbnailer: bad size: %s\n%s", argv[i], kUsage);
                 return 2;
             }

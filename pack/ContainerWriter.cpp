@@ -34,7 +34,8 @@ void PutDataBlock(std::vector<uint8_t>* out, const std::vector<uint8_t>& payload
 std::vector<uint8_t> BuildContainer(const std::vector<uint8_t>& strip, const std::vector<uint8_t>& overlay,
                                     const OverlayDescription& placement) {
     std::vector<uint8_t> out;
-    out.reserve(kContainerHeaderSize + 2 * kDataBlockHeaderSize + 17 + 1292 + overlay.size() + strip.size() + 16);
+    // The fixed fields come to under 7 KB.
+    out.reserve(overlay.size() + strip.size() + (8 << 10));
     PutZeros(&out, kContainerHeaderSize);
     PutDataBlock(&out, {});  // the leading block
     PutDataBlock(&out, overlay);

@@ -331,7 +331,7 @@ TEST(ImageDecode, DecodingOnlyTheTopRowsKeepsThemAndRepeatsTheLast) {
         ASSERT_EQ(top->Height(), whole->Height());
         const auto w = static_cast<int32_t>(whole->Width()), h = static_cast<int32_t>(whole->Height());
         const auto decoded = static_cast<int32_t>(c.inRowOrder ? RowsToDecode(h, c.rowsNeeded) : h);
-        ASSERT_LT(decoded, c.inRowOrder ? h : h + 1);
+        if (c.inRowOrder) ASSERT_LT(decoded, h) << "the case stops before the last row";
         LockedBits a, b;
         ASSERT_EQ(top->LockBits({0, 0, w, h}, &a), Status::Ok);
         ASSERT_EQ(whole->LockBits({0, 0, w, h}, &b), Status::Ok);
