@@ -11,26 +11,17 @@
 #include <cstring>
 
 #include "StripEncoding.h"
+#include "platform/image/JpegErrors.h"
 
 namespace orv::pack {
 namespace {
 
-struct JpegErrors {
-    jpeg_error_mgr pub;
-    jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
-
-void OnError(j_common_ptr cinfo) {
-    auto* err = reinterpret_cast<JpegErrors*>(cinfo->err);
-    (*cinfo->err->format_message)(cinfo, err->message);
-    longjmp(err->jump, 1);
-}
+using orv::image::JpegErrors;
 
 // A warning means damaged data (a file cut short, a bad Huffman code), which
 // must not pass into a new file.
 void OnMessage(j_common_ptr cinfo, int level) {
-    if (level < 0) OnError(cinfo);
+    if (level < 0) orv::image::JpegErrorExit(cinfo);
 }
 
 // The memory libjpeg's destination grows; freed by whoever holds it last.
@@ -113,9 +104,7 @@ bool EncodeJpegStrip(const PixelView& strip, int quality, const StripOverlay* ov
     if (!OverlayFits(overlay, &exif, why)) return false;
     jpeg_compress_struct cinfo{};
     JpegErrors err{};
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = OnError;
-    err.pub.emit_message = OnMessage;
+    cinfo.err = orv::image::UseJpegErrors(&err, OnMessage);
     MemoryDestination dest;
     const bool ok = Compress(&cinfo, &err, &dest, strip, quality, overlay, exif);
     jpeg_destroy_compress(&cinfo);
@@ -134,10 +123,8 @@ bool ReplaceJpegOverlay(const std::vector<uint8_t>& jpeg, const StripOverlay* ov
     jpeg_decompress_struct in{};
     jpeg_compress_struct outInfo{};
     JpegErrors err{};
-    in.err = jpeg_std_error(&err.pub);
-    outInfo.err = &err.pub;
-    err.pub.error_exit = OnError;
-    err.pub.emit_message = OnMessage;
+    in.err = orv::image::UseJpegErrors(&err, OnMessage);
+    outInfo.err = in.err;
     MemoryDestination dest;
     const bool ok = Transcode(&in, &outInfo, &err, &dest, jpeg, overlay, exif);
     jpeg_destroy_compress(&outInfo);

@@ -19,6 +19,7 @@
 
 #include "Decoded.h"
 #include "ExifIfd.h"
+#include "JpegErrors.h"
 
 namespace orv::image {
 namespace {
@@ -26,19 +27,6 @@ namespace {
 // A progressive file with more scans than this is hostile: each scan makes
 // libjpeg walk the whole coefficient buffer again.
 constexpr int kMaxScans = 1000;
-
-struct JpegErrors {
-    jpeg_error_mgr pub;
-    jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-    bool truncated;
-};
-
-void OnError(j_common_ptr cinfo) {
-    auto* err = reinterpret_cast<JpegErrors*>(cinfo->err);
-    (*cinfo->err->format_message)(cinfo, err->message);
-    longjmp(err->jump, 1);
-}
 
 void OnMessage(j_common_ptr cinfo, int level) {
     // Warnings are recoverable, but a file that ends early leaves rows of
@@ -283,9 +271,7 @@ struct Decompressor {
     jpeg_progress_mgr progress{};
 
     Decompressor() {
-        cinfo.err = jpeg_std_error(&err.pub);
-        err.pub.error_exit = OnError;
-        err.pub.emit_message = OnMessage;
+        cinfo.err = UseJpegErrors(&err, OnMessage);
         progress.progress_monitor = OnProgress;
     }
     ~Decompressor() { jpeg_destroy_decompress(&cinfo); }
