@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/SceneGeometry.h"
+#include "pack/Bilinear.h"
 
 using namespace orv::document;
 
@@ -122,26 +123,11 @@ FaceFrame FrameOf(int face) {
     return f;
 }
 
-// One bilinear sample with the pixel centres at whole coordinates: across
-// the left and right edges the picture wraps, at the top and bottom it is
-// clamped. Weights in 1/256, exact enough for 8-bit channels.
-inline void Sample(const uint8_t* picture, uint32_t width, uint32_t height, float u, float v, uint8_t* out) {
-    const float fu = std::floor(u), fv = std::floor(v);
-    const int w = static_cast<int>(width), last = static_cast<int>(height) - 1;
-    int x0 = static_cast<int>(fu);
-    if (x0 < 0) x0 += w;
-    else if (x0 >= w) x0 -= w;
-    const int x1 = x0 + 1 == w ? 0 : x0 + 1;
-    const int y = static_cast<int>(fv);
-    const size_t stride = size_t(width) * 4;
-    const uint8_t* r0 = picture + size_t(std::clamp(y, 0, last)) * stride;
-    const uint8_t* r1 = picture + size_t(std::clamp(y + 1, 0, last)) * stride;
-    const auto wa = static_cast<uint32_t>((u - fu) * 256 + 0.5f), wb = static_cast<uint32_t>((v - fv) * 256 + 0.5f);
-    const uint32_t w00 = (256 - wa) * (256 - wb), w10 = wa * (256 - wb), w01 = (256 - wa) * wb, w11 = wa * wb;
-    const uint8_t *p00 = r0 + x0 * 4, *p10 = r0 + x1 * 4, *p01 = r1 + x0 * 4, *p11 = r1 + x1 * 4;
-    for (int c = 0; c < 4; ++c) {
-        out[c] = static_cast<uint8_t>((p00[c] * w00 + p10[c] * w10 + p01[c] * w01 + p11[c] * w11 + 32768) >> 16);
-    }
+// One bilinear sample of the picture, its columns wrapping around.
+inline void Sample(const PixelView& picture, float u, float v, uint8_t* out) {
+    uint32_t sum[4] = {0, 0, 0, 0};
+    AddBilinear<true>(picture, u, v, sum);
+    for (int c = 0; c < 4; ++c) out[c] = static_cast<uint8_t>((sum[c] + 32768) >> 16);
 }
 
 // A face and what its rows share. On a side face every column is one
@@ -168,6 +154,7 @@ struct FacePlan {
 void FaceRow(const uint8_t* picture, uint32_t width, uint32_t height, const FacePlan& plan, uint32_t face,
              uint32_t row, uint8_t* out) {
     const FaceFrame& frame = plan.frame;
+    const PixelView view{picture, width, height, size_t(width) * 4};
     const float toU = float(width) / (2 * kPi), toV = float(height) / kPi;
     const float t = (float(row) + 0.5f) / float(face);
     float d[3];
@@ -177,7 +164,7 @@ void FaceRow(const uint8_t* picture, uint32_t width, uint32_t height, const Face
         // The height over a horizontal distance of at least 1 is at most 1.
         for (uint32_t x = 0; x < face; ++x, out += 4) {
             const float v = vCentre - AtanUnit(d[1] * plan.columnInverseDistance[x]) * toV;
-            Sample(picture, width, height, plan.columnU[x], v, out);
+            Sample(view, plan.columnU[x], v, out);
         }
         return;
     }
@@ -187,7 +174,7 @@ void FaceRow(const uint8_t* picture, uint32_t width, uint32_t height, const Face
         const float horizontal = std::sqrt(d[0] * d[0] + d[2] * d[2]);
         const float u = FastAtan2(d[0], -d[2]) * toU + float(width) * 0.5f - 0.5f;
         const float v = vCentre - FastAtan2(d[1], horizontal) * toV;
-        Sample(picture, width, height, u, v, out);
+        Sample(view, u, v, out);
         for (int i = 0; i < 3; ++i) d[i] += step * frame.alongS[i];
     }
 }

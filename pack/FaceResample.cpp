@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "pack/Bilinear.h"
+
 namespace orv::pack {
 namespace {
 
@@ -39,31 +41,19 @@ void ResampleFace(const PixelView& face, uint32_t side, uint8_t* out, size_t out
         return;
     }
     const Taps across = TapsFor(face.width, side), down = TapsFor(face.height, side);
-    const float count = float(across.n * down.n);
+    const uint64_t count = uint64_t(across.n) * uint64_t(down.n) << 16;
     for (uint32_t y = 0; y < side; ++y) {
         uint8_t* o = out + y * outStride;
         for (uint32_t x = 0; x < side; ++x, o += 4) {
-            float sum[4] = {0, 0, 0, 0};
+            uint64_t total[4] = {0, 0, 0, 0};
             for (int j = 0; j < down.n; ++j) {
                 const float v = down.positions[size_t(y) * down.n + j];
-                const auto y0 = static_cast<uint32_t>(v);
-                const uint32_t y1 = std::min(y0 + 1, face.height - 1);
-                const float b = v - float(y0);
-                const uint8_t* r0 = face.pixels + y0 * face.stride;
-                const uint8_t* r1 = face.pixels + y1 * face.stride;
-                for (int i = 0; i < across.n; ++i) {
-                    const float u = across.positions[size_t(x) * across.n + i];
-                    const auto x0 = static_cast<uint32_t>(u);
-                    const uint32_t x1 = std::min(x0 + 1, face.width - 1);
-                    const float a = u - float(x0);
-                    for (int c = 0; c < 4; ++c) {
-                        const float top = r0[x0 * 4 + c] * (1 - a) + r0[x1 * 4 + c] * a;
-                        const float bottom = r1[x0 * 4 + c] * (1 - a) + r1[x1 * 4 + c] * a;
-                        sum[c] += top * (1 - b) + bottom * b;
-                    }
-                }
+                // At most 64 samples of at most 255 << 16 in one row of them.
+                uint32_t sum[4] = {0, 0, 0, 0};
+                for (int i = 0; i < across.n; ++i) AddBilinear<false>(face, across.positions[size_t(x) * across.n + i], v, sum);
+                for (int c = 0; c < 4; ++c) total[c] += sum[c];
             }
-            for (int c = 0; c < 4; ++c) o[c] = static_cast<uint8_t>(std::clamp(sum[c] / count + 0.5f, 0.0f, 255.0f));
+            for (int c = 0; c < 4; ++c) o[c] = static_cast<uint8_t>((total[c] + count / 2) / count);
         }
     }
 }
