@@ -107,9 +107,19 @@ struct PixelRays {
         }
     }
 
-    // The ray through the centre of the first pixel of row y.
-    void RowStart(int y, double world[3]) const {
-        for (int i = 0; i < 3; ++i) world[i] = origin[i] + right[i] * 0.5 + down[i] * (y + 0.5);
+    // Calls visit(x, y, ray) for every pixel centre, row by row.
+    template <typename Visit>
+    void ForEach(int width, int height, Visit&& visit) const {
+        for (int y = 0; y < height; ++y) {
+            double world[3];
+            for (int i = 0; i < 3; ++i) world[i] = origin[i] + right[i] * 0.5 + down[i] * (y + 0.5);
+            for (int x = 0; x < width; ++x) {
+                if (x > 0) {
+                    for (int i = 0; i < 3; ++i) world[i] += right[i];
+                }
+                visit(x, y, world);
+            }
+        }
     }
 };
 
@@ -224,62 +234,47 @@ void SoftwareFrame::DrawCube(const FrameCamera& camera, int width, int height, u
     const PixelRays rays(camera, width, height);
     const double* right = rays.right;
     const double* down = rays.down;
-    for (int y = 0; y < height; ++y) {
-        uint8_t* out = rgb + size_t(y) * width * 3;
-        double world[3];
-        rays.RowStart(y, world);
-        for (int x = 0; x < width; ++x, out += 3) {
-            if (x > 0) {
-                for (int i = 0; i < 3; ++i) world[i] += right[i];
-            }
-            const FacePlane& plane = PlaneHit(world);
-            const Texture& texture = m_faces[plane.face];
-            if (!texture.Present()) {  // no texture: the quad's own white
-                out[0] = out[1] = out[2] = 255;
-                continue;
-            }
-            double s, t;
-            CoordsOn(plane, world, &s, &t);
-            // The level of detail from the neighbours one pixel right and one
-            // pixel down, as GL takes it from a pixel's neighbours: log2 of
-            // the longer step in texels, which only matters above 1 texel.
-            double lambda = 0;
-            if (texture.mipmaps) {
-                const double atRight[3] = {world[0] + right[0], world[1] + right[1], world[2] + right[2]};
-                const double atDown[3] = {world[0] + down[0], world[1] + down[1], world[2] + down[2]};
-                double sx, tx, sy, ty;
-                CoordsOn(plane, atRight, &sx, &tx);
-                CoordsOn(plane, atDown, &sy, &ty);
-                const double w = texture.levels[0].width, h = texture.levels[0].height;
-                const double dsx = (sx - s) * w, dtx = (tx - t) * h, dsy = (sy - s) * w, dty = (ty - t) * h;
-                const double rho2 = std::max(dsx * dsx + dtx * dtx, dsy * dsy + dty * dty);
-                if (rho2 > 1) lambda = 0.5 * std::log2(rho2);
-            }
-            double rgba[4];
-            texture.Sample(s, t, lambda, rgba);
-            out[0] = ToByte(rgba[0]);
-            out[1] = ToByte(rgba[1]);
-            out[2] = ToByte(rgba[2]);
+    rays.ForEach(width, height, [&](int x, int y, const double world[3]) {
+        uint8_t* out = rgb + (size_t(y) * width + size_t(x)) * 3;
+        const FacePlane& plane = PlaneHit(world);
+        const Texture& texture = m_faces[plane.face];
+        if (!texture.Present()) {  // no texture: the quad's own white
+            out[0] = out[1] = out[2] = 255;
+            return;
         }
-    }
+        double s, t;
+        CoordsOn(plane, world, &s, &t);
+        // The level of detail from the neighbours one pixel right and one
+        // pixel down, as GL takes it from a pixel's neighbours: log2 of
+        // the longer step in texels, which only matters above 1 texel.
+        double lambda = 0;
+        if (texture.mipmaps) {
+            const double atRight[3] = {world[0] + right[0], world[1] + right[1], world[2] + right[2]};
+            const double atDown[3] = {world[0] + down[0], world[1] + down[1], world[2] + down[2]};
+            double sx, tx, sy, ty;
+            CoordsOn(plane, atRight, &sx, &tx);
+            CoordsOn(plane, atDown, &sy, &ty);
+            const double w = texture.levels[0].width, h = texture.levels[0].height;
+            const double dsx = (sx - s) * w, dtx = (tx - t) * h, dsy = (sy - s) * w, dty = (ty - t) * h;
+            const double rho2 = std::max(dsx * dsx + dtx * dtx, dsy * dsy + dty * dty);
+            if (rho2 > 1) lambda = 0.5 * std::log2(rho2);
+        }
+        double rgba[4];
+        texture.Sample(s, t, lambda, rgba);
+        out[0] = ToByte(rgba[0]);
+        out[1] = ToByte(rgba[1]);
+        out[2] = ToByte(rgba[2]);
+    });
 }
 
 double SoftwareFrame::LowestRowSeen(const FrameCamera& camera, int width, int height) {
     if (width <= 0 || height <= 0) return 0;
-    const PixelRays rays(camera, width, height);
     double lowest = 0;
-    for (int y = 0; y < height; ++y) {
-        double world[3];
-        rays.RowStart(y, world);
-        for (int x = 0; x < width; ++x) {
-            if (x > 0) {
-                for (int i = 0; i < 3; ++i) world[i] += rays.right[i];
-            }
-            double s, t;
-            CoordsOn(PlaneHit(world), world, &s, &t);
-            lowest = std::max(lowest, t);
-        }
-    }
+    PixelRays(camera, width, height).ForEach(width, height, [&](int, int, const double world[3]) {
+        double s, t;
+        CoordsOn(PlaneHit(world), world, &s, &t);
+        lowest = std::max(lowest, t);
+    });
     return std::min(lowest, 1.0);
 }
 
