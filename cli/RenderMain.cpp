@@ -90,6 +90,10 @@ int main(int argc, char** argv) {
         messages.ShowWarning(orv::strings::Format(orv::strings::kPanoramaNotLoaded, options.input));
         return 1;
     }
+    if (panorama.status == DecodedPanorama::Status::NotPanorama) {
+        std::fprintf(stderr, "orvalen-render: %s: %s\n", options.input.c_str(), panorama.reason.c_str());
+        return 1;
+    }
     doc.BuildScene(panorama, options.input);
     if (panorama.status != DecodedPanorama::Status::Decoded) return 1;  // the message has been shown
     panorama = {};  // the decoded pixels are on the GPU side now
@@ -98,7 +102,11 @@ int main(int argc, char** argv) {
     glViewport(0, 0, options.width, options.height);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    DrawFrame(&doc, {options.yaw, options.pitch, options.halfFov}, options.width, options.height);
+    const OpeningCamera opening = OpeningCameraFor(doc.Opening(), options.width, options.height);
+    const FrameCamera camera{options.yaw.value_or(opening.yaw),
+                             options.pitch.value_or(opening.pitch.value_or(kOpeningView.pitch)),
+                             options.halfFov.value_or(opening.halfFov)};
+    DrawFrame(&doc, camera, options.width, options.height);
     glFinish();
     orv::appbase::TracePhase("drawn");
 

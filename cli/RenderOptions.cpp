@@ -10,8 +10,10 @@ const char* const kRenderUsage =
     "usage: orvalen-render [--size WxH] [--yaw DEG] [--pitch DEG] [--half-fov DEG] FILE -o OUT.png\n"
     "       orvalen-render --thumbnail SIZE FILE -o OUT.png\n"
     "       orvalen-render --help | --version\n"
-    "Draws one frame of a panorama (.orvp or .orvp2) without a window system and\n"
-    "writes it as an RGB PNG. Defaults: 800x600, yaw 0, pitch 0, half-fov 30.\n";
+    "Draws one frame of a panorama (.orvp, .orvp2, or a 360° photo: .jpg, .jpeg,\n"
+    ".png, .tif, .tiff, .webp) without a window system and writes it as an RGB\n"
+    "PNG. Defaults: 800x600, and the panorama's opening view (yaw 0, pitch 0,\n"
+    "half-fov 30, unless a photo's metadata names another).\n";
 
 namespace {
 
@@ -62,8 +64,9 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions* opt
             if (!ParseSize(v, &options->width, &options->height)) return *error = "bad size: " + v, false;
         } else if (a == "--yaw" || a == "--pitch" || a == "--half-fov") {
             if (!value(&v)) return false;
-            double* target = a == "--yaw" ? &options->yaw : a == "--pitch" ? &options->pitch : &options->halfFov;
-            if (!ParseNumber(v, target)) return *error = "bad number for " + a + ": " + v, false;
+            double number = 0;
+            if (!ParseNumber(v, &number)) return *error = "bad number for " + a + ": " + v, false;
+            (a == "--yaw" ? options->yaw : a == "--pitch" ? options->pitch : options->halfFov) = number;
         } else if (a == "--thumbnail") {
             if (!value(&v)) return false;
             if (!ParseThumbnailSize(v, &options->thumbnail)) return *error = "bad thumbnail size: " + v, false;

@@ -4,6 +4,7 @@
 //   orvalen-render --help | --version
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,11 @@ struct RenderOptions {
     Request request = Request::Render;
     int width = 800;
     int height = 600;
-    double yaw = 0;
-    double pitch = 0;
-    double halfFov = 30;
+    // The camera as given; what is not given comes from the panorama's
+    // opening view.
+    std::optional<double> yaw;
+    std::optional<double> pitch;
+    std::optional<double> halfFov;
     std::string input;
     std::string output;
     // A preview for file managers (see Thumbnail.h): the opening view,

@@ -3,6 +3,7 @@
 #include "appbase/StartupTrace.h"
 #include "appbase/UserMessages.h"
 
+#include "document/FaceTextures.h"
 #include "document/PanoramaKind.h"
 #include "document/PanoramaPrefetch.h"
 #include "document/PanoramaView.h"
@@ -84,10 +85,21 @@ void CMOrvalenDoc::LoadContainerFrom(ByteSource& source, const std::string& path
 
 void CMOrvalenDoc::BuildScene(DecodedPanorama& decoded, const std::string& path) {
     ReleaseScene();
-    if (decoded.status != DecodedPanorama::Status::Decoded || !decoded.strip) {
+    m_openingView = {};
+    if (decoded.status == DecodedPanorama::Status::NotPanorama) {
+        Messages().ShowWarning(orv::strings::Format(orv::strings::kNotAPanorama, path));
+        return;
+    }
+    if (decoded.status != DecodedPanorama::Status::Decoded || (!decoded.strip && !decoded.photo)) {
         // The overlay flag keeps its value; with no overlay list it draws
         // nothing.
         ReportLoadFailure(path);
+        return;
+    }
+    m_openingView = decoded.opening;
+    if (decoded.photo) {
+        BuildPhotoCube(std::move(decoded.photo));
+        m_hasOverlay = false;  // a photo carries none
         return;
     }
     BuildCube(*decoded.strip);
@@ -97,6 +109,12 @@ void CMOrvalenDoc::BuildScene(DecodedPanorama& decoded, const std::string& path)
 
 void CMOrvalenDoc::ReportLoadFailure(const std::string& path) {
     Messages().ShowWarning(orv::strings::Format(orv::strings::kPanoramaNotLoaded, path));
+}
+
+void CMOrvalenDoc::BuildPhotoCube(std::unique_ptr<PreparedPhoto> photo) {
+    const std::unique_ptr<FaceStream> faces = MakePhotoFaceStream(std::move(photo), MipmapsPreferred());
+    UploadFaceStream(*faces, m_faceTexture);
+    m_cubeList = CompileCubeList(m_faceTexture);
 }
 
 orv::image::DecodeOptions CMOrvalenDoc::PanoramaDecodeOptions() const {

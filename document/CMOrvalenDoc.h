@@ -47,6 +47,9 @@ public:
     // file carries one, the overlay.
     void BuildScene(DecodedPanorama& decoded, const std::string& path);
 
+    // Where the view opens on the panorama shown, and where Home returns to.
+    const OpeningView& Opening() const { return m_openingView; }
+
     // Both steps at once, with the loader the path's ending selects; false
     // when the ending selects none (and nothing changed). A load that fails
     // reports itself.
@@ -85,8 +88,12 @@ private:
     // compiles its list with the opacity.
     void BuildOverlay(orv::image::Image& overlay, const OverlayDescription& placement);
     void ReportLoadFailure(const std::string& path);
+    // Makes the faces of a 360° photo and sends them to their textures as
+    // they are made, then compiles the cube.
+    void BuildPhotoCube(std::unique_ptr<PreparedPhoto> photo);
 
     uint32_t m_faceSideLimit = 0;
+    OpeningView m_openingView;
 };
 
 }  // namespace orv::document

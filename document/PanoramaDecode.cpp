@@ -1,7 +1,9 @@
 #include "PanoramaDecode.h"
 
 #include <string_view>
+#include <thread>
 
+#include "appbase/StartupTrace.h"
 #include "document/PanoramaKind.h"
 
 namespace orv::document {
@@ -44,6 +46,8 @@ DecodedPanorama DecodePanorama(const std::string& path, const orv::image::Decode
             return DecodeStripFile(path, options);
         case PanoramaKind::Container:
             return DecodeContainerFile(path, options);
+        case PanoramaKind::Photo:
+            return DecodePhotoFile(path);
         case PanoramaKind::None:
             break;
     }
@@ -68,6 +72,44 @@ DecodedPanorama DecodeStripImage(std::unique_ptr<Image> strip) {
     }
     result.status = DecodedPanorama::Status::Decoded;
     OverlayFromMetadata(*result.strip, result);
+    return result;
+}
+
+DecodedPanorama DecodePhotoFile(const std::string& path) {
+    DecodedPanorama result;
+    auto picture = Image::FromFile(path);
+    if (picture->LastStatus() != orv::image::Status::Ok) {
+        result.reason = picture->LastMessage();
+        result.imageStatus = picture->LastStatus();
+        return result;
+    }
+    orv::appbase::TracePhase("photo-decoded");
+    const PhotoSphere sphere = ReadPhotoSphere(*picture);
+    if (!sphere.panorama) {
+        result.status = DecodedPanorama::Status::NotPanorama;
+        result.reason = "not a 360° panorama: " + sphere.whyNot;
+        return result;
+    }
+    auto photo = std::make_unique<PreparedPhoto>();
+    photo->faceSide = DefaultFaceSize(sphere.layout.fullWidth, kMaxPhotoFace);
+    photo->layout = sphere.layout;
+    // A face far smaller than the photo takes it reduced first, so that each
+    // face pixel still averages all it covers.
+    if (const uint32_t factor = EquirectReduction(photo->layout.fullHeight, photo->faceSide); factor > 1) {
+        if (auto reduced = picture->Reduced(factor)) {
+            picture = std::move(reduced);
+            photo->layout = photo->layout.ReducedBy(factor);
+        }
+    }
+    photo->width = picture->Width();
+    photo->height = picture->Height();
+    photo->pixels = picture->TakePixels();
+    PrepareEquirect(photo->pixels.get(), photo->width, photo->height, photo->layout, photo->faceSide,
+                    std::max(1u, std::thread::hardware_concurrency()));
+    orv::appbase::TracePhase("photo-prepared");
+    result.status = DecodedPanorama::Status::Decoded;
+    result.photo = std::move(photo);
+    result.opening = sphere.opening;
     return result;
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "document/OverlayDescription.h"
+#include "document/PhotoFaces.h"
+#include "document/PhotoSphere.h"
 #include "platform/image/Image.h"
 
 namespace orv::document {
@@ -18,9 +20,10 @@ struct ContainerRecords;
 
 struct DecodedPanorama {
     enum class Status {
-        Decoded,    // strip holds the six faces side by side
-        NoLoader,   // the path's ending selects no loader: nothing was read
-        NotLoaded,  // the file could not be read or its panorama image not decoded
+        Decoded,      // strip holds the six faces side by side, or photo a 360° photo
+        NoLoader,     // the path's ending selects no loader: nothing was read
+        NotLoaded,    // the file could not be read or its panorama image not decoded
+        NotPanorama,  // a picture that is no 360° panorama
     };
     Status status = Status::NotLoaded;
     std::string reason;  // why it was not loaded, for logs and tests
@@ -32,9 +35,14 @@ struct DecodedPanorama {
     // or it does not decode.
     std::unique_ptr<orv::image::Image> overlay;
     OverlayDescription placement;
+    // A 360° photo, ready to be made into faces; and where its view opens
+    // (a panorama file's view opens ahead).
+    std::unique_ptr<PreparedPhoto> photo;
+    OpeningView opening;
 };
 
-// By the path's ending: ".orvp" a strip image, ".orvp2" a container.
+// By the path's ending: ".orvp" a strip image, ".orvp2" a container, a
+// photo's ending a 360° photo (see PanoramaKind.h).
 DecodedPanorama DecodePanorama(const std::string& path, const orv::image::DecodeOptions& options = {});
 
 // A strip image file: decoded by content, the overlay from items 34675 (the
@@ -43,6 +51,12 @@ DecodedPanorama DecodeStripFile(const std::string& path, const orv::image::Decod
 
 // A strip image decoded already (from a file's bytes the caller keeps).
 DecodedPanorama DecodeStripImage(std::unique_ptr<orv::image::Image> strip);
+
+// A 360° photo: decoded, its photo-sphere metadata read, reduced where the
+// faces it gets are much smaller, and its rows near the poles averaged
+// (PhotoFaces.h). A picture that is no equirectangular panorama gives
+// NotPanorama, with the reason.
+DecodedPanorama DecodePhotoFile(const std::string& path);
 
 // A .orvp2 container: its four records read in file order, the strip decoded
 // from the panorama record, the overlay from the overlay record.

@@ -14,14 +14,6 @@ using namespace orv::settings;
 
 namespace {
 
-bool MipmapsPreferred() { return CMSettingsStore().GetDword("EnableMipmaps", 1) != 0; }
-
-void SetTextureParameters(bool mipmaps) {
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-}
 
 // Whether our own chain gives what gluBuild2DMipmaps would: it uploads a
 // power-of-two image that fits as it is, and scales any other first.
@@ -43,6 +35,15 @@ void UploadChainLevels(const MipChain& chain) {
 }
 
 }  // namespace
+
+bool MipmapsPreferred() { return CMSettingsStore().GetDword("EnableMipmaps", 1) != 0; }
+
+void SetTextureParameters(bool mipmaps) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+}
 
 void UploadTexture(orv::image::Image& image, const orv::image::Rect& rect, GLuint& textureId) {
     UploadTextureWithMipmaps(image, rect, textureId, MipmapsPreferred());

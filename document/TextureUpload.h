@@ -13,6 +13,13 @@
 
 namespace orv::document {
 
+// The EnableMipmaps preference, read afresh (its default written back).
+bool MipmapsPreferred();
+
+// A face or overlay texture's parameters, for the bound texture: linear
+// magnification, trilinear or linear minification, edges clamped.
+void SetTextureParameters(bool mipmaps);
+
 // Uploads rect of image as a new 2D texture into textureId: BGRA pixels,
 // linear filtering, edges clamped, a full mipmap chain when the EnableMipmaps
 // preference (read afresh on every call) is not 0. When the rectangle cannot

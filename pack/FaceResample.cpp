@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "pack/Bilinear.h"
+#include "document/Bilinear.h"
 
 namespace orv::pack {
 namespace {

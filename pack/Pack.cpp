@@ -6,11 +6,12 @@
 #include <future>
 #include <thread>
 
+#include "document/CubeFromEquirect.h"
 #include "document/PanoramaKind.h"
+#include "document/PhotoSphere.h"
 #include "document/SceneGeometry.h"
 #include "appbase/StartupTrace.h"
 #include "pack/ContainerWriter.h"
-#include "pack/CubeFromEquirect.h"
 #include "pack/FaceResample.h"
 #include "pack/PanoramaSource.h"
 #include "pack/PlacementText.h"
@@ -117,22 +118,26 @@ bool FromEquirect(const PackRequest& request, ProgressLine& progress, Strip* str
     progress.Stage("reading " + path);
     auto source = DecodeInput(path, failure);
     if (!source) return false;
-    if (source->Width() != 2 * source->Height()) {
-        *failure = Bad(path, "an equirectangular picture is twice as wide as high, this one is " +
-                                 std::to_string(source->Width()) + " x " + std::to_string(source->Height()));
+    // Its photo-sphere metadata says where on the sphere it lies.
+    const PhotoSphere sphere = ReadPhotoSphere(*source);
+    if (!sphere.panorama) {
+        *failure = Bad(path, "not an equirectangular picture: " + sphere.whyNot);
         return false;
     }
     orv::appbase::TracePhase("decoded");
-    const uint32_t face = request.faceSize ? request.faceSize : DefaultFaceSize(source->Width(), MaxFaceSize());
+    const uint32_t face =
+        request.faceSize ? request.faceSize : DefaultFaceSize(sphere.layout.fullWidth, MaxFaceSize());
+    EquirectLayout layout = sphere.layout;
     // A face far smaller than the picture takes it reduced first, so that
     // each face pixel still averages all it covers.
-    if (const uint32_t factor = EquirectReduction(source->Height(), face); factor > 1) {
+    if (const uint32_t factor = EquirectReduction(layout.fullHeight, face); factor > 1) {
         auto reduced = source->Reduced(factor);
         if (!reduced) {
             *failure = Bad(path, "no memory to reduce it");
             return false;
         }
         source = std::move(reduced);
+        layout = layout.ReducedBy(factor);
     }
     const uint32_t width = source->Width(), height = source->Height();
     PixelBuffer picture = source->TakePixels();
@@ -142,7 +147,7 @@ bool FromEquirect(const PackRequest& request, ProgressLine& progress, Strip* str
     progress.Stage("building faces");
     std::atomic<uint32_t> rowsDone{0};
     auto building = std::async(std::launch::async, [&] {
-        CubeFromEquirect(picture.get(), width, height, face, strip->pixels.get(), Threads(), &rowsDone);
+        CubeFromEquirect(picture.get(), width, height, layout, face, strip->pixels.get(), Threads(), &rowsDone);
     });
     while (building.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
         progress.Fraction(double(rowsDone.load()) / (6.0 * face));
@@ -224,7 +229,7 @@ bool Encode(const PackRequest& request, const Strip& strip, const StripOverlay* 
 
 bool Run(const PackRequest& request, Failure* failure) {
     const PanoramaKind outputKind = KindOfPath(request.output);
-    if (outputKind == PanoramaKind::None) {
+    if (!IsPanoramaFile(request.output)) {
         *failure = {PackResult::BadUsage, request.output + ": the output must end in .orvp or .orvp2"};
         return false;
     }
@@ -247,7 +252,7 @@ bool Run(const PackRequest& request, Failure* failure) {
     ProgressLine progress(request.progress);
     Strip strip;
     PanoramaParts parts;
-    const bool fromPanorama = request.inputs.size() == 1 && KindOfPath(request.inputs[0]) != PanoramaKind::None;
+    const bool fromPanorama = request.inputs.size() == 1 && IsPanoramaFile(request.inputs[0]);
     if (fromPanorama) {
         progress.Stage("reading " + request.inputs[0]);
         std::string why;

@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "pack/CubeFromEquirect.h"
+#include "document/PixelView.h"
 
 namespace orv::pack {
+
+using document::PixelView;
 
 struct StripOverlay {
     std::vector<uint8_t> image;  // an encoded image file; empty: no overlay

@@ -16,6 +16,8 @@ std::string_view Text(int id) {
         case kOleFailed:
             return "OLE-Initialisierungsfehler. Stellen Sie sicher, dass die OLE-Bibliotheken in der richtigen "
                    "Version vorliegen.";
+        case kNotAPanorama:
+            return "Das Bild\n%s\nist kein 360°-Panorama.";
         default:
             return {};
     }

@@ -12,6 +12,8 @@ constexpr int kOpenGlFailed = 129;
 constexpr int kImageLibraryFailed = 130;
 constexpr int kPanoramaNotLoaded = 131;
 constexpr int kOleFailed = 132;
+// A picture opened as a 360° photo that is none.
+constexpr int kNotAPanorama = 133;
 
 // The text of a string resource; empty for an unknown number.
 std::string_view Text(int id);

@@ -15,6 +15,8 @@ packages=(
   libgl1-mesa-dri libegl-mesa0 libx11-dev libxrandr-dev libxinerama-dev
   # codecs, and libexif for the Exif block the packer writes
   libpng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev libwebp-dev zlib1g-dev libexif-dev
+  # expat for the XMP of 360° photos
+  libexpat1-dev
   # tests and fixtures: a display with a real window manager, input and
   # screenshots, the desktop's MIME and desktop-entry tools, the locale sources
   # for the locale test, and Pillow for the fixtures

@@ -142,7 +142,20 @@ void CMOrvalenView::DrawNow() {
     }
 }
 
-void CMOrvalenView::exposeEvent(QExposeEvent*) { DrawNow(); }
+void CMOrvalenView::StartView() {
+    const OpeningView opening = m_document ? m_document->Opening() : OpeningView{};
+    m_camera.SetOpening(OpeningCameraFor(opening, PixelWidth(), PixelHeight()));
+    m_openingNeedsShape = opening.horizontalFov && !isExposed();
+    m_camera.StartOpeningAnimation();
+}
+
+void CMOrvalenView::exposeEvent(QExposeEvent*) {
+    if (m_openingNeedsShape && isExposed()) {
+        m_openingNeedsShape = false;
+        StartView();
+    }
+    DrawNow();
+}
 
 void CMOrvalenView::resizeEvent(QResizeEvent*) {
     if (!m_context) return;

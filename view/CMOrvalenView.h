@@ -47,8 +47,9 @@ public:
     // The window that Escape closes; without one, Escape closes the view.
     void SetMainWindow(QObject* window) { m_mainWindow = window; }
 
-    // The opening animation, after every open.
-    void StartView() override { m_camera.StartOpeningAnimation(); }
+    // The opening animation towards the document's opening view, after
+    // every open.
+    void StartView() override;
     void MakeContextCurrent() override;
     void DrawNow();
 
@@ -94,6 +95,10 @@ private:
     QCursor m_previousCursor;
     int m_timerId = 0;
     int m_ticks = 0;
+    // An opening view given as a horizontal field needs the window's shape,
+    // which a window not yet shown does not have: it is worked out again
+    // when the window first shows.
+    bool m_openingNeedsShape = false;
 };
 
 }  // namespace orv::view

@@ -1,5 +1,6 @@
 #include "FrameProjection.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace orv::view {
@@ -31,6 +32,20 @@ double DrawnYaw(double yaw) {
         if (yaw < 0) yaw += kTurn;
     }
     return yaw;
+}
+
+OpeningCamera OpeningCameraFor(const OpeningView& view, double width, double height) {
+    OpeningCamera camera;
+    camera.yaw = view.yaw;
+    if (view.pitchUp) camera.pitch = std::clamp(-*view.pitchUp, -kPitchLimit, kPitchLimit);
+    if (view.horizontalFov) {
+        const double aspect = width > 0 && height > 0 ? height / width : 1.0;
+        const double half = *view.horizontalFov / 2;
+        const double vertical =
+            half >= 90 ? kMaxHalfFov : std::atan(std::tan(half * M_PI / 180) * aspect) * 180 / M_PI;
+        camera.halfFov = std::clamp(vertical, kMinHalfFov, kMaxHalfFov);
+    }
+    return camera;
 }
 
 Frustum FrameFrustum(const FrameCamera& camera, double width, double height) {

@@ -4,7 +4,10 @@
 // (SoftwareFrame) both take them from here, so that the two show the same.
 #pragma once
 
+#include <optional>
+
 #include "document/OverlayDescription.h"
+#include "document/PhotoSphere.h"
 
 namespace orv::view {
 
@@ -17,6 +20,25 @@ struct FrameCamera {
 // Where every opened panorama comes to rest: looking ahead, level, at the
 // opening half field of view.
 constexpr FrameCamera kOpeningView{0, 0, 30};
+
+// How far the view zooms in and out: its vertical half-angle in degrees.
+constexpr double kMinHalfFov = 5.0;
+constexpr double kMaxHalfFov = 60.0;
+
+// Where the opening animation of a panorama comes to rest and Home returns
+// to, in the camera's terms: yaw to the right, pitch downwards (none: the
+// pitch stays as the user left it), the vertical half-angle of view.
+struct OpeningCamera {
+    double yaw = kOpeningView.yaw;
+    std::optional<double> pitch;
+    double halfFov = kOpeningView.halfFov;
+};
+
+// A panorama's opening view in a client area of width x height pixels: a
+// horizontal field of view becomes the vertical half-angle that shows it at
+// that shape, kept within the zoom's limits; an area without a shape counts
+// as square.
+OpeningCamera OpeningCameraFor(const orv::document::OpeningView& view, double width, double height);
 
 constexpr double kNearPlane = 0.1;
 constexpr double kFarPlane = 2.0;

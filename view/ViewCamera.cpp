@@ -76,16 +76,19 @@ void ViewCamera::ReturnToOpeningView() {
     m_lockDrag = false;
     m_lockVelocity = 0;
     m_lockStep = 0;
-    m_targetPitch = kOpeningView.pitch;
+    m_targetPitch = m_opening.pitch.value_or(kOpeningView.pitch);
     StartOpeningAnimation();
 }
 
 void ViewCamera::StartOpeningAnimation() {
-    m_yaw = -45.0;
-    m_pressYaw = -45.0;
-    m_targetYaw = kOpeningView.yaw;
-    m_halfFov = 20.0;
-    m_targetHalfFov = kOpeningView.halfFov;
+    // For a panorama file: from yaw -45 to 0, the half-angle from 20 to 30.
+    m_yaw = m_opening.yaw - 45.0;
+    m_pressYaw = m_yaw;
+    m_targetYaw = m_opening.yaw;
+    m_halfFov = m_opening.halfFov * (20.0 / 30.0);
+    m_targetHalfFov = m_opening.halfFov;
+    // The pitch the user left stays, unless the panorama says where to look.
+    if (m_opening.pitch) m_targetPitch = *m_opening.pitch;
     // Set again even when it runs, as the open always does.
     m_timer.StartAnimationTimer();
     m_timerRunning = true;

@@ -54,7 +54,13 @@ public:
     void OnArrowKey(int dx, int dy);
     // Home: back to the opening view, level, with the opening animation.
     void ReturnToOpeningView();
-    void StartOpeningAnimation();         // after every open: swing in from the left
+    // Where the opening animation comes to rest and Home returns to (the
+    // panorama's opening view; by default ahead, at a half-angle of 30).
+    void SetOpening(const OpeningCamera& opening) { m_opening = opening; }
+    const OpeningCamera& Opening() const { return m_opening; }
+    // After every open: swing in from 45 degrees left of the opening view,
+    // widening from two thirds of its half-angle.
+    void StartOpeningAnimation();
     void Tick();                          // one period of the animation timer
 
     FrameCamera Frame() const { return {m_yaw, m_pitch, m_halfFov}; }
@@ -82,11 +88,10 @@ private:
     void ScaleTargetHalfFov(double factor);
 
     AnimationTimer& m_timer;
+    OpeningCamera m_opening;
 };
 
 constexpr double kArrivalTolerance = 0.01;
 constexpr int kArrowKeyPixels = 40;
-constexpr double kMinHalfFov = 5.0;
-constexpr double kMaxHalfFov = 60.0;
 
 }  // namespace orv::view

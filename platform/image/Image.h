@@ -69,6 +69,10 @@ enum PropertyType : uint16_t {
 };
 
 constexpr uint32_t kTagImageDescription = 270;
+// The XMP packet, as TIFF numbers it; the other formats' own places for it
+// (JPEG's APP1 block, PNG's iTXt "XML:com.adobe.xmp", WebP's "XMP " chunk)
+// give the same item.
+constexpr uint32_t kTagXmp = 700;
 constexpr uint32_t kTagIccProfile = 34675;
 
 struct PropertyItem {

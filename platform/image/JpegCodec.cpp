@@ -231,15 +231,24 @@ void ConvertCmyk(uint8_t* pixels, size_t count, bool inverted) {
 
 // Item 34675 from the APP2 ICC_PROFILE chunks, joined in sequence order; only
 // a complete set of chunks (each number from 1 to the count exactly once)
-// makes an item. Items of IFD0 from the first APP1 Exif block.
+// makes an item. Items of IFD0 from the first APP1 Exif block; item 700 from
+// the first APP1 block of the main XMP packet (extended XMP, which continues
+// it in blocks of another name, is not read).
 void ReadMarkers(jpeg_decompress_struct* cinfo, Decoded* out) {
     static const char kIcc[] = "ICC_PROFILE";  // with its NUL: 12 bytes
     static const char kExif[] = "Exif\0";      // "Exif" NUL NUL: 6 bytes
+    static const char kXmp[] = "http://ns.adobe.com/xap/1.0/";  // with its NUL: 29 bytes
     std::vector<const jpeg_marker_struct*> chunks;
     int count = -1;
     bool iccBroken = false;
     const jpeg_marker_struct* exif = nullptr;
     for (auto* m = cinfo->marker_list; m; m = m->next) {
+        if (m->marker == JPEG_APP0 + 1 && m->data_length >= sizeof kXmp &&
+            std::memcmp(m->data, kXmp, sizeof kXmp) == 0) {
+            out->AddProperty(kTagXmp, kPropertyUndefined,
+                             std::vector<uint8_t>(m->data + sizeof kXmp, m->data + m->data_length));
+            continue;
+        }
         if (m->marker == JPEG_APP0 + 2 && m->data_length >= 14 && std::memcmp(m->data, kIcc, 12) == 0) {
             const int seq = m->data[12], total = m->data[13];
             if (count < 0) count = total;

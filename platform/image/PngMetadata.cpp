@@ -13,14 +13,19 @@ namespace orv::image {
 namespace {
 
 constexpr std::string_view kDescription = "Description";
+constexpr std::string_view kXmpKeyword = "XML:com.adobe.xmp";
 
-// The text of a tEXt, zTXt or iTXt chunk whose keyword is "Description", as
-// 8-bit text with a terminating NUL; false for other keywords or broken
-// chunks.
-bool DescriptionText(std::string_view type, const uint8_t* d, size_t n, std::vector<uint8_t>* text) {
+// The keyword of a tEXt, zTXt or iTXt chunk: the bytes before its first NUL.
+std::string_view Keyword(const uint8_t* d, size_t n) {
     const auto* nul = static_cast<const uint8_t*>(std::memchr(d, 0, n));
-    if (!nul || std::string_view(reinterpret_cast<const char*>(d), size_t(nul - d)) != kDescription)
-        return false;
+    return nul ? std::string_view(reinterpret_cast<const char*>(d), size_t(nul - d)) : std::string_view();
+}
+
+// The text of a tEXt, zTXt or iTXt chunk, inflated where it is compressed;
+// false for a broken chunk.
+bool ChunkText(std::string_view type, const uint8_t* d, size_t n, std::vector<uint8_t>* text) {
+    const auto* nul = static_cast<const uint8_t*>(std::memchr(d, 0, n));
+    if (!nul) return false;
     size_t pos = size_t(nul - d) + 1;
     if (type == "tEXt") {
         text->assign(d + pos, d + n);
@@ -43,7 +48,6 @@ bool DescriptionText(std::string_view type, const uint8_t* d, size_t n, std::vec
             text->assign(d + pos, d + n);
         }
     }
-    text->push_back(0);
     return true;
 }
 
@@ -51,7 +55,7 @@ bool DescriptionText(std::string_view type, const uint8_t* d, size_t n, std::vec
 
 void ReadPngMetadata(const uint8_t* data, size_t size, Decoded* out) {
     ByteReader r(data, size);
-    bool haveIcc = false, haveDescription = false;
+    bool haveIcc = false, haveDescription = false, haveXmp = false;
     const uint8_t* exif = nullptr;
     size_t exifSize = 0;
     for (size_t pos = 8;;) {
@@ -83,11 +87,20 @@ void ReadPngMetadata(const uint8_t* data, size_t size, Decoded* out) {
                 exif = body;
                 exifSize = length;
             }
-        } else if (!haveDescription) {
+        } else if (const std::string_view keyword = Keyword(body, length);
+                   keyword == kDescription && !haveDescription) {
+            // As 8-bit text with a terminating NUL.
             std::vector<uint8_t> text;
-            if (DescriptionText(type, body, length, &text)) {
+            if (ChunkText(type, body, length, &text)) {
+                text.push_back(0);
                 out->AddProperty(kTagImageDescription, kPropertyAscii, std::move(text));
                 haveDescription = true;
+            }
+        } else if (keyword == kXmpKeyword && type == "iTXt" && !haveXmp) {
+            std::vector<uint8_t> text;
+            if (ChunkText(type, body, length, &text)) {
+                out->AddProperty(kTagXmp, kPropertyUndefined, std::move(text));
+                haveXmp = true;
             }
         }
         pos = next;

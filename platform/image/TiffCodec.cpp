@@ -87,6 +87,11 @@ void ReadTags(TIFF* tif, Decoded* out) {
         const auto* p = static_cast<const uint8_t*>(profile);
         out->AddProperty(kTagIccProfile, kPropertyUndefined, std::vector<uint8_t>(p, p + count));
     }
+    void* xmp = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_XMLPACKET, &count, &xmp) && xmp) {
+        const auto* p = static_cast<const uint8_t*>(xmp);
+        out->AddProperty(kTagXmp, kPropertyByte, std::vector<uint8_t>(p, p + count));
+    }
     const char* description = nullptr;
     if (TIFFGetField(tif, TIFFTAG_IMAGEDESCRIPTION, &description) && description) {
         const size_t n = std::strlen(description);

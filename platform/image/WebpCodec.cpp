@@ -1,5 +1,5 @@
 // WebP through libwebp, decoded straight into the BGRA pixels; the ICC
-// profile and Exif chunks through libwebp's demuxer. Animations are not read.
+// profile, Exif and XMP chunks through libwebp's demuxer. Animations are not read.
 #include <webp/decode.h>
 #include <webp/demux.h>
 
@@ -30,6 +30,11 @@ void DecodeWebp(ByteSpan bytes, Decoded* out) {
         WebPChunkIterator chunk;
         if (WebPDemuxGetChunk(demux, "ICCP", 1, &chunk)) {
             out->AddProperty(kTagIccProfile, kPropertyUndefined,
+                             std::vector<uint8_t>(chunk.chunk.bytes, chunk.chunk.bytes + chunk.chunk.size));
+            WebPDemuxReleaseChunkIterator(&chunk);
+        }
+        if (WebPDemuxGetChunk(demux, "XMP ", 1, &chunk)) {
+            out->AddProperty(kTagXmp, kPropertyUndefined,
                              std::vector<uint8_t>(chunk.chunk.bytes, chunk.chunk.bytes + chunk.chunk.size));
             WebPDemuxReleaseChunkIterator(&chunk);
         }

@@ -380,7 +380,7 @@ TEST(Pack, BadInputIsRefusedWithOneLineAndNoFile) {
         int exitCode;
         std::string message;  // a part of the one line on standard error
     } cases[] = {
-        {{dir / "wide.png", "-o", out}, 1, dir / "wide.png" + ": an equirectangular picture is twice as wide as high"},
+        {{dir / "wide.png", "-o", out}, 1, dir / "wide.png" + ": not an equirectangular picture: it is 300x200 pixels, not twice as wide as high"},
         {withFace(2, dir / "tall.png"), 1, dir / "tall.png" + ": a face must be square"},
         {withFace(4, dir / "big.png"), 1, dir / "big.png" + ": the faces must be of one size"},
         {{dir / "missing.png", "-o", out}, 1, dir / "missing.png" + ": not an image"},

@@ -44,13 +44,15 @@ TEST(PanoramaDecode, FilesAndWhatTheyGive) {
         {Container("missing.orvp2"), Status::NotLoaded, false},
         {Container("missing.orvp"), Status::NotLoaded, false},
         {Sample("sample.ORVP"), Status::NoLoader, false},
-        {Sample("sample.png"), Status::NoLoader, false},
+        {Sample("sample.png"), Status::NotLoaded, false},  // read as a photo, and there is none
+        {Sample("sample.txt"), Status::NoLoader, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         const DecodedPanorama d = DecodePanorama(c.path);
         EXPECT_EQ(d.status, c.status) << d.reason;
         EXPECT_EQ(d.strip != nullptr, c.status == Status::Decoded);
+        EXPECT_EQ(d.photo, nullptr);
         EXPECT_EQ(d.overlay != nullptr, c.overlay);
         EXPECT_EQ(d.reason.empty(), c.status == Status::Decoded);
     }

@@ -1,0 +1,70 @@
+#include "PhotoFaces.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace orv::document {
+namespace {
+
+class PhotoFaceStream : public FaceStream {
+public:
+    PhotoFaceStream(std::unique_ptr<PreparedPhoto> photo, bool mipmaps, unsigned threads)
+        : m_photo(std::move(photo)),
+          m_maker(m_photo->faceSide, mipmaps),
+          m_mapper({m_photo->pixels.get(), m_photo->width, m_photo->height, size_t(m_photo->width) * 4},
+                   m_photo->layout, m_photo->faceSide),
+          m_queue(2 * size_t(threads) + 2),
+          m_bands(6 * m_maker.BandsPerFace()),
+          m_working(threads) {
+        for (unsigned i = 0; i < threads; ++i) m_workers.emplace_back([this] { Work(); });
+    }
+
+    ~PhotoFaceStream() override {
+        m_queue.Cancel();
+        for (std::thread& t : m_workers) t.join();
+    }
+
+    uint32_t Side() const override { return m_maker.Side(); }
+    bool Mipmaps() const override { return m_maker.Mipmaps(); }
+    bool Next(FaceBand* band, bool wait) override { return m_queue.Pop(band, wait); }
+    bool Done() const override { return m_queue.Drained(); }
+    void Recycle(FaceBand&& band) override { m_queue.Recycle(std::move(band)); }
+
+private:
+    void Work() {
+        for (uint32_t task; (task = m_next.fetch_add(1)) < m_bands;) {
+            const int face = int(task / m_maker.BandsPerFace());
+            const uint32_t firstRow = (task % m_maker.BandsPerFace()) * m_maker.BandRows();
+            FaceBand band = m_maker.Begin(face, firstRow, m_queue.Spare());
+            const FaceBandLevel& level0 = band.levels.front();
+            uint8_t* row = band.storage.data();
+            for (uint32_t y = 0; y < level0.rows; ++y, row += size_t(level0.width) * 4) {
+                m_mapper.Row(face, firstRow + y, row);
+            }
+            m_maker.Finish(band);
+            if (!m_queue.Push(std::move(band))) break;
+        }
+        if (m_working.fetch_sub(1) == 1) m_queue.Close();
+    }
+
+    std::unique_ptr<PreparedPhoto> m_photo;
+    FaceBandMaker m_maker;
+    CubeFaceMapper m_mapper;
+    BandQueue m_queue;
+    const uint32_t m_bands;
+    std::atomic<uint32_t> m_next{0};
+    std::atomic<unsigned> m_working;
+    std::vector<std::thread> m_workers;
+};
+
+}  // namespace
+
+std::unique_ptr<FaceStream> MakePhotoFaceStream(std::unique_ptr<PreparedPhoto> photo, bool mipmaps,
+                                                unsigned threads) {
+    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    return std::make_unique<PhotoFaceStream>(std::move(photo), mipmaps, threads);
+}
+
+}  // namespace orv::document

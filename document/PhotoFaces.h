@@ -1,0 +1,34 @@
+// A 360° photo on its way to the cube: decoded, its rows near the poles
+// averaged for the face size it will get (any thread, no GL), then made into
+// faces band by band on every core while the bands go up (PhotoFaceStream).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "document/CubeFromEquirect.h"
+#include "document/FaceStream.h"
+#include "platform/image/PixelBuffer.h"
+
+namespace orv::document {
+
+// A photo as the faces are made from it: its pixels (BGRA, rows packed),
+// where they lie on the sphere, and the faces' side.
+struct PreparedPhoto {
+    orv::image::PixelBuffer pixels;
+    uint32_t width = 0, height = 0;
+    EquirectLayout layout;
+    uint32_t faceSide = 0;
+};
+
+// The largest face a photo gets: a power of two whose six faces with their
+// mip levels (2 GiB) stay within what a texture and the image layer's pixel
+// budget allow.
+constexpr uint32_t kMaxPhotoFace = 8192;
+
+// Faces of prepared->faceSide pixels from the photo, made on threads
+// threads (0: one per core) as the stream is read.
+std::unique_ptr<FaceStream> MakePhotoFaceStream(std::unique_ptr<PreparedPhoto> photo, bool mipmaps,
+                                                unsigned threads = 0);
+
+}  // namespace orv::document
