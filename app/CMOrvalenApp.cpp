@@ -10,7 +10,7 @@
 #include "app/CMPanoramaMainFrame.h"
 #include "document/CMOrvalenDoc.h"
 #include "document/PanoramaPrefetch.h"
-#include "appbase/StartupTrace.h"
+#include "platform/process/StartupTrace.h"
 #include "resources/ProgramFolder.h"
 #include "resources/Strings.h"
 #include "splash/CMSplashScreen.h"
@@ -49,6 +49,7 @@ orv::appbase::UserMessages& CMOrvalenApp::Messages() {
 std::unique_ptr<orv::framework::ShellTemplate> CMOrvalenApp::MakeTemplate() {
     auto t = std::make_unique<orv::framework::ShellTemplate>();
     t->strings = orv::appbase::ParseDocStrings(orv::strings::Text(orv::strings::kDocumentString));
+    t->moreOpenFilters = {std::string(orv::strings::kPhotoOpenFilter)};
     t->createDocument = [this] {
         auto doc = std::make_unique<CMOrvalenDoc>();
         doc->SetUserMessages(&Messages());
@@ -65,7 +66,7 @@ std::unique_ptr<orv::framework::ShellTemplate> CMOrvalenApp::MakeTemplate() {
     t->createView = [this](orv::framework::FrameWindow& frame, orv::appbase::Document& doc) -> QWindow* {
         auto* view = new CMOrvalenView(Messages());
         const bool created = view->CreateView();
-        orv::appbase::TracePhase("view");
+        orv::process::TracePhase("view");
         if (!created) {
             delete view;
             return nullptr;
@@ -78,7 +79,7 @@ std::unique_ptr<orv::framework::ShellTemplate> CMOrvalenApp::MakeTemplate() {
 }
 
 bool CMOrvalenApp::InitInstance() {
-    orv::appbase::TracePhase("init");
+    orv::process::TracePhase("init");
     // The file to open is known now: it decodes on a second core while the
     // splash shows and the window and its GL context come up.
     const orv::appbase::CommandLineInfo info = orv::appbase::ParseCommandLine(Arguments());
@@ -102,10 +103,10 @@ bool CMOrvalenApp::InitInstance() {
     LoadStdProfileSettings(4);
     AddDocTemplate(MakeTemplate());
     RegisterShellFileTypes(true);
-    orv::appbase::TracePhase("registered");
+    orv::process::TracePhase("registered");
 
     if (!ProcessShellCommand(info)) return false;  // the splash ends with the process
-    orv::appbase::TracePhase("command-line");
+    orv::process::TracePhase("command-line");
     splash.reset();
 
     orv::framework::FrameWindow* frame = GetDocManager()->Frame();
@@ -114,7 +115,7 @@ bool CMOrvalenApp::InitInstance() {
     frame->raise();
     frame->activateWindow();
     frame->AcceptDroppedFiles(true);
-    orv::appbase::TracePhase("shown");
+    orv::process::TracePhase("shown");
     return true;
 }
 

@@ -1,5 +1,5 @@
 #include "app/CMOrvalenApp.h"
-#include "appbase/StartupTrace.h"
+#include "platform/process/StartupTrace.h"
 #include "platform/image/BmpDecoding.h"
 #include "platform/process/HugePages.h"
 #include "platform/registry/Registry.h"
@@ -12,7 +12,7 @@ using namespace orv::app;
 
 int main(int argc, char** argv) {
     orv::process::RestartWithHugePagesForLargeAllocations(argv);
-    orv::appbase::TracePhase("start");
+    orv::process::TracePhase("start");
     orv::image::EnableBmpDecoding();
     orv::reg::UseProgramFolder(orv::strings::kProgramFolder);
     // The splash thread talks to the X server beside the main thread: Xlib

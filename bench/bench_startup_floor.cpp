@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "appbase/StartupTrace.h"
+#include "platform/process/StartupTrace.h"
 #include "platform/image/PixelBuffer.h"
 
 namespace {
@@ -38,7 +38,7 @@ protected:
         glClear(GL_COLOR_BUFFER_BIT);
         context.swapBuffers(this);
         glFinish();
-        orv::appbase::TracePhase("first-frame");
+        orv::process::TracePhase("first-frame");
         QMetaObject::invokeMethod(qApp, "quit", Qt::QueuedConnection);
     }
 };

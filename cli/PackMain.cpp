@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/PackOptions.h"
-#include "appbase/StartupTrace.h"
+#include "platform/process/StartupTrace.h"
 #include "platform/image/BmpDecoding.h"
 #include "platform/process/HugePages.h"
 
@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     // The pictures are hundreds of megabytes: huge pages spare most of the
     // page faults of first touching them.
     orv::process::RestartWithHugePagesForLargeAllocations(argv);
-    orv::appbase::TracePhase("start");
+    orv::process::TracePhase("start");
     orv::image::EnableBmpDecoding();
     orv::pack::PackRequest request;
     PackCommand command;

@@ -19,7 +19,7 @@
 #include "cli/Thumbnail.h"
 #include "document/CMOrvalenDoc.h"
 #include "document/PanoramaDecode.h"
-#include "appbase/StartupTrace.h"
+#include "platform/process/StartupTrace.h"
 #include "appbase/UserMessages.h"
 #include "platform/gl/HeadlessContext.h"
 #include "platform/image/BmpDecoding.h"
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     glDisable(GL_DEPTH_TEST);
-    orv::appbase::TracePhase("context");
+    orv::process::TracePhase("context");
 
     DecodedPanorama panorama = decoded.get();
     if (panorama.status == DecodedPanorama::Status::NoLoader) {
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     doc.BuildScene(panorama, options.input);
     if (panorama.status != DecodedPanorama::Status::Decoded) return 1;  // the message has been shown
     panorama = {};  // the decoded pixels are on the GPU side now
-    orv::appbase::TracePhase("loaded");
+    orv::process::TracePhase("loaded");
 
     glViewport(0, 0, options.width, options.height);
     glClearColor(0, 0, 0, 1);
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
                              options.halfFov.value_or(opening.halfFov)};
     DrawFrame(&doc, camera, options.width, options.height);
     glFinish();
-    orv::appbase::TracePhase("drawn");
+    orv::process::TracePhase("drawn");
 
     // GL's rows run bottom-up; the PNG's top-down.
     const size_t rowBytes = size_t(options.width) * 3;
@@ -123,6 +123,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orvalen-render: %s\n", error.c_str());
         return 1;
     }
-    orv::appbase::TracePhase("written");
+    orv::process::TracePhase("written");
     return 0;
 }

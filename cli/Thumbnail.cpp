@@ -5,7 +5,7 @@
 
 #include "cli/PngWriter.h"
 #include "document/PanoramaDecode.h"
-#include "appbase/StartupTrace.h"
+#include "platform/process/StartupTrace.h"
 #include "appbase/UserMessages.h"
 #include "platform/registry/ReadOnlyRegistry.h"
 #include "resources/Strings.h"
@@ -41,11 +41,11 @@ ThumbnailResult WriteThumbnail(const std::string& input, const std::string& outp
     orv::reg::ReadOnlyRegistry readOnly(orv::reg::CurrentRegistry());
     orv::reg::ScopedRegistry scope(readOnly);
     const bool mipmaps = CMSettingsStore().GetDword("EnableMipmaps", 1) != 0;
-    orv::appbase::TracePhase("settings");
+    orv::process::TracePhase("settings");
 
     const orv::image::DecodeOptions options = ThumbnailDecodeOptions(width, height);
     DecodedPanorama panorama = DecodePanorama(input, options);
-    orv::appbase::TracePhase("decoded");
+    orv::process::TracePhase("decoded");
     if (panorama.status != DecodedPanorama::Status::Decoded) {
         if (panorama.imageStatus == orv::image::Status::NotImplemented) return ThumbnailResult::NeedsToolkit;
         orv::appbase::StandardErrorMessages().ShowWarning(orv::strings::Format(orv::strings::kPanoramaNotLoaded, input));
@@ -57,10 +57,10 @@ ThumbnailResult WriteThumbnail(const std::string& input, const std::string& outp
         const SoftwareFrame frame(*panorama.strip, panorama.overlay.get(), panorama.placement, mipmaps);
         frame.Draw(kOpeningView, width, height, rgb.data());
     }
-    orv::appbase::TracePhase("drawn");
+    orv::process::TracePhase("drawn");
     panorama = {};
     if (!WriteRgbPng(output, rgb.data(), width, height, error)) return ThumbnailResult::WriteFailed;
-    orv::appbase::TracePhase("written");
+    orv::process::TracePhase("written");
     return ThumbnailResult::Written;
 }
 

@@ -1,6 +1,6 @@
 #include "CMOrvalenDoc.h"
 
-#include "appbase/StartupTrace.h"
+#include "platform/process/StartupTrace.h"
 #include "appbase/UserMessages.h"
 
 #include "document/FaceTextures.h"
@@ -61,10 +61,10 @@ bool CMOrvalenDoc::LoadPanorama(const std::string& path) {
     // as it is; otherwise the file is decoded now.
     std::optional<DecodedPanorama> prefetched = PanoramaPrefetch::Take(path);
     DecodedPanorama decoded = prefetched ? std::move(*prefetched) : DecodePanorama(path, PanoramaDecodeOptions());
-    orv::appbase::TracePhase("decoded");
+    orv::process::TracePhase("decoded");
     if (decoded.status == DecodedPanorama::Status::NoLoader) return false;
     BuildScene(decoded, path);
-    orv::appbase::TracePhase("built");
+    orv::process::TracePhase("built");
     return true;
 }
 

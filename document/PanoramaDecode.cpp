@@ -3,7 +3,7 @@
 #include <string_view>
 #include <thread>
 
-#include "appbase/StartupTrace.h"
+#include "platform/process/StartupTrace.h"
 #include "document/PanoramaKind.h"
 
 namespace orv::document {
@@ -83,7 +83,7 @@ DecodedPanorama DecodePhotoFile(const std::string& path) {
         result.imageStatus = picture->LastStatus();
         return result;
     }
-    orv::appbase::TracePhase("photo-decoded");
+    orv::process::TracePhase("photo-decoded");
     const PhotoSphere sphere = ReadPhotoSphere(*picture);
     if (!sphere.panorama) {
         result.status = DecodedPanorama::Status::NotPanorama;
@@ -106,7 +106,7 @@ DecodedPanorama DecodePhotoFile(const std::string& path) {
     photo->pixels = picture->TakePixels();
     PrepareEquirect(photo->pixels.get(), photo->width, photo->height, photo->layout, photo->faceSide,
                     std::max(1u, std::thread::hardware_concurrency()));
-    orv::appbase::TracePhase("photo-prepared");
+    orv::process::TracePhase("photo-prepared");
     result.status = DecodedPanorama::Status::Decoded;
     result.photo = std::move(photo);
     result.opening = sphere.opening;

@@ -64,8 +64,10 @@ void DocManager::OnFileOpen() {
     // document string's "(*.orvp;*.orvp2)" is shown as "(*.orvp *.orvp2)";
     // "all files" is "*" here, since a Linux file name need not have a dot.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setNameFilters({QString::fromStdString(filterName).replace(';', ' '),
-                           QString::fromUtf8("Alle Dateien (*)")});
+    QStringList filters{QString::fromStdString(filterName).replace(';', ' ')};
+    for (const std::string& more : Template()->moreOpenFilters) filters << QString::fromStdString(more);
+    filters << QString::fromUtf8("Alle Dateien (*)");
+    dialog.setNameFilters(filters);
     dialog.setDefaultSuffix("orvp");
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     OpenDocumentFile(dialog.selectedFiles().front().toStdString());

@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "appbase/DocTemplate.h"
 
@@ -24,6 +26,9 @@ struct ShellTemplate : DocTemplate {
     // DocumentView, owned by the frame once put into it; null when it cannot
     // be created (it has said why).
     std::function<QWindow*(FrameWindow&, Document&)> createView;
+    // Further choices of the Open dialog after the document string's
+    // filter, each "Name (*.a *.b)".
+    std::vector<std::string> moreOpenFilters;
 };
 
 }  // namespace orv::framework

@@ -10,7 +10,7 @@
 #include "document/PanoramaKind.h"
 #include "document/PhotoSphere.h"
 #include "document/SceneGeometry.h"
-#include "appbase/StartupTrace.h"
+#include "platform/process/StartupTrace.h"
 #include "pack/ContainerWriter.h"
 #include "pack/FaceResample.h"
 #include "pack/PanoramaSource.h"
@@ -124,7 +124,7 @@ bool FromEquirect(const PackRequest& request, ProgressLine& progress, Strip* str
         *failure = Bad(path, "not an equirectangular picture: " + sphere.whyNot);
         return false;
     }
-    orv::appbase::TracePhase("decoded");
+    orv::process::TracePhase("decoded");
     const uint32_t face =
         request.faceSize ? request.faceSize : DefaultFaceSize(sphere.layout.fullWidth, MaxFaceSize());
     EquirectLayout layout = sphere.layout;
@@ -143,7 +143,7 @@ bool FromEquirect(const PackRequest& request, ProgressLine& progress, Strip* str
     PixelBuffer picture = source->TakePixels();
     source.reset();
     if (!Allocate(strip, face, failure)) return false;
-    orv::appbase::TracePhase("allocated");
+    orv::process::TracePhase("allocated");
     progress.Stage("building faces");
     std::atomic<uint32_t> rowsDone{0};
     auto building = std::async(std::launch::async, [&] {
@@ -153,7 +153,7 @@ bool FromEquirect(const PackRequest& request, ProgressLine& progress, Strip* str
         progress.Fraction(double(rowsDone.load()) / (6.0 * face));
     }
     building.get();
-    orv::appbase::TracePhase("faces built");
+    orv::process::TracePhase("faces built");
     return true;
 }
 
@@ -281,7 +281,7 @@ bool Run(const PackRequest& request, Failure* failure) {
     // A container carries the overlay in a record of its own, not in the strip.
     const bool container = outputKind == PanoramaKind::Container;
     if (!Encode(request, strip, withOverlay && !container ? &overlay : nullptr, &encoded, failure)) return false;
-    orv::appbase::TracePhase("encoded");
+    orv::process::TracePhase("encoded");
     strip = {};
     parts = {};
     if (container) encoded = BuildContainer(encoded, withOverlay ? overlay.image : std::vector<uint8_t>{}, placement);
@@ -291,7 +291,7 @@ bool Run(const PackRequest& request, Failure* failure) {
         *failure = {PackResult::BadInput, why};
         return false;
     }
-    orv::appbase::TracePhase("written");
+    orv::process::TracePhase("written");
     return true;
 }
 

@@ -15,6 +15,9 @@ constexpr int kOleFailed = 132;
 // A picture opened as a 360° photo that is none.
 constexpr int kNotAPanorama = 133;
 
+// The Open dialog's choice for 360° photos, after the panorama files'.
+constexpr std::string_view kPhotoOpenFilter = "360°-Fotos (*.jpg *.jpeg *.png *.tif *.tiff *.webp)";
+
 // The text of a string resource; empty for an unknown number.
 std::string_view Text(int id);
 

@@ -13,7 +13,7 @@
 #include "document/CMOrvalenDoc.h"
 #include "document/SceneLists.h"
 #include "document/TextureUpload.h"
-#include "appbase/StartupTrace.h"
+#include "platform/process/StartupTrace.h"
 #include "appbase/UserMessages.h"
 #include "platform/x11/KeyboardLevels.h"
 #include "platform/image/Image.h"
@@ -138,7 +138,7 @@ void CMOrvalenView::DrawNow() {
     static bool traced = false;
     if (!traced && m_document->m_cubeList) {
         traced = true;
-        orv::appbase::TracePhase("first-frame");
+        orv::process::TracePhase("first-frame");
     }
 }
 

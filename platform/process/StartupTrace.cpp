@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 
-namespace orv::appbase {
+namespace orv::process {
 
 void TracePhase(const char* phase) {
     static const bool enabled = std::getenv("ORVALEN_TRACE") != nullptr;
@@ -14,4 +14,4 @@ void TracePhase(const char* phase) {
     std::fprintf(stderr, "orvalen-trace %.3f %s\n", now.tv_sec * 1000.0 + now.tv_nsec / 1e6, phase);
 }
 
-}  // namespace orv::appbase
+}  // namespace orv::process

@@ -3,8 +3,8 @@
 // so that a tool that starts the program can measure from its own start.
 #pragma once
 
-namespace orv::appbase {
+namespace orv::process {
 
 void TracePhase(const char* phase);
 
-}  // namespace orv::appbase
+}  // namespace orv::process
