@@ -4,11 +4,15 @@ samples: the fuzzers start from real files of each kind."""
 import os
 import shutil
 import struct
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 IMAGES = os.path.join(ROOT, "tests", "fixtures", "images")
 CONTAINERS = os.path.join(ROOT, "tests", "fixtures", "containers")
+PHOTOS = os.path.join(ROOT, "tests", "fixtures", "photos")
+sys.path.insert(0, os.path.join(ROOT, "tests", "fixtures"))
+from make_photo_fixtures import xmp  # noqa: E402  the packets the photo fixtures carry
 
 
 def target(name):
@@ -34,9 +38,10 @@ def main():
         shutil.copy(os.path.join(CONTAINERS, name), d)
 
     d = target("imagedecode")
-    for name in sorted(os.listdir(IMAGES)):
-        if os.path.getsize(os.path.join(IMAGES, name)) < 20000:
-            shutil.copy(os.path.join(IMAGES, name), d)
+    for folder in (IMAGES, PHOTOS):
+        for name in sorted(os.listdir(folder)):
+            if os.path.getsize(os.path.join(folder, name)) < 20000:
+                shutil.copy(os.path.join(folder, name), d)
 
     d = target("pngmetadata")
     for name in sorted(os.listdir(IMAGES)):
@@ -55,6 +60,17 @@ def main():
     d = target("overlaydescription")
     for i, text in enumerate(["10;20;30;4;80", ";;10;;20;30;4;80", "12.5;7px;x;2;100", " -5;+6;\t7", ""]):
         write(d, f"description-{i}", text.encode())
+
+    d = target("photospherexmp")
+    fields = {"ProjectionType": "equirectangular", "FullPanoWidthPixels": "4000", "FullPanoHeightPixels": "2000",
+              "CroppedAreaImageWidthPixels": "4000", "CroppedAreaImageHeightPixels": "1000",
+              "CroppedAreaLeftPixels": "0", "CroppedAreaTopPixels": "500", "PoseHeadingDegrees": "30",
+              "PosePitchDegrees": "-4.5", "PoseRollDegrees": "2", "InitialViewHeadingDegrees": "120",
+              "InitialViewPitchDegrees": "10", "InitialHorizontalFOVDegrees": "75"}
+    write(d, "attributes.xmp", xmp(fields).encode())
+    write(d, "elements.xmp", xmp(fields, "element").encode())
+    write(d, "doctype.xmp", b'<!DOCTYPE x [<!ENTITY a "b">]>' + xmp({"ProjectionType": "&a;"}).encode())
+    write(d, "nested.xmp", xmp(fields, extra="<a>" * 70 + "</a>" * 70).encode())
 
     d = target("hiveparse")
     write(d, "settings.reg", b'; Orvalen registry hive\n\n[HKEY_CURRENT_USER\\Software\\TessalyCAD\\Orvalen\\Settings]\n'

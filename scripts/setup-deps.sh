@@ -23,15 +23,19 @@ packages=(
   libgtest-dev python3 python3-pil fonts-dejavu-core xvfb openbox xdotool x11-apps x11-utils
   x11-xkb-utils imagemagick shared-mime-info desktop-file-utils xdg-utils
   libfile-mimeinfo-perl locales
+  # an independent renderer of 360° photos (ffmpeg's v360 filter), and gio,
+  # which answers which program opens a type
+  ffmpeg libglib2.0-bin
 )
 # Commands the scripts and tests run; a missing one is named after installing.
 commands=(cmake c++ pkg-config cpack dpkg-shlibdeps dpkg-deb file python3 ctest Xvfb openbox xdotool xprop
-  setxkbmap import convert xdg-mime mimetype update-mime-database update-desktop-database desktop-file-validate localedef)
+  setxkbmap import convert xdg-mime mimetype update-mime-database update-desktop-database desktop-file-validate localedef
+  ffmpeg gio)
 
 for group in "$@"; do
   case "$group" in
     fuzz) packages+=(clang libclang-rt-14-dev); commands+=(clang clang++) ;;
-    bench) packages+=(libgdk-pixbuf2.0-bin ffmpeg); commands+=(gdk-pixbuf-thumbnailer ffmpeg) ;;
+    bench) packages+=(libgdk-pixbuf2.0-bin); commands+=(gdk-pixbuf-thumbnailer) ;;
     *) echo "setup-deps.sh: unknown group '$group' (fuzz, bench)" >&2; exit 2 ;;
   esac
 done

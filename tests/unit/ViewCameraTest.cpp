@@ -210,6 +210,63 @@ TEST(ViewCamera, ArrowKeyEndsASpinAndHomeReturnsToTheOpeningView) {
     EXPECT_NEAR(camera.m_halfFov, 30, kArrivalTolerance);
 }
 
+TEST(ViewCamera, APanoramasOwnOpeningView) {
+    // A 360° photo's opening view: 90 degrees right, 20 up, 100 across.
+    orv::document::OpeningView view;
+    view.yaw = 90;
+    view.pitchUp = 20;
+    view.horizontalFov = 100;
+    // In a 4:3 window: tan(50 degrees) * 3 / 4 is tan(41.788 degrees).
+    const OpeningCamera opening = OpeningCameraFor(view, 800, 600);
+    EXPECT_EQ(opening.yaw, 90);
+    EXPECT_EQ(opening.pitch, -20) << "the camera's pitch looks down";
+    EXPECT_NEAR(opening.halfFov, 41.788, 0.01);
+    // The vertical half-angle stays within the zoom's limits.
+    view.horizontalFov = 2;
+    EXPECT_EQ(OpeningCameraFor(view, 800, 600).halfFov, kMinHalfFov);
+    view.horizontalFov = 359;
+    EXPECT_EQ(OpeningCameraFor(view, 800, 600).halfFov, kMaxHalfFov);
+    view.horizontalFov = 100;
+    view.pitchUp = -85;
+    EXPECT_EQ(OpeningCameraFor(view, 0, 0).pitch, kPitchLimit) << "and the pitch within its own";
+    EXPECT_NEAR(OpeningCameraFor(view, 0, 0).halfFov, 50, 1e-9) << "a window without a shape counts as square";
+    // No view given: what every panorama file opens with.
+    const OpeningCamera plain = OpeningCameraFor({}, 800, 600);
+    EXPECT_EQ(plain.yaw, 0);
+    EXPECT_FALSE(plain.pitch);
+    EXPECT_EQ(plain.halfFov, 30);
+
+    CountingTimer timer;
+    ViewCamera camera(timer);
+    camera.m_pitch = camera.m_targetPitch = 7;
+    camera.SetOpening(opening);
+    camera.StartOpeningAnimation();
+    EXPECT_EQ(camera.m_yaw, 45) << "45 degrees left of the opening view";
+    EXPECT_NEAR(camera.m_halfFov, 41.788 * 2 / 3, 0.01) << "narrower";
+    EXPECT_GT(TicksUntilArrival(camera), 0);
+    EXPECT_NEAR(camera.m_yaw, 90, kArrivalTolerance);
+    EXPECT_NEAR(camera.m_pitch, -20, kArrivalTolerance);
+    EXPECT_NEAR(camera.m_halfFov, 41.788, 0.01);
+    // Home comes back to it from wherever the user went.
+    camera.OnArrowKey(1, 1);
+    camera.OnMouseWheel(240);
+    TicksUntilArrival(camera);
+    camera.ReturnToOpeningView();
+    EXPECT_GT(TicksUntilArrival(camera), 0);
+    EXPECT_NEAR(camera.m_yaw, 90, kArrivalTolerance);
+    EXPECT_NEAR(camera.m_pitch, -20, kArrivalTolerance);
+    EXPECT_NEAR(camera.m_halfFov, 41.788, 0.01);
+
+    // Without a pitch of its own the opening keeps the user's, as a panorama
+    // file's does.
+    camera.SetOpening(plain);
+    camera.m_pitch = camera.m_targetPitch = 12;
+    camera.StartOpeningAnimation();
+    TicksUntilArrival(camera);
+    EXPECT_NEAR(camera.m_pitch, 12, kArrivalTolerance);
+    EXPECT_NEAR(camera.m_yaw, 0, kArrivalTolerance);
+}
+
 // Keysyms of a few layouts' keys: unshifted, shifted, and what the press typed.
 TEST(ZoomKeys, PlusAndMinusKeysOfEachLayout) {
     struct Case {

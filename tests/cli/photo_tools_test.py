@@ -1,0 +1,119 @@
+#!/usr/bin/python3
+"""360° photos through the command-line tools as a user runs them: the
+renderer draws a photo's own opening view, refuses a picture that is no
+panorama with one English line and no file, draws a photo opened directly
+as it draws the same photo packed by orvalen-pack, and agrees with an
+independent renderer, ffmpeg's v360 filter, on a photograph-like picture
+(an ImageMagick plasma, made afresh with a fixed seed)."""
+import math
+import os
+import subprocess
+import sys
+import tempfile
+
+from PIL import Image, ImageChops, ImageStat
+
+BUILD, SOURCE = sys.argv[1], sys.argv[2]
+RENDER = os.path.join(BUILD, "cli", "orvalen-render")
+PACK = os.path.join(BUILD, "cli", "orvalen-pack")
+PHOTOS = os.path.join(SOURCE, "tests", "fixtures", "photos")
+failures = []
+OUTPUT = os.path.join(os.environ.get("TEST_OUTPUT_DIR") or os.path.join(os.getcwd(), "test-output"),
+                      "photo_tools_test")
+
+
+def check(condition, what, pictures=()):
+    print(("ok   " if condition else "FAIL ") + what, flush=True)
+    if not condition:
+        failures.append(what)
+        os.makedirs(OUTPUT, exist_ok=True)
+        for name, image in pictures:
+            path = os.path.join(OUTPUT, name)
+            image.save(path)
+            print("     picture:", path, flush=True)
+
+
+def render(path, out, *camera, size="320x240"):
+    r = subprocess.run([RENDER, "--size", size, *camera, path, "-o", out], capture_output=True, text=True)
+    return r
+
+
+def mean_difference(a, b):
+    diff = ImageChops.difference(Image.open(a).convert("RGB"), Image.open(b).convert("RGB"))
+    return sum(ImageStat.Stat(diff).mean) / 3
+
+
+def opening_view(tmp):
+    # 90 right, 20 up, 100 degrees across: at 320 x 240 a vertical half-angle
+    # of atan(tan(50) * 3 / 4).
+    photo = os.path.join(PHOTOS, "view_attribute.jpg")
+    own, given = os.path.join(tmp, "own.png"), os.path.join(tmp, "given.png")
+    r = render(photo, own)
+    check(r.returncode == 0, f"the renderer opens a photo ({r.stderr.strip()})")
+    half = math.degrees(math.atan(math.tan(math.radians(50)) * 240 / 320))
+    render(photo, given, "--yaw", "90", "--pitch", "-20", "--half-fov", repr(half))
+    check(mean_difference(own, given) == 0, "without a camera it draws the photo's opening view",
+          [("own.png", Image.open(own)), ("given.png", Image.open(given))])
+    render(photo, given, "--yaw", "90", "--pitch", "-20")
+    check(mean_difference(own, given) == 0, "a camera given in part takes the rest from the opening view")
+
+
+def refusal(tmp):
+    for name, reason in (("not_panorama.jpg", "not twice as wide as high"),
+                         ("cylindrical.png", "its projection is cylindrical")):
+        path = os.path.join(PHOTOS, name)
+        out = os.path.join(tmp, "refused.png")
+        r = render(path, out)
+        lines = r.stderr.splitlines()
+        check(r.returncode == 1 and len(lines) == 1 and lines[0].startswith(f"orvalen-render: {path}: ")
+              and reason in lines[0], f"{name} is refused with one line ({r.returncode}: {r.stderr.strip()})")
+        check(not os.path.exists(out), f"and nothing is written for {name}")
+
+
+def packed_and_direct(tmp):
+    cameras = [("0", "0", "30"), ("100", "-25", "40"), ("250", "35", "20"), ("-45", "55", "50")]
+    for name in ("plain.jpg", "partial.png", "partial_quarter.png", "levelled.jpg", "view_element.webp"):
+        photo = os.path.join(PHOTOS, name)
+        packed = os.path.join(tmp, name + ".orvp")
+        r = subprocess.run([PACK, "--png", photo, "-o", packed], capture_output=True, text=True)
+        check(r.returncode == 0, f"orvalen-pack packs {name} ({r.stderr.strip()})")
+        worst = 0.0
+        for yaw, pitch, half in cameras:
+            a, b = os.path.join(tmp, "direct.png"), os.path.join(tmp, "packed.png")
+            render(photo, a, "--yaw", yaw, "--pitch", pitch, "--half-fov", half)
+            render(packed, b, "--yaw", yaw, "--pitch", pitch, "--half-fov", half)
+            worst = max(worst, mean_difference(a, b))
+        check(worst <= 1.0, f"{name} opened directly and packed draw the same frames (worst mean {worst:.3f})",
+              [("direct.png", Image.open(a)), ("packed.png", Image.open(b))])
+
+
+def against_v360(tmp):
+    photo = os.path.join(tmp, "plasma.jpg")
+    subprocess.run(["convert", "-size", "1024x512", "-seed", "3", "plasma:fractal", "-blur", "0x2", "-quality", "92",
+                    photo], check=True)
+    # A 4:3 frame: 90 degrees across is 73.74 degrees down.
+    for yaw, pitch in ((0, 0), (60, 20), (-120, -30), (170, 45)):
+        ours, theirs = os.path.join(tmp, "ours.png"), os.path.join(tmp, "v360.png")
+        render(photo, ours, "--yaw", str(yaw), "--pitch", str(-pitch), "--half-fov", "36.8699")
+        subprocess.run(["ffmpeg", "-v", "error", "-y", "-i", photo, "-vf",
+                        f"v360=input=e:output=flat:yaw={yaw}:pitch={pitch}:h_fov=90:v_fov=73.7398:w=320:h=240",
+                        theirs], check=True)
+        d = mean_difference(ours, theirs)
+        check(d <= 2.0, f"yaw {yaw}, {pitch} up: the same view as ffmpeg's v360 (mean difference {d:.2f})",
+              [(f"ours-{yaw}-{pitch}.png", Image.open(ours)), (f"v360-{yaw}-{pitch}.png", Image.open(theirs))])
+
+
+def main():
+    with tempfile.TemporaryDirectory(prefix="orvalen-photo-tools-") as tmp:
+        os.environ["XDG_CONFIG_HOME"] = os.path.join(tmp, "config")
+        for step in (opening_view, refusal, packed_and_direct, against_v360):
+            try:
+                step(tmp)
+            except Exception as e:  # a step that breaks is a failure, the others still run
+                check(False, f"{step.__name__}: {e}")
+    print(f"{len(failures)} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,216 @@
+// 360° photos on real Mesa: the textures the bands fill hold exactly what a
+// strip's faces would upload, every format and form looks where the world's
+// colours say, a partial photo leaves the rest black, a tilted one is drawn
+// level, the opening view comes from the metadata, and a picture that is no
+// panorama is refused as a failed load.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "document/CMOrvalenDoc.h"
+#include "document/PanoramaDecode.h"
+#include "document/SceneGeometry.h"
+#include "document/TextureUpload.h"
+#include "platform/image/Decoded.h"
+#include "support/GlContext.h"
+#include "support/RecordingMessages.h"
+#include "support/TestPictures.h"
+#include "support/TestRegistry.h"
+#include "view/FrameDrawing.h"
+
+using namespace orv::view;
+using namespace orv::document;
+
+namespace {
+
+constexpr int kW = 160, kH = 120;
+
+// The world the fixtures show (make_photo_fixtures.py): eight sectors of 45
+// degrees around the horizon, sector 0 ahead, numbered to the right.
+const uint8_t kSectors[8][3] = {{230, 40, 40},  {240, 150, 30},  {235, 225, 40},  {150, 60, 200},
+                                {40, 200, 210}, {240, 100, 200}, {120, 120, 120}, {250, 250, 250}};
+
+std::string Photo(const std::string& name) { return std::string(ORV_FIXTURE_DIR) + "/photos/" + name; }
+
+class PhotoLoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(orv::test::EnsureGlContext(kW, kH));
+        doc.SetUserMessages(&messages);
+    }
+    void TearDown() override {
+        if (HasFailure() && !lastFrame.empty()) {
+            std::printf("the last frame drawn: %s\n", orv::test::SaveGlFrame(lastFrame, kW, kH).c_str());
+        }
+        doc.ReleaseScene();
+    }
+
+    std::vector<uint8_t> Draw(const FrameCamera& camera) {
+        glViewport(0, 0, kW, kH);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        DrawFrame(&doc, camera, kW, kH);
+        glFinish();
+        std::vector<uint8_t> pixels(kW * kH * 4);
+        glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        lastFrame = pixels;
+        return pixels;
+    }
+
+    // The mean of a square of pixels around (x, y), y up from the bottom.
+    static std::vector<double> Mean(const std::vector<uint8_t>& frame, int x, int y, int radius = 3) {
+        std::vector<double> sum(3, 0);
+        int n = 0;
+        for (int j = y - radius; j <= y + radius; ++j) {
+            for (int i = x - radius; i <= x + radius; ++i, ++n) {
+                for (int c = 0; c < 3; ++c) sum[c] += frame[(size_t(j) * kW + i) * 4 + c];
+            }
+        }
+        for (double& s : sum) s /= n;
+        return sum;
+    }
+
+    static double MeanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        double sum = 0;
+        for (size_t i = 0; i < a.size(); ++i) sum += std::abs(int(a[i]) - int(b[i]));
+        return sum / double(a.size());
+    }
+
+    orv::test::TestRegistry registry;
+    orv::test::RecordingMessages messages;
+    CMOrvalenDoc doc;
+    std::vector<uint8_t> lastFrame;
+};
+
+std::vector<uint8_t> ReadLevel(GLuint texture, int level) {
+    GLint w = 0, h = 0;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h);
+    std::vector<uint8_t> pixels(size_t(w) * h * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, level, GL_BGRA_EXT, GL_UNSIGNED_BYTE, pixels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return pixels;
+}
+
+}  // namespace
+
+TEST_F(PhotoLoad, BandsFillTheTexturesAStripWould) {
+    // The same faces made whole into a strip and uploaded the way a strip's
+    // faces are: every level of every texture holds the same bytes.
+    ASSERT_TRUE(doc.LoadPanorama(Photo("levelled.jpg")));
+    ASSERT_TRUE(messages.shown.empty());
+    DecodedPanorama decoded = DecodePhotoFile(Photo("levelled.jpg"));
+    ASSERT_TRUE(decoded.photo);
+    const PreparedPhoto& photo = *decoded.photo;
+    const uint32_t side = photo.faceSide;
+    const CubeFaceMapper mapper({photo.pixels.get(), photo.width, photo.height, size_t(photo.width) * 4}, photo.layout,
+                                side);
+    orv::image::Image::Decoded strip;
+    strip.encodedSize = size_t(side) * side * 24;
+    ASSERT_TRUE(strip.AllocatePixels(6 * side, side));
+    for (int f = 0; f < 6; ++f) {
+        for (uint32_t row = 0; row < side; ++row) mapper.Row(f, row, strip.pixels.get() + (size_t(row) * 6 * side + size_t(f) * side) * 4);
+    }
+    orv::image::Image image(std::move(strip));
+    orv::image::Rect rects[6];
+    StripFaceRects(side, rects);
+    for (int f = 0; f < 6; ++f) {
+        SCOPED_TRACE("face " + std::to_string(f));
+        GLuint expected = 0;
+        UploadTextureWithMipmaps(image, rects[f], expected, true);
+        int levels = 0;
+        for (uint32_t s = side; s >= 1; s /= 2, ++levels) {
+            EXPECT_TRUE(ReadLevel(doc.m_faceTexture[f], levels) == ReadLevel(expected, levels)) << "level " << levels;
+        }
+        EXPECT_EQ(levels, 9);  // 256 down to 1
+        glDeleteTextures(1, &expected);
+    }
+}
+
+TEST_F(PhotoLoad, EachFormatLooksWhereTheWorldSays) {
+    for (const char* name : {"plain.jpg", "view_attribute.jpg", "view_element.png", "view_attribute.tif",
+                             "view_element.webp", "partial.jpg", "partial_scaled.webp", "levelled.jpg",
+                             "levelled.webp", "garbage_numbers.jpg", "hostile_deep.png", "hostile_entities.png"}) {
+        ASSERT_TRUE(doc.LoadPanorama(Photo(name)));
+        EXPECT_TRUE(messages.shown.empty()) << name;
+        for (int k = 0; k < 8; ++k) {
+            SCOPED_TRACE(std::string(name) + ", yaw " + std::to_string(45 * k));
+            const std::vector<double> centre = Mean(Draw({45.0 * k, 0, 20}), kW / 2, kH / 2);
+            for (int c = 0; c < 3; ++c) EXPECT_NEAR(centre[c], kSectors[k][c], 14) << "channel " << c;
+        }
+    }
+}
+
+TEST_F(PhotoLoad, APartialPhotoLeavesTheRestBlack) {
+    struct Case {
+        const char* name;
+        FrameCamera camera;
+        bool black;
+        int sector;
+    };
+    const Case cases[] = {
+        {"partial.png", {0, 0, 20}, false, 0},
+        {"partial.png", {0, -60, 20}, true, 0},   // 60 degrees up, above the sweep's 45
+        {"partial.png", {90, 60, 20}, true, 0},   // 60 degrees down
+        {"partial.tif", {270, 0, 20}, false, 6},
+        {"partial_quarter.png", {135, 0, 10}, false, 3},
+        {"partial_quarter.png", {0, 0, 20}, true, 0},
+        {"partial_quarter.png", {270, 0, 20}, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " at yaw " + std::to_string(c.camera.yaw) + ", pitch " +
+                     std::to_string(c.camera.pitch));
+        ASSERT_TRUE(doc.LoadPanorama(Photo(c.name)));
+        const std::vector<double> centre = Mean(Draw(c.camera), kW / 2, kH / 2);
+        for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(centre[ch], c.black ? 0 : kSectors[c.sector][ch], c.black ? 1 : 14);
+    }
+}
+
+TEST_F(PhotoLoad, ATiltedPhotoIsDrawnLevel) {
+    const FrameCamera cameras[] = {{0, 0, 30}, {90, -30, 30}, {200, 20, 40}, {315, 45, 25}};
+    for (const FrameCamera& camera : cameras) {
+        SCOPED_TRACE("yaw " + std::to_string(camera.yaw) + ", pitch " + std::to_string(camera.pitch));
+        ASSERT_TRUE(doc.LoadPanorama(Photo("plain.jpg")));
+        const std::vector<uint8_t> level = Draw(camera);
+        ASSERT_TRUE(doc.LoadPanorama(Photo("levelled.jpg")));
+        const std::vector<uint8_t> tilted = Draw(camera);
+        // The tilted photo's pixels lie elsewhere, so only the sectors' edges
+        // differ, by a few rows of blur.
+        EXPECT_LT(MeanDifference(level, tilted), 3.0);
+    }
+}
+
+TEST_F(PhotoLoad, TheOpeningViewAndTheRefusal) {
+    ASSERT_TRUE(doc.LoadPanorama(Photo("view_attribute.jpg")));
+    EXPECT_EQ(doc.Opening().yaw, 90);
+    EXPECT_EQ(doc.Opening().pitchUp, 20);
+    EXPECT_EQ(doc.Opening().horizontalFov, 100);
+    ASSERT_TRUE(doc.LoadPanorama(Photo("plain.jpg")));
+    EXPECT_EQ(doc.Opening().yaw, 0);
+    EXPECT_FALSE(doc.Opening().pitchUp);
+    EXPECT_FALSE(doc.Opening().horizontalFov);
+
+    // A picture that is no panorama ends as a failed load: its own message,
+    // the scene released, the opening view ahead again.
+    ASSERT_TRUE(doc.LoadPanorama(Photo("view_attribute.jpg")));
+    for (const char* name : {"not_panorama.jpg", "cylindrical.png"}) {
+        messages.shown.clear();
+        ASSERT_TRUE(doc.LoadPanorama(Photo(name)));
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0], "Das Bild\n" + Photo(name) + "\nist kein 360°-Panorama.");
+        EXPECT_EQ(doc.m_cubeList, 0u);
+        for (GLuint t : doc.m_faceTexture) EXPECT_EQ(t, 0u);
+        EXPECT_EQ(doc.Opening().yaw, 0);
+    }
+    // A photo's ending in capitals is a photo all the same; a file that is
+    // not there is a load that failed.
+    messages.shown.clear();
+    ASSERT_TRUE(doc.LoadPanorama(Photo("missing.JPG")));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0], "Das Panorama\n" + Photo("missing.JPG") + "\nkonnte nicht geladen werden!");
+}
