@@ -175,6 +175,19 @@ std::vector<fs::path> MimeappsLists() {
     return lists;
 }
 
+// Whether the program's desktop entry is installed system-wide (by its
+// package, or cmake --install), in a data folder the desktop reads.
+bool InstalledSystemWide() {
+    const char* value = std::getenv("XDG_DATA_DIRS");
+    std::istringstream dirs(value && *value ? value : "/usr/local/share:/usr/share");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        std::error_code error;
+        if (!dir.empty() && dir[0] == '/' && fs::exists(fs::path(dir) / "applications" / kDesktopId, error)) return true;
+    }
+    return false;
+}
+
 // mimeapps.list with our type's default added to its defaults, every other
 // line kept.
 std::string WithDefault(const std::string& existing) {
@@ -227,6 +240,16 @@ bool ExtensionOwnedByAnotherType(const std::string& extension) {
 
 bool ExportToDesktop(const DesktopExportInput& in) {
     const fs::path data = DataHome();
+    // An installed program's package has registered everything, and an entry
+    // of the user's under the same name would hide the installed one: the
+    // photo types it offers to open, whatever else it says. So the user's
+    // desktop is left as it is, but for such a copy from a run before the
+    // installation, which goes.
+    if (InstalledSystemWide()) {
+        std::error_code error;
+        fs::remove(data / "applications" / kDesktopId, error);
+        return !error;
+    }
     bool ok = true;
     ok &= WriteFileAtomically(data / "mime/packages/tessalycad-orvalen.xml", MimePackage(in));
     ok &= WriteFileAtomically(data / "applications" / kDesktopId, DesktopEntry(in));

@@ -4,7 +4,8 @@
 // and the program as the type's default in mimeapps.list where the desktop
 // names no default for the type yet; then the desktop's caches are refreshed
 // where their tools exist. Every file is written whole and renamed into
-// place; a failure leaves the program working.
+// place; a failure leaves the program working. Where the program's entry is
+// installed system-wide, nothing is written for the user.
 #pragma once
 
 #include <string>

@@ -4,7 +4,7 @@ driven with xdotool as a person acts, checked by screenshots and by the files
 the program writes. Keyboard focus after menus and dialogs, drops that do not
 block the file manager, a cleared view after a failed open, the window size
 on a scaled display, the splash at 16 and 24 bits, the user's default
-program, plus and minus on German and US layouts, full screen, the arrow and
+program, 360° photos beside another JPEG viewer, plus and minus on German and US layouts, full screen, the arrow and
 Home keys."""
 import os
 import re
@@ -262,6 +262,90 @@ def the_users_default_program(x, root):
     check(v.returncode == 0, f"and the entry is valid {v.stdout.strip()}")
 
 
+def gio_default(env, mime):
+    """What gio answers for a type: its default and the programs it knows."""
+    r = subprocess.run(["gio", "mime", mime], env=env, capture_output=True, text=True)
+    return r.stdout + r.stderr
+
+
+def photos_leave_the_jpeg_default_alone(x, root):
+    """A 360° photo opens from the command line and from the Open dialog;
+    with another JPEG viewer on the desktop, the program never becomes the
+    default for JPEG: not from the build tree (its own entry for the user),
+    nor installed (the package's entry, which offers it for photos)."""
+    photo = os.path.join(root, "Rundblick am See.jpg")
+    shutil.copy(os.path.join(SOURCE, "tests", "fixtures", "photos", "plain.jpg"), photo)
+    second = os.path.join(root, "tilted.JPG")
+    shutil.copy(os.path.join(SOURCE, "tests", "fixtures", "photos", "levelled.jpg"), second)
+    for installed in (False, True):
+        home = Home(root, "photo-installed" if installed else "photo")
+        system = os.path.join(home.dir, "system")
+        apps = os.path.join(system, "applications")
+        os.makedirs(apps)
+        with open(os.path.join(apps, "other-viewer.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Other Viewer\nExec=true %f\n"
+                    "MimeType=image/jpeg;image/png;\n")
+        if installed:
+            entry = open(os.path.join(SOURCE, "packaging", "orvalen.desktop.in")).read()
+            with open(os.path.join(apps, "tessalycad-orvalen.desktop"), "w") as f:
+                f.write(entry.replace("Exec=orvalen", "Exec=" + PROGRAM))
+        subprocess.run(["update-desktop-database", apps], check=True)
+        env = dict(os.environ, **home.env, XDG_DATA_DIRS=system + ":/usr/share")
+        mimeapps = os.path.join(home.env["XDG_CONFIG_HOME"], "mimeapps.list")
+        if not installed:  # a user who has run the program before
+            with open(mimeapps, "w") as f:
+                f.write("[Default Applications]\napplication/x-tessalycad-panorama=tessalycad-orvalen.desktop\n")
+        before = open(mimeapps, "rb").read() if os.path.exists(mimeapps) else None
+        jpeg_before = gio_default(env, "image/jpeg")
+        what = "installed" if installed else "from the build tree"
+        check("other-viewer.desktop" in jpeg_before.splitlines()[0], f"the other viewer is JPEG's default ({what})")
+
+        p, wid = start(x, home, photo, env={"XDG_DATA_DIRS": env["XDG_DATA_DIRS"]})
+        try:
+            check(name_of(x, wid) == f"Rundblick am See.jpg - {TITLE}", f"the photo's name is the title ({what})")
+            x.xdotool("windowsize", "--sync", wid, 640, 480)
+            settle(2.5)
+            shot = view(x, wid)
+            centre = shot.crop((shot.width // 2 - 20, shot.height // 2 - 20, shot.width // 2 + 20,
+                                shot.height // 2 + 20)).resize((1, 1)).getpixel((0, 0))
+            check(centre[0] > 180 and centre[1] < 90 and centre[2] < 90,
+                  f"the photo's centre, red, is ahead ({what}, {centre})", [("photo.png", shot)])
+            if not installed:
+                # The Open dialog takes a photo too; its ending may be in capitals.
+                x.xdotool("windowfocus", "--sync", wid)
+                x.xdotool("key", "ctrl+o")
+                dialog = x.wait_for_window("^Öffnen$")
+                x.xdotool("windowfocus", "--sync", dialog)
+                x.xdotool("type", "--delay", "5", second)
+                for _ in range(3):
+                    x.xdotool("key", "Return")
+                    end = time.time() + 3
+                    while time.time() < end and window_visible(x, "^Öffnen$"):
+                        time.sleep(0.1)
+                    if not window_visible(x, "^Öffnen$"):
+                        break
+                settle(2.5)
+                check(name_of(x, wid) == f"tilted.JPG - {TITLE}", "a photo opens from the Open dialog")
+                tilted = view(x, wid)
+                check(not differs(shot, tilted, (0, 0, tilted.width, tilted.height), 6.0),
+                      "and the tilted photo is shown level, as the plain one",
+                      [("plain.png", shot), ("tilted.png", tilted)])
+            x.xdotool("key", "Escape")
+            check(finish(p, x) == 0, f"the program ends normally ({what})")
+        finally:
+            p.kill()
+        after = open(mimeapps, "rb").read() if os.path.exists(mimeapps) else None
+        check(after == before, f"mimeapps.list is byte for byte as it was ({what})")
+        jpeg_after = gio_default(env, "image/jpeg")
+        check(jpeg_after == jpeg_before, f"gio answers the same for image/jpeg ({what}): {jpeg_after!r}")
+        user_entry = os.path.join(home.env["XDG_DATA_HOME"], "applications", "tessalycad-orvalen.desktop")
+        if installed:
+            check(not os.path.exists(user_entry), "installed, no entry of the user's hides the package's")
+            check("tessalycad-orvalen.desktop" in jpeg_after, "and gio offers the viewer for JPEG")
+        else:
+            check("image/" not in open(user_entry).read(), "the user's own entry lists no photo type")
+
+
 def plus_and_minus_on_layouts(x, root):
     """Zoom follows the plus and minus keys of the layout: a wide window shows
     the north face's edges, so zooming in shows more of its yellow."""
@@ -342,7 +426,7 @@ def full_screen_arrows_and_home(x, root):
 def main():
     root = tempfile.mkdtemp(prefix="orvalen-desktop-homes-")
     steps = [keys_reach_the_view, drop_does_not_block, size_on_a_scaled_display, the_users_default_program,
-             plus_and_minus_on_layouts, full_screen_arrows_and_home]
+             photos_leave_the_jpeg_default_alone, plus_and_minus_on_layouts, full_screen_arrows_and_home]
     with XSession(1600, 1200, window_manager=True) as x:
         for step in steps:
             try:

@@ -133,6 +133,31 @@ TEST(DesktopExport, TheDefaultIsSetOnlyWhereTheTypeHasNone) {
     unsetenv("XDG_DATA_DIRS");
 }
 
+TEST(DesktopExport, AnInstalledEntryIsNotHiddenByTheUsers) {
+    orv::test::TestRegistry t;
+    WaitForDesktopCacheRefresh();
+    const std::string system = t.Home().DataHome() + "/system";
+    setenv("XDG_DATA_DIRS", ("/nowhere:" + system).c_str(), 1);
+    const std::string user = t.Home().DataHome() + "/applications/tessalycad-orvalen.desktop";
+    const std::string mimeapps = t.Home().ConfigHome() + "/mimeapps.list";
+    // Not installed: the user's desktop gets the entry and the default.
+    ASSERT_TRUE(ExportToDesktop(SomeExport()));
+    WaitForDesktopCacheRefresh();
+    EXPECT_TRUE(std::filesystem::exists(user));
+    EXPECT_TRUE(std::filesystem::exists(mimeapps));
+    // Installed: the copy made before goes, and nothing else is touched.
+    orv::test::WriteFile(system + "/applications/tessalycad-orvalen.desktop", "[Desktop Entry]\n");
+    const std::string chosen = orv::test::ReadFile(mimeapps) + "[Added Associations]\nimage/jpeg=other.desktop;\n";
+    orv::test::WriteFile(mimeapps, chosen);
+    std::filesystem::remove_all(t.Home().DataHome() + "/mime");
+    ASSERT_TRUE(ExportToDesktop(SomeExport()));
+    WaitForDesktopCacheRefresh();
+    EXPECT_FALSE(std::filesystem::exists(user));
+    EXPECT_FALSE(std::filesystem::exists(t.Home().DataHome() + "/mime"));
+    EXPECT_EQ(orv::test::ReadFile(mimeapps), chosen);
+    unsetenv("XDG_DATA_DIRS");
+}
+
 TEST(DesktopExport, InstancesExportingAtOnceAllSucceed) {
     orv::test::TestRegistry t;
     // A child forked while the refresh thread of an earlier export runs would
