@@ -19,4 +19,6 @@ for b in "$build"/bench/bench_*; do
 done
 echo "== bench_startup"
 /usr/bin/python3 "$root/bench/bench_startup.py" "$build/app/orvalen" "$build/bench/bench_startup_floor" || status=1
+echo "== bench_photo"
+/usr/bin/python3 "$root/bench/bench_photo.py" "$build" || status=1
 exit $status
