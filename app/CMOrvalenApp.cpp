@@ -84,7 +84,8 @@ bool CMOrvalenApp::InitInstance() {
     // splash shows and the window and its GL context come up.
     const orv::appbase::CommandLineInfo info = orv::appbase::ParseCommandLine(Arguments());
     if (info.action == orv::appbase::CommandLineInfo::Action::FileOpen && !info.fileName.empty()) {
-        PanoramaPrefetch::Start(QFileInfo(QString::fromStdString(info.fileName)).absoluteFilePath().toStdString());
+        PanoramaPrefetch::Start(QFileInfo(QString::fromStdString(info.fileName)).absoluteFilePath().toStdString(),
+                                CMOrvalenDoc::CurrentStreamSettings());
     }
     m_platform->InitCommonControls();
     if (!m_platform->InitOle()) {

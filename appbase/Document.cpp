@@ -39,7 +39,7 @@ bool Document::OnOpenDocument(const std::string& path) {
 std::string Document::Title() const {
     if (m_pathName.empty()) return kUntitled;
     const size_t slash = m_pathName.find_last_of('/');
-    return slash == std::string::npos ? m_pathName : m_pathName.substr(slash + 1);
+    return (slash == std::string::npos ? m_pathName : m_pathName.substr(slash + 1)) + m_titleNote;
 }
 
 void Document::RemoveView(DocumentView* view) {

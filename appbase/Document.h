@@ -41,8 +41,10 @@ public:
 
     const std::string& PathName() const { return m_pathName; }
     void SetPathName(const std::string& path) { m_pathName = path; }
-    // The title: the file name of the path, or "Unbenannt" without one.
+    // The title: the file name of the path, or "Unbenannt" without one,
+    // then the note, if any (how the file is shown, when that matters).
     std::string Title() const;
+    void SetTitleNote(std::string note) { m_titleNote = std::move(note); }
 
     void AddView(DocumentView* view) { m_views.push_back(view); }
     void RemoveView(DocumentView* view);
@@ -55,6 +57,7 @@ public:
 
 private:
     std::string m_pathName;
+    std::string m_titleNote;
     std::vector<DocumentView*> m_views;
     UserMessages* m_messages;
     WaitCursor m_noWaitCursor;

@@ -72,8 +72,10 @@ int main(int argc, char** argv) {
     // The file decodes while the GL context comes up: with a second core,
     // most of the decoding then costs no time at all.
     std::future<DecodedPanorama> decoded =
-        std::async(std::launch::async, [path = options.input, decode = doc.PanoramaDecodeOptions()] {
-            return DecodePanorama(path, decode);
+        std::async(std::launch::async, [path = options.input] {
+            StreamSettings settings = CMOrvalenDoc::CurrentStreamSettings();
+            settings.firstLookPixels = UINT64_MAX;  // no one looks before the one frame
+            return OpenPanorama(path, settings);
         });
 
     orv::gl::HeadlessContext context;
@@ -94,9 +96,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orvalen-render: %s: %s\n", options.input.c_str(), panorama.reason.c_str());
         return 1;
     }
+    if (panorama.reducedBy > 1) {
+        std::fprintf(stderr, "orvalen-render: %s: reduced to 1/%u to fit the memory budget\n", options.input.c_str(),
+                     panorama.reducedBy);
+    }
     doc.BuildScene(panorama, options.input);
     if (panorama.status != DecodedPanorama::Status::Decoded) return 1;  // the message has been shown
     panorama = {};  // the decoded pixels are on the GPU side now
+    doc.FinishLoad();
+    if (doc.m_cubeList == 0) return 1;  // a load that failed on the way: said
     orv::process::TracePhase("loaded");
 
     glViewport(0, 0, options.width, options.height);

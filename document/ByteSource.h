@@ -21,6 +21,8 @@ public:
     virtual size_t Read(void* buffer, size_t count) = 0;
     // How many bytes lie between the position and the end, as far as known.
     virtual uint64_t Remaining() = 0;
+    // The position: bytes read so far.
+    virtual uint64_t Position() const = 0;
 };
 
 // A file opened for reading only; the file is never written.
@@ -35,6 +37,8 @@ public:
     void Close();
     size_t Read(void* buffer, size_t count) override;
     uint64_t Remaining() override;
+    uint64_t Position() const override { return m_position; }
+    int Descriptor() const { return m_fd; }
 
 private:
     int m_fd = -1;
@@ -47,7 +51,7 @@ public:
     MemoryByteSource(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
     size_t Read(void* buffer, size_t count) override;
     uint64_t Remaining() override { return m_size - m_position; }
-    size_t Position() const { return m_position; }
+    uint64_t Position() const override { return m_position; }
 
 private:
     const uint8_t* m_data;

@@ -4,6 +4,7 @@
 #include "appbase/UserMessages.h"
 
 #include "document/FaceTextures.h"
+#include "document/PanoramaLoad.h"
 #include "document/PanoramaKind.h"
 #include "document/PanoramaPrefetch.h"
 #include "document/PanoramaView.h"
@@ -15,13 +16,26 @@
 
 namespace orv::document {
 
+CMOrvalenDoc::CMOrvalenDoc() = default;
+
+CMOrvalenDoc::~CMOrvalenDoc() = default;
+
 bool CMOrvalenDoc::OnOpenDocument(const std::string& path) {
     if (!Document::OnOpenDocument(path)) return false;  // the shell has said why
-    Cursor().BeginWaitCursor();
+    // The wait cursor shows until the panorama does: a load that goes on
+    // beside the window ends it when its faces can first be drawn.
+    ShowWaitCursor(true);
     LoadPanorama(path);  // an ending that selects no loader leaves the scene as it was
-    Cursor().EndWaitCursor();
+    if (!Loading()) ShowWaitCursor(false);
     StartView();
     return true;
+}
+
+void CMOrvalenDoc::ShowWaitCursor(bool shown) {
+    if (shown == m_waitCursorShown) return;
+    m_waitCursorShown = shown;
+    if (shown) Cursor().BeginWaitCursor();
+    else Cursor().EndWaitCursor();
 }
 
 void CMOrvalenDoc::OnCloseDocument() {
@@ -36,6 +50,12 @@ void CMOrvalenDoc::StartView() {
 }
 
 void CMOrvalenDoc::ReleaseScene() {
+    if (m_load) {
+        m_load->Release();
+        m_load.reset();  // its workers stop here
+    }
+    m_loading = false;
+    ShowWaitCursor(false);
     if (m_cubeList != 0) {
         glDeleteLists(m_cubeList, 1);
         m_cubeList = 0;
@@ -60,7 +80,9 @@ bool CMOrvalenDoc::LoadPanorama(const std::string& path) {
     // A decode started ahead for this path (see PanoramaPrefetch) is used
     // as it is; otherwise the file is decoded now.
     std::optional<DecodedPanorama> prefetched = PanoramaPrefetch::Take(path);
-    DecodedPanorama decoded = prefetched ? std::move(*prefetched) : DecodePanorama(path, PanoramaDecodeOptions());
+    DecodedPanorama decoded = prefetched ? std::move(*prefetched)
+                              : m_faceSideLimit ? DecodePanorama(path, PanoramaDecodeOptions())
+                                                : OpenPanorama(path, CurrentStreamSettings());
     orv::process::TracePhase("decoded");
     if (decoded.status == DecodedPanorama::Status::NoLoader) return false;
     BuildScene(decoded, path);
@@ -83,23 +105,37 @@ void CMOrvalenDoc::LoadContainerFrom(ByteSource& source, const std::string& path
     BuildScene(decoded, path);
 }
 
+StreamSettings CMOrvalenDoc::CurrentStreamSettings() {
+    StreamSettings settings;
+    settings.mipmaps = MipmapsPreferred();
+    return settings;
+}
+
 void CMOrvalenDoc::BuildScene(DecodedPanorama& decoded, const std::string& path) {
     ReleaseScene();
     m_openingView = {};
+    SetTitleNote("");
     if (decoded.status == DecodedPanorama::Status::NotPanorama) {
         Messages().ShowWarning(orv::strings::Format(orv::strings::kNotAPanorama, path));
         return;
     }
-    if (decoded.status != DecodedPanorama::Status::Decoded || (!decoded.strip && !decoded.photo)) {
+    if (decoded.status != DecodedPanorama::Status::Decoded || (!decoded.strip && !decoded.photo && !decoded.streamed)) {
         // The overlay flag keeps its value; with no overlay list it draws
         // nothing.
         ReportLoadFailure(path);
         return;
     }
     m_openingView = decoded.opening;
+    if (decoded.reducedBy > 1) SetTitleNote(orv::strings::Format(orv::strings::kReducedNote, "1/" + std::to_string(decoded.reducedBy)));
     if (decoded.photo) {
-        BuildPhotoCube(std::move(decoded.photo));
         m_hasOverlay = false;  // a photo carries none
+        StartLoad(StreamPhotoFaces(std::move(decoded.photo), MipmapsPreferred()), path);
+        return;
+    }
+    if (decoded.streamed) {
+        m_hasOverlay = decoded.overlay != nullptr;
+        if (m_hasOverlay) BuildOverlay(*decoded.overlay, decoded.placement);
+        StartLoad(std::move(decoded.streamed), path);
         return;
     }
     BuildCube(*decoded.strip);
@@ -111,10 +147,46 @@ void CMOrvalenDoc::ReportLoadFailure(const std::string& path) {
     Messages().ShowWarning(orv::strings::Format(orv::strings::kPanoramaNotLoaded, path));
 }
 
-void CMOrvalenDoc::BuildPhotoCube(std::unique_ptr<PreparedPhoto> photo) {
-    const std::unique_ptr<FaceStream> faces = MakePhotoFaceStream(std::move(photo), MipmapsPreferred());
-    UploadFaceStream(*faces, m_faceTexture);
-    m_cubeList = CompileCubeList(m_faceTexture);
+void CMOrvalenDoc::StartLoad(std::unique_ptr<StreamedFaces> faces, const std::string& path) {
+    const uint32_t side = faces->FaceSide();
+    m_load = std::make_unique<PanoramaLoad>(std::move(faces), MaxTextureSide(), m_faceTexture);
+    m_loading = true;
+    m_loadPath = path;
+    const FaceTiling& tiling = m_load->Tiling();
+    const std::string placed = "faces " + std::to_string(side) + " tiles " + std::to_string(tiling.across) + "x" +
+                               std::to_string(tiling.across);
+    orv::process::TracePhase(placed.c_str());
+    if (auto* view = dynamic_cast<PanoramaView*>(FirstView())) view->LoadStarted();
+}
+
+CMOrvalenDoc::LoadStep CMOrvalenDoc::ContinueLoad(int milliseconds) {
+    if (!Loading()) return LoadStep::Done;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    switch (m_load->Continue(m_faceTexture, until)) {
+        case PanoramaLoad::Progress::Loading:
+            return LoadStep::Loading;
+        case PanoramaLoad::Progress::FirstLook:
+            m_cubeList = m_load->CompileCube(m_faceTexture);
+            ShowWaitCursor(false);
+            return LoadStep::Shown;
+        case PanoramaLoad::Progress::Complete:
+            if (m_cubeList == 0) m_cubeList = m_load->CompileCube(m_faceTexture);
+            m_loading = false;
+            ShowWaitCursor(false);
+            return LoadStep::Done;
+        case PanoramaLoad::Progress::Failed:
+            break;
+    }
+    // Whatever was shown goes: the state of any failed load.
+    ReleaseScene();
+    m_openingView = {};
+    ReportLoadFailure(m_loadPath);
+    return LoadStep::Done;
+}
+
+void CMOrvalenDoc::FinishLoad() {
+    while (ContinueLoad(100) != LoadStep::Done) {
+    }
 }
 
 orv::image::DecodeOptions CMOrvalenDoc::PanoramaDecodeOptions() const {
@@ -124,6 +196,8 @@ orv::image::DecodeOptions CMOrvalenDoc::PanoramaDecodeOptions() const {
 }
 
 void CMOrvalenDoc::BuildCube(orv::image::Image& panorama) {
+    const std::string placed = "faces " + std::to_string(panorama.Height()) + " tiles 1x1";
+    orv::process::TracePhase(placed.c_str());
     orv::image::Rect rects[6];
     StripFaceRects(panorama.Height(), rects);
     UploadFaces(panorama, rects, m_faceTexture);

@@ -8,6 +8,7 @@
 #include <GL/gl.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "document/OverlayDescription.h"
@@ -18,10 +19,12 @@
 namespace orv::document {
 
 class ByteSource;
+class PanoramaLoad;
 
 class CMOrvalenDoc : public orv::appbase::Document {
 public:
-    CMOrvalenDoc() = default;
+    CMOrvalenDoc();
+    ~CMOrvalenDoc() override;
 
     // The shell's new-document step only: a loaded scene stays on screen.
     bool OnNewDocument() override { return Document::OnNewDocument(); }
@@ -36,16 +39,34 @@ public:
     // panorama view.
     void StartView();
 
-    // Deletes the scene's lists and textures and sets their ids to 0. The
-    // overlay flag and placement stay as they are.
+    // Deletes the scene's lists and textures and sets their ids to 0,
+    // stopping a load that runs. The overlay flag and placement stay as
+    // they are.
     void ReleaseScene();
 
-    // Opening in two steps: DecodePanorama (any thread, no GL), then the
-    // build step here on the context's thread. It releases the old scene,
-    // and either reports the failure (the overlay flag and placement keep
-    // their values) or uploads the faces, compiles the cube and, when the
-    // file carries one, the overlay.
+    // Opening in two steps: OpenPanorama or DecodePanorama (any thread, no
+    // GL), then the build step here on the context's thread. It releases the
+    // old scene, and either reports the failure (the overlay flag and
+    // placement keep their values) or uploads the faces, compiles the cube
+    // and, when the file carries one, the overlay. Faces that stream (a
+    // large strip, a photo) go on loading after it returns: see
+    // ContinueLoad.
     void BuildScene(DecodedPanorama& decoded, const std::string& path);
+
+    // A load that goes on beside the window: its textures fill as the bands
+    // arrive, ContinueLoad at a time. The view calls it while Loading(); a
+    // program without a window, FinishLoad. A load that fails is reported
+    // then, and its scene released.
+    enum class LoadStep {
+        Loading,  // more to come
+        Shown,    // the faces can be drawn now (a first look, or all of it)
+        Done,     // the load is over, at full size or failed
+    };
+    bool Loading() const { return m_load != nullptr && m_loading; }
+    LoadStep ContinueLoad(int milliseconds);
+    void FinishLoad();
+    // How panoramas are streamed: the preferences and the machine's memory.
+    static StreamSettings CurrentStreamSettings();
 
     // Where the view opens on the panorama shown, and where Home returns to.
     const OpeningView& Opening() const { return m_openingView; }
@@ -88,12 +109,16 @@ private:
     // compiles its list with the opacity.
     void BuildOverlay(orv::image::Image& overlay, const OverlayDescription& placement);
     void ReportLoadFailure(const std::string& path);
-    // Makes the faces of a 360° photo and sends them to their textures as
-    // they are made, then compiles the cube.
-    void BuildPhotoCube(std::unique_ptr<PreparedPhoto> photo);
+    // Starts filling the faces' textures from the workers' bands.
+    void StartLoad(std::unique_ptr<StreamedFaces> faces, const std::string& path);
+    void ShowWaitCursor(bool shown);
 
     uint32_t m_faceSideLimit = 0;
     OpeningView m_openingView;
+    std::unique_ptr<PanoramaLoad> m_load;  // the last streamed load; its tiles live with it
+    bool m_loading = false;
+    std::string m_loadPath;
+    bool m_waitCursorShown = false;
 };
 
 }  // namespace orv::document

@@ -25,7 +25,6 @@ DecodedPanorama DecodeContainer(ByteSource& source, const orv::image::DecodeOpti
 
 DecodedPanorama DecodeContainerRecords(const ContainerRecords& records, const orv::image::DecodeOptions& options) {
     // Only a missing or broken panorama image makes the load fail.
-    const std::unique_ptr<OverlayRecord>& overlay = records.overlay;
     const std::unique_ptr<PanoramaRecord>& panorama = records.panorama;
 
     DecodedPanorama result;
@@ -43,7 +42,12 @@ DecodedPanorama DecodeContainerRecords(const ContainerRecords& records, const or
         return result;
     }
     result.status = DecodedPanorama::Status::Decoded;
+    DecodeContainerOverlay(records, result);
+    return result;
+}
 
+void DecodeContainerOverlay(const ContainerRecords& records, DecodedPanorama& result) {
+    const std::unique_ptr<OverlayRecord>& overlay = records.overlay;
     const std::vector<uint8_t>& overlayBytes = overlay->Image.Payload;
     if (!overlayBytes.empty()) {
         auto image = Image::FromMemory(overlayBytes.data(), overlayBytes.size());
@@ -57,7 +61,6 @@ DecodedPanorama DecodeContainerRecords(const ContainerRecords& records, const or
             result.overlay = std::move(image);
         }
     }
-    return result;
 }
 
 }  // namespace orv::document

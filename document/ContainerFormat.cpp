@@ -27,7 +27,7 @@ void ReadField(ByteSource& source, T& field) {
     }
 }
 
-void ReadBlock(ByteSource& source, DataBlock& block) {
+void ReadBlock(ByteSource& source, DataBlock& block, bool leavePayload = false) {
     ReadField(source, block.Word1);
     ReadField(source, block.Word2);
     ReadField(source, block.Bytes3);
@@ -36,6 +36,9 @@ void ReadBlock(ByteSource& source, DataBlock& block) {
     if (block.Length == 0) return;
     // Only what the file still holds is allocated and read.
     const size_t present = static_cast<size_t>(std::min<uint64_t>(block.Length, source.Remaining()));
+    block.PayloadOffset = source.Position();
+    block.PayloadPresent = present;
+    if (leavePayload) return;
     // A failed allocation (bad_alloc) or a read error (ReadError) leaves the
     // block with its declared Length and no payload: nothing half-read is
     // ever decoded.
@@ -85,7 +88,9 @@ bool ReadOverlayRecord(ByteSource& source, OverlayRecord& record) {
     });
 }
 
-bool ReadPanoramaRecord(ByteSource& source, PanoramaRecord& record) {
+namespace {
+
+bool ReadPanorama(ByteSource& source, PanoramaRecord& record, bool leaveStrip) {
     return Guarded([&] {
         ReadField(source, record.Value1);
         ReadField(source, record.Bytes200);
@@ -98,17 +103,29 @@ bool ReadPanoramaRecord(ByteSource& source, PanoramaRecord& record) {
         }
         ReadField(source, record.Bytes1024);
         ReadBlock(source, record.ExtraBlock);
-        ReadBlock(source, record.ImageBlock);
+        ReadBlock(source, record.ImageBlock, leaveStrip);
     });
 }
 
-ContainerRecords ReadContainer(ByteSource& source) {
+}  // namespace
+
+bool ReadPanoramaRecord(ByteSource& source, PanoramaRecord& record) { return ReadPanorama(source, record, false); }
+
+namespace {
+
+ContainerRecords Read(ByteSource& source, bool leaveStrip) {
     ContainerRecords records;
     ReadContainerHeader(source, *records.header);
     ReadDataBlock(source, *records.leading);
     ReadOverlayRecord(source, *records.overlay);
-    ReadPanoramaRecord(source, *records.panorama);
+    ReadPanorama(source, *records.panorama, leaveStrip);
     return records;
 }
+
+}  // namespace
+
+ContainerRecords ReadContainer(ByteSource& source) { return Read(source, false); }
+
+ContainerRecords ReadContainerLeavingStrip(ByteSource& source) { return Read(source, true); }
 
 }  // namespace orv::document

@@ -30,6 +30,10 @@ struct DataBlock {
     uint8_t Bytes3[3] = {0, 0, 0};
     uint32_t Length = 0;
     std::vector<uint8_t> Payload;  // the bytes of the payload that were present
+    // Where the payload lies in the file and how much of it the file holds:
+    // for a payload left unread (ReadContainerLeavingStrip).
+    uint64_t PayloadOffset = 0;
+    uint64_t PayloadPresent = 0;
 };
 
 struct ContainerHeader {
@@ -85,5 +89,9 @@ struct ContainerRecords {
     std::unique_ptr<PanoramaRecord> panorama = std::make_unique<PanoramaRecord>();
 };
 ContainerRecords ReadContainer(ByteSource& source);
+// The same, but the strip's payload (the panorama image, the last thing in
+// the file) is not read: only where it lies is noted, for a decoder that
+// reads it from the file as it goes.
+ContainerRecords ReadContainerLeavingStrip(ByteSource& source);
 
 }  // namespace orv::document

@@ -11,9 +11,9 @@ bool BandQueue::Push(FaceBand&& band) {
     return true;
 }
 
-bool BandQueue::Pop(FaceBand* band, bool wait) {
+bool BandQueue::Pop(FaceBand* band, std::chrono::milliseconds wait) {
     std::unique_lock lock(m_mutex);
-    if (wait) m_changed.wait(lock, [&] { return m_cancelled || m_closed || !m_bands.empty(); });
+    if (wait.count() > 0) m_changed.wait_for(lock, wait, [&] { return m_cancelled || m_closed || !m_bands.empty(); });
     if (m_bands.empty()) return false;
     *band = std::move(m_bands.front());
     m_bands.pop_front();

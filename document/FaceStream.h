@@ -4,11 +4,13 @@
 // when the uploading thread is busy elsewhere.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "document/FaceBand.h"
@@ -21,15 +23,20 @@ public:
     // The faces' side in pixels, and whether the bands carry mip levels.
     virtual uint32_t Side() const = 0;
     virtual bool Mipmaps() const = 0;
-    // Moves the next finished band into *band. With wait set it waits for
-    // one; false once every band has been taken, or at once when none is
-    // ready and wait is not set.
-    virtual bool Next(FaceBand* band, bool wait) = 0;
-    // Whether every band has been taken.
+    // Moves the next finished band into *band, waiting up to wait for one;
+    // false when none came, and once every band has been taken.
+    virtual bool Next(FaceBand* band, std::chrono::milliseconds wait) = 0;
+    // Whether every band has been taken (or the stream stopped).
     virtual bool Done() const = 0;
     // Hands an uploaded band's memory back for the next band.
     virtual void Recycle(FaceBand&& band) = 0;
+    // Whether the stream stopped on broken data, and why.
+    virtual bool Failed() const { return false; }
+    virtual std::string Failure() const { return {}; }
 };
+
+// Waiting for a band without end.
+constexpr std::chrono::milliseconds kWaitForever = std::chrono::hours(24 * 365);
 
 // The bounded queue between the workers and the uploading thread.
 class BandQueue {
@@ -40,7 +47,7 @@ public:
     // dropped, and the worker should stop).
     bool Push(FaceBand&& band);
     // The next band; see FaceStream::Next.
-    bool Pop(FaceBand* band, bool wait);
+    bool Pop(FaceBand* band, std::chrono::milliseconds wait);
     // Every band has been pushed.
     void Close();
     // The consumer gives up: waiting workers wake and their pushes fail.

@@ -1,26 +1,55 @@
-// Face textures filled band by band (FaceBand) instead of from a whole
+// The faces' textures filled band by band (FaceBand) instead of from a whole
 // decoded strip: each is made empty at its full size with every level it
-// will have, then the bands' rows go into it as they arrive. Needs the view's
-// rendering context current.
+// will have, then the bands' rows go into it as they arrive. A face larger
+// than a texture may be goes into tiles (FaceTiling). Until the rows of the
+// full size are in, the textures can be told to show only a coarser level
+// that is complete. Needs the view's rendering context current.
 #pragma once
 
 #include <GL/gl.h>
 
 #include <cstdint>
+#include <vector>
 
+#include "document/FaceBand.h"
 #include "document/FaceStream.h"
+#include "document/FaceTiling.h"
 
 namespace orv::document {
 
-// Six textures of side x side pixels (with their mip levels when mipmaps is
-// set), their contents undefined until the bands are in, into ids. Texture 0
-// is bound afterwards.
-void CreateFaceTextures(uint32_t side, bool mipmaps, GLuint (&ids)[6]);
+class FaceTextureSet {
+public:
+    FaceTextureSet() = default;
+    ~FaceTextureSet() = default;  // the textures live on until Release: the GL context may be gone
+    FaceTextureSet(const FaceTextureSet&) = delete;
+    FaceTextureSet& operator=(const FaceTextureSet&) = delete;
 
-// The band's rows of every level it carries, into its face's texture.
-void UploadFaceBand(const FaceBand& band, const GLuint (&ids)[6]);
+    // Makes the textures of the faces present (bit f of faces) with the
+    // tiling's sizes, their levels down to 1 x 1 with mipmaps (else down to
+    // lowestLevel, for a coarse look), showing from shownLevel on. A whole
+    // face's texture id goes to wholeIds[f] (the document's own), tiles are
+    // kept here. Texture 0 is bound afterwards.
+    void Create(const FaceTiling& tiling, unsigned faces, bool mipmaps, int lowestLevel, int shownLevel,
+                GLuint (&wholeIds)[6]);
+    // The band's rows of every level it carries, into its faces' textures.
+    void Upload(const FaceBand& band, const GLuint (&wholeIds)[6]);
+    // From which level on the textures are sampled.
+    void ShowFrom(int level, const GLuint (&wholeIds)[6]);
+    // The cube of tiles, as CompileCubeList makes the cube of whole faces.
+    GLuint CompileTiledCube() const;
+    // Deletes the tiles' textures (the whole faces' are the document's).
+    void Release();
 
-// Creates the textures for the stream's faces and uploads every band as it
+    const FaceTiling& Tiling() const { return m_tiling; }
+
+private:
+    void UploadLevel(const FaceBandLevel& level, GLuint texture, const FaceTile& tile);
+
+    FaceTiling m_tiling;
+    std::vector<GLuint> m_tiles[6];  // row by row, as the tiling's
+};
+
+// Creates whole textures for the stream's faces and uploads every band as it
 // comes, until the stream has no more.
 void UploadFaceStream(FaceStream& stream, GLuint (&ids)[6]);
 

@@ -3,7 +3,34 @@
 #include <algorithm>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orv::document {
+namespace {
+
+#if defined(__SSE2__)
+// Four pixels of the level below from two rows of eight: each channel of
+// each 2 x 2 block summed in 16 bits, then (sum + 2) / 4, as below.
+void HalveFour(const uint8_t* a, const uint8_t* b, uint8_t* out) {
+    const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
+    __m128i result[2];
+    for (int half = 0; half < 2; ++half) {
+        const __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16 * half));
+        const __m128i bottom = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * half));
+        // Pixels 0 and 1, and 2 and 3, of this half, top and bottom added.
+        const __m128i low = _mm_add_epi16(_mm_unpacklo_epi8(top, zero), _mm_unpacklo_epi8(bottom, zero));
+        const __m128i high = _mm_add_epi16(_mm_unpackhi_epi8(top, zero), _mm_unpackhi_epi8(bottom, zero));
+        // Side by side added: each 64-bit half's pixel plus its neighbour.
+        const __m128i pairs = _mm_add_epi16(_mm_unpacklo_epi64(low, high), _mm_unpackhi_epi64(low, high));
+        result[half] = _mm_srli_epi16(_mm_add_epi16(pairs, two), 2);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(result[0], result[1]));
+}
+#endif
+
+}  // namespace
 
 void HalveLevel(const uint8_t* src, uint32_t width, uint32_t height, size_t srcStride, uint8_t* dst,
                 uint32_t rowBegin, uint32_t rowEnd) {
@@ -14,7 +41,11 @@ void HalveLevel(const uint8_t* src, uint32_t width, uint32_t height, size_t srcS
         if (width > 1 && height > 1) {
             const uint8_t* a = src + size_t{2 * y} * srcStride;
             const uint8_t* b = a + srcStride;
-            for (uint32_t x = 0; x < dstWidth; ++x, a += 8, b += 8, out += 4) {
+            uint32_t x = 0;
+#if defined(__SSE2__)
+            for (; x + 4 <= dstWidth; x += 4, a += 32, b += 32, out += 16) HalveFour(a, b, out);
+#endif
+            for (; x < dstWidth; ++x, a += 8, b += 8, out += 4) {
                 for (int c = 0; c < 4; ++c) out[c] = static_cast<uint8_t>((a[c] + a[c + 4] + b[c] + b[c + 4] + 2) >> 2);
             }
         } else if (width > 1) {  // one row: pairs side by side

@@ -11,6 +11,7 @@
 #include "document/OverlayDescription.h"
 #include "document/PhotoFaces.h"
 #include "document/PhotoSphere.h"
+#include "document/StripFaces.h"
 #include "platform/image/Image.h"
 
 namespace orv::document {
@@ -39,9 +40,20 @@ struct DecodedPanorama {
     // (a panorama file's view opens ahead).
     std::unique_ptr<PreparedPhoto> photo;
     OpeningView opening;
+    // A strip streamed to its textures instead of decoded whole, its
+    // workers running; and the denominator it was reduced by to fit the
+    // memory budget (1: full size).
+    std::unique_ptr<StreamedFaces> streamed;
+    uint32_t reducedBy = 1;
 };
 
-// By the path's ending: ".orvp" a strip image, ".orvp2" a container, a
+// The viewer's road, by the path's ending: a strip (".orvp", or a
+// container's) that decodes by rows streams to its textures, reduced to fit
+// the memory budget (StripFaces.h); a 360° photo is made ready for its
+// faces; anything else decodes whole, as below.
+DecodedPanorama OpenPanorama(const std::string& path, const StreamSettings& settings);
+
+// Whole, by the path's ending: ".orvp" a strip image, ".orvp2" a container, a
 // photo's ending a 360° photo (see PanoramaKind.h).
 DecodedPanorama DecodePanorama(const std::string& path, const orv::image::DecodeOptions& options = {});
 
@@ -64,5 +76,10 @@ DecodedPanorama DecodeContainerFile(const std::string& path, const orv::image::D
 DecodedPanorama DecodeContainer(ByteSource& source, const orv::image::DecodeOptions& options = {});
 // The same from records read already.
 DecodedPanorama DecodeContainerRecords(const ContainerRecords& records, const orv::image::DecodeOptions& options = {});
+// The container's overlay and its placement into result.
+void DecodeContainerOverlay(const ContainerRecords& records, DecodedPanorama& result);
+// A container on the viewer's road: its strip streamed when it can be (see
+// OpenPanorama).
+DecodedPanorama OpenContainerFile(const std::string& path, const StreamSettings& settings);
 
 }  // namespace orv::document

@@ -24,14 +24,14 @@ std::shared_ptr<Pending> g_pending;
 
 namespace PanoramaPrefetch {
 
-void Start(const std::string& path, const orv::image::DecodeOptions& options) {
+void Start(const std::string& path, const StreamSettings& settings) {
     auto pending = std::make_shared<Pending>();
     pending->path = path;
     try {
         // Detached: a program closed while the file still decodes ends at
         // once; the thread holds what it works on.
-        std::thread([pending, options] {
-            DecodedPanorama result = DecodePanorama(pending->path, options);
+        std::thread([pending, settings] {
+            DecodedPanorama result = OpenPanorama(pending->path, settings);
             std::lock_guard lock(pending->mutex);
             pending->result = std::move(result);
             pending->done = true;

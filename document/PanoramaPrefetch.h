@@ -13,9 +13,10 @@ namespace orv::document {
 
 namespace PanoramaPrefetch {
 
-// Starts decoding path (absolute, as the open will name it). A decode
-// started earlier and not taken is given up.
-void Start(const std::string& path, const orv::image::DecodeOptions& options = {});
+// Starts opening path (absolute, as the open will name it) as OpenPanorama
+// does: a strip's workers then decode into their queue until the open takes
+// it. A decode started earlier and not taken is given up.
+void Start(const std::string& path, const StreamSettings& settings);
 
 // The decode started for path, once it has ended; nothing when none was
 // started for it (then the caller decodes itself).

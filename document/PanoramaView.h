@@ -12,6 +12,9 @@ public:
     virtual void StartView() = 0;
     // Makes the view's rendering context current (it normally is).
     virtual void MakeContextCurrent() {}
+    // A load has started that goes on beside the window: the view keeps
+    // calling the document's ContinueLoad until it is over.
+    virtual void LoadStarted() {}
 };
 
 }  // namespace orv::document

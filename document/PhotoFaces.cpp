@@ -28,7 +28,7 @@ public:
 
     uint32_t Side() const override { return m_maker.Side(); }
     bool Mipmaps() const override { return m_maker.Mipmaps(); }
-    bool Next(FaceBand* band, bool wait) override { return m_queue.Pop(band, wait); }
+    bool Next(FaceBand* band, std::chrono::milliseconds wait) override { return m_queue.Pop(band, wait); }
     bool Done() const override { return m_queue.Drained(); }
     void Recycle(FaceBand&& band) override { m_queue.Recycle(std::move(band)); }
 
@@ -59,7 +59,26 @@ private:
     std::vector<std::thread> m_workers;
 };
 
+class PhotoFaces : public StreamedFaces {
+public:
+    PhotoFaces(std::unique_ptr<PreparedPhoto> photo, bool mipmaps, unsigned threads)
+        : m_side(photo->faceSide), m_stream(MakePhotoFaceStream(std::move(photo), mipmaps, threads)) {}
+    uint32_t FaceSide() const override { return m_side; }
+    unsigned Faces() const override { return 0x3F; }
+    FaceStream& Full() override { return *m_stream; }
+    bool Failed() const override { return false; }
+    std::string Failure() const override { return {}; }
+
+private:
+    uint32_t m_side;
+    std::unique_ptr<FaceStream> m_stream;
+};
+
 }  // namespace
+
+std::unique_ptr<StreamedFaces> StreamPhotoFaces(std::unique_ptr<PreparedPhoto> photo, bool mipmaps, unsigned threads) {
+    return std::make_unique<PhotoFaces>(std::move(photo), mipmaps, threads);
+}
 
 std::unique_ptr<FaceStream> MakePhotoFaceStream(std::unique_ptr<PreparedPhoto> photo, bool mipmaps,
                                                 unsigned threads) {

@@ -8,6 +8,7 @@
 
 #include "document/CubeFromEquirect.h"
 #include "document/FaceStream.h"
+#include "document/StreamedFaces.h"
 #include "platform/image/PixelBuffer.h"
 
 namespace orv::document {
@@ -29,6 +30,9 @@ constexpr uint32_t kMaxPhotoFace = 8192;
 // Faces of prepared->faceSide pixels from the photo, made on threads
 // threads (0: one per core) as the stream is read.
 std::unique_ptr<FaceStream> MakePhotoFaceStream(std::unique_ptr<PreparedPhoto> photo, bool mipmaps,
+                                                unsigned threads = 0);
+// The same, as the faces a load uploads.
+std::unique_ptr<StreamedFaces> StreamPhotoFaces(std::unique_ptr<PreparedPhoto> photo, bool mipmaps,
                                                 unsigned threads = 0);
 
 }  // namespace orv::document

@@ -50,6 +50,10 @@ bool Compress(jpeg_compress_struct* cinfo, JpegErrors* err, MemoryDestination* d
     cinfo->in_color_space = JCS_EXT_BGRA;
     jpeg_set_defaults(cinfo);
     jpeg_set_quality(cinfo, quality, TRUE);
+    // A restart marker after every row of MCUs: the viewer cuts the file
+    // there and decodes its parts on several cores. The pixels are the same,
+    // the file a few bytes per row larger.
+    cinfo->restart_in_rows = 1;
     jpeg_start_compress(cinfo, TRUE);
     WriteOverlayMarkers(cinfo, overlay, exif);
     JSAMPROW rows[16];
@@ -74,6 +78,7 @@ bool Transcode(jpeg_decompress_struct* in, jpeg_compress_struct* out, JpegErrors
     jvirt_barray_ptr* coefficients = jpeg_read_coefficients(in);
     jpeg_mem_dest(out, &dest->bytes, &dest->size);
     jpeg_copy_critical_parameters(in, out);
+    out->restart_in_rows = 1;  // as a strip made afresh has them
     jpeg_write_coefficients(out, coefficients);
     WriteOverlayMarkers(out, overlay, exif);
     jpeg_finish_compress(out);

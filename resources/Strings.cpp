@@ -18,6 +18,8 @@ std::string_view Text(int id) {
                    "Version vorliegen.";
         case kNotAPanorama:
             return "Das Bild\n%s\nist kein 360°-Panorama.";
+        case kReducedNote:
+            return " (verkleinert auf %s)";
         default:
             return {};
     }

@@ -15,6 +15,10 @@ constexpr int kOleFailed = 132;
 // A picture opened as a 360° photo that is none.
 constexpr int kNotAPanorama = 133;
 
+// After the file name in the title when a panorama was reduced to fit the
+// memory (%s the fraction, "1/2").
+constexpr int kReducedNote = 134;
+
 // The Open dialog's choice for 360° photos, after the panorama files'.
 constexpr std::string_view kPhotoOpenFilter = "360°-Fotos (*.jpg *.jpeg *.png *.tif *.tiff *.webp)";
 

@@ -38,6 +38,9 @@ const char* const CMOrvalenView::kLogoResource = ":/GUI/IDR_OPENGL_LOGO";
 namespace {
 
 constexpr int kTimerPeriodMs = 20;
+// How long the window may spend on a load's uploads at a time: short enough
+// that input and the animation go on, long enough to keep up with the decoders.
+constexpr int kLoadSliceMs = 8;
 
 unsigned MouseFlags(const QMouseEvent& event) {
     unsigned flags = 0;
@@ -96,6 +99,8 @@ bool CMOrvalenView::CreateView() {
 void CMOrvalenView::DestroyView() {
     if (m_timerId) killTimer(m_timerId);
     m_timerId = 0;
+    if (m_loadTimerId) killTimer(m_loadTimerId);
+    m_loadTimerId = 0;
     if (!m_context) return;
     m_context->makeCurrent(this);
     if (m_logoList) glDeleteLists(m_logoList, 1);
@@ -135,11 +140,23 @@ void CMOrvalenView::DrawNow() {
     m_context->makeCurrent(this);
     DrawFrame(m_document, m_camera.Frame(), PixelWidth(), PixelHeight());
     m_context->swapBuffers(this);
-    static bool traced = false;
-    if (!traced && m_document->m_cubeList) {
-        traced = true;
+    // The first frame that shows a panorama, at any resolution, and the
+    // first that shows one at its full size.
+    static bool first = false, sharp = false;
+    if (!first && m_document->m_cubeList) {
+        first = true;
         orv::process::TracePhase("first-frame");
     }
+    if (!sharp && m_document->m_cubeList && !m_document->Loading()) {
+        sharp = true;
+        orv::process::TracePhase("sharp-frame");
+    }
+}
+
+void CMOrvalenView::LoadStarted() {
+    // A timer of no period runs whenever the window has nothing else to do;
+    // each turn uploads what has arrived for a few milliseconds.
+    if (!m_loadTimerId) m_loadTimerId = startTimer(0);
 }
 
 void CMOrvalenView::StartView() {
@@ -253,6 +270,16 @@ void CMOrvalenView::StopAnimationTimer() {
 }
 
 void CMOrvalenView::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == m_loadTimerId) {
+        if (m_context) m_context->makeCurrent(this);
+        const auto step = m_document ? m_document->ContinueLoad(kLoadSliceMs) : CMOrvalenDoc::LoadStep::Done;
+        if (step == CMOrvalenDoc::LoadStep::Done) {
+            killTimer(m_loadTimerId);
+            m_loadTimerId = 0;
+        }
+        if (step != CMOrvalenDoc::LoadStep::Loading) DrawNow();
+        return;
+    }
     if (event->timerId() != m_timerId) return QWindow::timerEvent(event);
     // Qt fires an overdue timer once, not once per missed period: a frame
     // slower than the period lowers the tick rate instead of piling up ticks.

@@ -50,6 +50,7 @@ public:
     // The opening animation towards the document's opening view, after
     // every open.
     void StartView() override;
+    void LoadStarted() override;
     void MakeContextCurrent() override;
     void DrawNow();
 
@@ -94,6 +95,7 @@ private:
     QString m_logoResource;
     QCursor m_previousCursor;
     int m_timerId = 0;
+    int m_loadTimerId = 0;  // while a load goes on beside the window
     int m_ticks = 0;
     // An opening view given as a horizontal field needs the window's shape,
     // which a window not yet shown does not have: it is worked out again

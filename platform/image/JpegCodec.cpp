@@ -20,6 +20,10 @@
 #include "Decoded.h"
 #include "ExifIfd.h"
 #include "JpegErrors.h"
+#include "RowDecoding.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace orv::image {
 namespace {
@@ -73,6 +77,7 @@ void ChooseScale(jpeg_decompress_struct* cinfo, uint32_t minHeight) {
 struct FileSource {
     jpeg_source_mgr pub;
     int fd;
+    uint64_t remaining = UINT64_MAX;  // bytes of the region left to read
     JOCTET buffer[64 * 1024];
 };
 
@@ -81,9 +86,11 @@ void InitSource(j_decompress_ptr) {}
 boolean FillInputBuffer(j_decompress_ptr cinfo) {
     auto* src = reinterpret_cast<FileSource*>(cinfo->src);
     ssize_t n;
+    const size_t want = size_t(std::min<uint64_t>(sizeof src->buffer, src->remaining));
     do {
-        n = read(src->fd, src->buffer, sizeof src->buffer);
+        n = want == 0 ? 0 : read(src->fd, src->buffer, want);
     } while (n < 0 && errno == EINTR);
+    if (n > 0) src->remaining -= uint64_t(n);
     if (n <= 0) {
         WARNMS(cinfo, JWRN_JPEG_EOF);
         static const JOCTET kEoi[2] = {0xFF, JPEG_EOI};
@@ -328,6 +335,115 @@ void DecodeJpegFile(int fd, Decoded* out) {
     auto source = std::make_unique<FileSource>();
     source->fd = fd;
     DecodeJpegFrom(JpegInput{{}, source.get()}, out);
+}
+
+namespace {
+
+// A JPEG decoded a band of scanlines at a time, from a file region read as
+// decoding goes or from bytes in memory.
+class JpegRowDecoder : public RowDecoder {
+public:
+    ~JpegRowDecoder() override {
+        if (m_fd >= 0) close(m_fd);
+    }
+
+    bool Open(const EncodedSource& source, const ScaleChooser& chooseScale) {
+        m_format = EncodedFormat::Jpeg;
+        m_streams = true;
+        JpegInput input;
+        uint64_t encodedSize = source.size;
+        if (!source.path.empty()) {
+            m_fd = open(source.path.c_str(), O_RDONLY | O_CLOEXEC);
+            struct stat st;
+            if (m_fd < 0 || fstat(m_fd, &st) != 0) {
+                return Fail(errno == ENOENT ? Status::FileNotFound : Status::AccessDenied,
+                            source.path + ": " + std::strerror(errno));
+            }
+            const uint64_t fileSize = uint64_t(st.st_size);
+            encodedSize = source.offset > fileSize ? 0 : fileSize - source.offset;
+            if (source.length) encodedSize = std::min(encodedSize, source.length);
+            if (lseek(m_fd, off_t(source.offset), SEEK_SET) < 0) return Fail(Status::AccessDenied, "cannot seek");
+            m_file = std::make_unique<FileSource>();
+            m_file->fd = m_fd;
+            m_file->remaining = encodedSize;
+            input.file = m_file.get();
+        } else {
+            input.bytes = {source.bytes, source.size};
+        }
+        jpeg_decompress_struct& cinfo = m_d.cinfo;
+        if (!ReadHeader(&cinfo, &m_d.err, &m_d.progress, input, 0)) {
+            return Fail(Status::CorruptData, std::string("JPEG header: ") + m_d.err.message);
+        }
+        m_fullWidth = cinfo.image_width;
+        m_fullHeight = cinfo.image_height;
+        if (const Status s = CheckStreamedSize(m_fullWidth, m_fullHeight, encodedSize, &m_message); s != Status::Ok) {
+            m_status = s;
+            return false;
+        }
+        Decoded markers;
+        ReadMarkers(&cinfo, &markers);
+        m_properties = std::move(markers.properties);
+        const uint32_t scale = chooseScale ? chooseScale(m_fullWidth, m_fullHeight) : 1;
+        if (!Start(scale)) return Fail(Status::CorruptData, std::string("JPEG data: ") + m_d.err.message);
+        m_scale = cinfo.scale_denom;
+        m_width = cinfo.output_width;
+        m_height = cinfo.output_height;
+        return true;
+    }
+
+protected:
+    bool DecodeRows(uint8_t* rows, size_t stride, uint32_t count) override {
+        if (!Read(rows, stride, count)) return Fail(Status::CorruptData, std::string("JPEG data: ") + m_d.err.message);
+        if (m_d.err.truncated) return Fail(Status::CorruptData, "JPEG data: file ends early");
+        if (m_d.cinfo.out_color_space == JCS_CMYK) {
+            for (uint32_t y = 0; y < count; ++y) {
+                ConvertCmyk(rows + y * stride, m_width, m_d.cinfo.saw_Adobe_marker);
+            }
+        }
+        return true;
+    }
+
+private:
+    bool Start(uint32_t scale) {
+        if (setjmp(m_d.err.jump)) return false;
+        m_d.cinfo.scale_num = 1;
+        m_d.cinfo.scale_denom = scale == 2 || scale == 4 || scale == 8 ? scale : 1;
+        ChooseOutputSpace(&m_d.cinfo);
+        jpeg_start_decompress(&m_d.cinfo);
+        return true;
+    }
+
+    // The next count scanlines, and after the last one the rest of the file,
+    // which tells whether it was whole.
+    bool Read(uint8_t* rows, size_t stride, uint32_t count) {
+        if (setjmp(m_d.err.jump)) return false;
+        jpeg_decompress_struct* cinfo = &m_d.cinfo;
+        JSAMPROW pointers[16];
+        for (uint32_t done = 0; done < count;) {
+            const JDIMENSION n = std::min<JDIMENSION>(16, count - done);
+            for (JDIMENSION i = 0; i < n; ++i) pointers[i] = rows + size_t(done + i) * stride;
+            const JDIMENSION got = jpeg_read_scanlines(cinfo, pointers, n);
+            if (got == 0) {
+                m_d.err.truncated = true;
+                return true;
+            }
+            done += got;
+        }
+        if (cinfo->output_scanline == cinfo->output_height) jpeg_finish_decompress(cinfo);
+        return true;
+    }
+
+    Decompressor m_d;
+    std::unique_ptr<FileSource> m_file;
+    int m_fd = -1;
+};
+
+}  // namespace
+
+std::unique_ptr<RowDecoder> MakeJpegRowDecoder(const EncodedSource& source, const ScaleChooser& chooseScale) {
+    auto decoder = std::make_unique<JpegRowDecoder>();
+    decoder->Open(source, chooseScale);
+    return decoder;
 }
 
 }  // namespace orv::image

@@ -12,6 +12,7 @@
 #include "BoxReducer.h"
 #include "Decoded.h"
 #include "PngMetadata.h"
+#include "RowDecoding.h"
 
 namespace orv::image {
 namespace {
@@ -145,6 +146,103 @@ void DecodePng(ByteSpan bytes, Decoded* out) {
     }
     png_destroy_read_struct(&png, &info, nullptr);
     if (out->status == Status::Ok) ReadPngMetadata(bytes.data, bytes.size, out);
+}
+
+namespace {
+
+// A non-interlaced PNG decoded a band of rows at a time from a mapped file,
+// reduced by a whole factor as its rows come where a scale is asked for.
+class PngRowDecoder : public RowDecoder {
+public:
+    ~PngRowDecoder() override { png_destroy_read_struct(&m_png, &m_info, nullptr); }
+
+    // False when the image is interlaced (its rows do not come in order) or
+    // does not open; the status tells which.
+    bool Open(std::unique_ptr<MappedRegion> file, const uint8_t* bytes, size_t size, const ScaleChooser& chooseScale) {
+        m_format = EncodedFormat::Png;
+        m_streams = true;
+        m_file = std::move(file);
+        m_source = {bytes, size, 0, ""};
+        m_png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &m_source, OnError, OnWarning);
+        m_info = m_png ? png_create_info_struct(m_png) : nullptr;
+        if (!m_info) return Fail(Status::OutOfMemory, "libpng could not start");
+        png_set_read_fn(m_png, &m_source, ReadFromMemory);
+        png_uint_32 w = 0, h = 0;
+        if (!ReadHeader(m_png, m_info, &w, &h)) return Fail(Status::CorruptData, std::string("PNG header: ") + m_source.error);
+        m_fullWidth = w;
+        m_fullHeight = h;
+        if (png_get_interlace_type(m_png, m_info) != PNG_INTERLACE_NONE) {
+            m_status = Status::NotImplemented;  // the caller decodes it whole
+            return false;
+        }
+        if (const Status st = CheckStreamedSize(w, h, size, &m_message); st != Status::Ok) {
+            m_status = st;
+            return false;
+        }
+        Decoded metadata;
+        ReadPngMetadata(bytes, size, &metadata);
+        m_properties = std::move(metadata.properties);
+        const uint32_t scale = chooseScale ? chooseScale(w, h) : 1;
+        m_scale = scale == 2 || scale == 4 || scale == 8 ? scale : 1;
+        m_width = w / m_scale;
+        m_height = h / m_scale;
+        if (m_width == 0 || m_height == 0) return Fail(Status::CorruptData, "too small for its scale");
+        m_row.resize(size_t(w) * 4);
+        if (!Convert()) return Fail(Status::CorruptData, std::string("PNG header: ") + m_source.error);
+        return true;
+    }
+
+protected:
+    bool DecodeRows(uint8_t* rows, size_t stride, uint32_t count) override {
+        if (!Read(rows, stride, count)) return Fail(Status::CorruptData, std::string("PNG data: ") + m_source.error);
+        return true;
+    }
+
+private:
+    bool Convert() {
+        if (setjmp(png_jmpbuf(m_png))) return false;
+        ConvertToBgra(m_png, m_info, m_row.size());
+        return true;
+    }
+
+    bool Read(uint8_t* rows, size_t stride, uint32_t count) {
+        if (setjmp(png_jmpbuf(m_png))) return false;
+        for (uint32_t y = 0; y < count; ++y) {
+            uint8_t* out = rows + size_t(y) * stride;
+            if (m_scale == 1) {
+                png_read_row(m_png, out, nullptr);
+                continue;
+            }
+            BoxReducer reducer(m_width, m_scale, out);
+            for (uint32_t i = 0; i < m_scale; ++i) {
+                png_read_row(m_png, m_row.data(), nullptr);
+                reducer.AddRow(m_row.data());
+            }
+        }
+        if (m_rowsRead + count == m_height) {
+            // The rows below the last whole box, then the end of the file.
+            for (uint32_t y = m_height * m_scale; y < m_fullHeight; ++y) png_read_row(m_png, m_row.data(), nullptr);
+            png_read_end(m_png, nullptr);
+        }
+        return true;
+    }
+
+    std::unique_ptr<MappedRegion> m_file;
+    PngSource m_source{};
+    png_structp m_png = nullptr;
+    png_infop m_info = nullptr;
+    std::vector<uint8_t> m_row;
+};
+
+}  // namespace
+
+std::unique_ptr<RowDecoder> MakePngRowDecoder(std::unique_ptr<MappedRegion> file, const uint8_t* bytes, size_t size,
+                                              const ScaleChooser& chooseScale) {
+    auto decoder = std::make_unique<PngRowDecoder>();
+    if (!decoder->Open(std::move(file), bytes, size, chooseScale) && decoder->LastStatus() == Status::NotImplemented) {
+        return nullptr;
+    }
+    return decoder;
 }
 
 }  // namespace orv::image

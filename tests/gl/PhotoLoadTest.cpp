@@ -48,6 +48,13 @@ protected:
         doc.ReleaseScene();
     }
 
+    // Opens a photo as the program does, and waits until its faces are in.
+    bool Load(const std::string& name) {
+        const bool loaded = doc.LoadPanorama(Photo(name));
+        doc.FinishLoad();
+        return loaded;
+    }
+
     std::vector<uint8_t> Draw(const FrameCamera& camera) {
         glViewport(0, 0, kW, kH);
         glClearColor(0, 0, 0, 1);
@@ -102,7 +109,7 @@ std::vector<uint8_t> ReadLevel(GLuint texture, int level) {
 TEST_F(PhotoLoad, BandsFillTheTexturesAStripWould) {
     // The same faces made whole into a strip and uploaded the way a strip's
     // faces are: every level of every texture holds the same bytes.
-    ASSERT_TRUE(doc.LoadPanorama(Photo("levelled.jpg")));
+    ASSERT_TRUE(Load("levelled.jpg"));
     ASSERT_TRUE(messages.shown.empty());
     DecodedPanorama decoded = DecodePhotoFile(Photo("levelled.jpg"));
     ASSERT_TRUE(decoded.photo);
@@ -136,7 +143,7 @@ TEST_F(PhotoLoad, EachFormatLooksWhereTheWorldSays) {
     for (const char* name : {"plain.jpg", "view_attribute.jpg", "view_element.png", "view_attribute.tif",
                              "view_element.webp", "partial.jpg", "partial_scaled.webp", "levelled.jpg",
                              "levelled.webp", "garbage_numbers.jpg", "hostile_deep.png", "hostile_entities.png"}) {
-        ASSERT_TRUE(doc.LoadPanorama(Photo(name)));
+        ASSERT_TRUE(Load(name));
         EXPECT_TRUE(messages.shown.empty()) << name;
         for (int k = 0; k < 8; ++k) {
             SCOPED_TRACE(std::string(name) + ", yaw " + std::to_string(45 * k));
@@ -165,7 +172,7 @@ TEST_F(PhotoLoad, APartialPhotoLeavesTheRestBlack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " at yaw " + std::to_string(c.camera.yaw) + ", pitch " +
                      std::to_string(c.camera.pitch));
-        ASSERT_TRUE(doc.LoadPanorama(Photo(c.name)));
+        ASSERT_TRUE(Load(c.name));
         const std::vector<double> centre = Mean(Draw(c.camera), kW / 2, kH / 2);
         for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(centre[ch], c.black ? 0 : kSectors[c.sector][ch], c.black ? 1 : 14);
     }
@@ -175,9 +182,9 @@ TEST_F(PhotoLoad, ATiltedPhotoIsDrawnLevel) {
     const FrameCamera cameras[] = {{0, 0, 30}, {90, -30, 30}, {200, 20, 40}, {315, 45, 25}};
     for (const FrameCamera& camera : cameras) {
         SCOPED_TRACE("yaw " + std::to_string(camera.yaw) + ", pitch " + std::to_string(camera.pitch));
-        ASSERT_TRUE(doc.LoadPanorama(Photo("plain.jpg")));
+        ASSERT_TRUE(Load("plain.jpg"));
         const std::vector<uint8_t> level = Draw(camera);
-        ASSERT_TRUE(doc.LoadPanorama(Photo("levelled.jpg")));
+        ASSERT_TRUE(Load("levelled.jpg"));
         const std::vector<uint8_t> tilted = Draw(camera);
         // The tilted photo's pixels lie elsewhere, so only the sectors' edges
         // differ, by a few rows of blur.
@@ -186,21 +193,21 @@ TEST_F(PhotoLoad, ATiltedPhotoIsDrawnLevel) {
 }
 
 TEST_F(PhotoLoad, TheOpeningViewAndTheRefusal) {
-    ASSERT_TRUE(doc.LoadPanorama(Photo("view_attribute.jpg")));
+    ASSERT_TRUE(Load("view_attribute.jpg"));
     EXPECT_EQ(doc.Opening().yaw, 90);
     EXPECT_EQ(doc.Opening().pitchUp, 20);
     EXPECT_EQ(doc.Opening().horizontalFov, 100);
-    ASSERT_TRUE(doc.LoadPanorama(Photo("plain.jpg")));
+    ASSERT_TRUE(Load("plain.jpg"));
     EXPECT_EQ(doc.Opening().yaw, 0);
     EXPECT_FALSE(doc.Opening().pitchUp);
     EXPECT_FALSE(doc.Opening().horizontalFov);
 
     // A picture that is no panorama ends as a failed load: its own message,
     // the scene released, the opening view ahead again.
-    ASSERT_TRUE(doc.LoadPanorama(Photo("view_attribute.jpg")));
+    ASSERT_TRUE(Load("view_attribute.jpg"));
     for (const char* name : {"not_panorama.jpg", "cylindrical.png"}) {
         messages.shown.clear();
-        ASSERT_TRUE(doc.LoadPanorama(Photo(name)));
+        ASSERT_TRUE(Load(name));
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0], "Das Bild\n" + Photo(name) + "\nist kein 360°-Panorama.");
         EXPECT_EQ(doc.m_cubeList, 0u);
@@ -210,7 +217,7 @@ TEST_F(PhotoLoad, TheOpeningViewAndTheRefusal) {
     // A photo's ending in capitals is a photo all the same; a file that is
     // not there is a load that failed.
     messages.shown.clear();
-    ASSERT_TRUE(doc.LoadPanorama(Photo("missing.JPG")));
+    ASSERT_TRUE(Load("missing.JPG"));
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0], "Das Panorama\n" + Photo("missing.JPG") + "\nkonnte nicht geladen werden!");
 }

@@ -103,6 +103,7 @@ int main(int argc, char** argv) {
                 QOpenGLContext::currentContext() == view->Context() && view->Context() ? "yes" : "no");
     view->SetDocument(&doc);
     view->SetMainWindow(&frame);
+    doc.AddView(view);  // as the shell attaches it: a load that streams asks it to go on
     doc.LoadPanorama(file.toStdString());
     view->StartView();
 
@@ -123,6 +124,7 @@ int main(int argc, char** argv) {
     view->Context()->makeCurrent(view);
     const GLuint cube = doc.m_cubeList;
     doc.ReleaseScene();
+    doc.RemoveView(view);
     std::printf("released-with-context %s\n", cube && !glIsList(cube) ? "yes" : "no");
     std::printf("ticks %d %lld\n", view->TimerTicks(), view->lastTickMs - view->firstTickMs);
     std::fflush(stdout);

@@ -47,7 +47,7 @@ public:
         return n;
     }
     uint64_t Remaining() override { return m_bytes.size() - m_pos; }
-    size_t Position() const { return m_pos; }
+    uint64_t Position() const override { return m_pos; }
 
 private:
     const std::vector<uint8_t>& m_bytes;

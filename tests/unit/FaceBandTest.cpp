@@ -58,11 +58,13 @@ Assembled Assemble(const std::vector<uint8_t>& face, uint32_t side, bool mipmaps
     }
     for (std::thread& w : workers) w.join();
     for (const FaceBand& band : bands) {
-        EXPECT_EQ(band.face, 2);
         for (const FaceBandLevel& l : band.levels) {
+            EXPECT_EQ(l.face, 2);
             const size_t row = size_t(l.width) * 4;
             EXPECT_EQ(l.width, std::max(1u, side >> l.level));
-            std::memcpy(out.levels[l.level].data() + l.firstRow * row, l.pixels, l.rows * row);
+            for (uint32_t r = 0; r < l.rows; ++r) {
+                std::memcpy(out.levels[l.level].data() + (l.firstRow + r) * row, l.pixels + r * l.stride, row);
+            }
             for (uint32_t r = 0; r < l.rows; ++r) ++out.writes[l.level][l.firstRow + r];
         }
     }
@@ -101,8 +103,6 @@ TEST(FaceBand, WithoutMipmapsAnySideGoesInBandsOfLevelZero) {
         EXPECT_TRUE(got.levels[0] == face);
         EXPECT_TRUE(std::all_of(got.writes[0].begin(), got.writes[0].end(), [](int n) { return n == 1; }));
     }
-    // Mipmaps are wanted but the side is no power of two: none are made.
-    EXPECT_FALSE(FaceBandMaker(100, true).Mipmaps());
     EXPECT_EQ(FaceLevelCount(512, true), 10);
     EXPECT_EQ(FaceLevelCount(512, false), 1);
 }

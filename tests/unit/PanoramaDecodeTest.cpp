@@ -101,7 +101,7 @@ TEST(PanoramaDecode, SafeOnSeveralThreadsAtOnce) {
 
 TEST(PanoramaPrefetch, AnOpenTakesTheDecodeStartedForItsPath) {
     const std::string jpeg = Sample("sample-jpeg.orvp"), container = Sample("sample.orvp2");
-    PanoramaPrefetch::Start(jpeg);
+    PanoramaPrefetch::Start(jpeg, {});
     EXPECT_FALSE(PanoramaPrefetch::Take(container)) << "another path decodes by itself";
     std::optional<DecodedPanorama> taken = PanoramaPrefetch::Take(jpeg);
     ASSERT_TRUE(taken);
@@ -110,8 +110,8 @@ TEST(PanoramaPrefetch, AnOpenTakesTheDecodeStartedForItsPath) {
     EXPECT_FALSE(PanoramaPrefetch::Take(jpeg)) << "taken once";
 
     // A later start gives up the earlier one; a failure comes with its reason.
-    PanoramaPrefetch::Start(jpeg);
-    PanoramaPrefetch::Start(Container("not_an_image.orvp"));
+    PanoramaPrefetch::Start(jpeg, {});
+    PanoramaPrefetch::Start(Container("not_an_image.orvp"), {});
     EXPECT_FALSE(PanoramaPrefetch::Take(jpeg));
     taken = PanoramaPrefetch::Take(Container("not_an_image.orvp"));
     ASSERT_TRUE(taken);
