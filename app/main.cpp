@@ -12,6 +12,7 @@ using namespace orv::app;
 
 int main(int argc, char** argv) {
     orv::process::RestartWithHugePagesForLargeAllocations(argv);
+    orv::process::ReturnLargeBlocksWhenFreed();
     orv::process::TracePhase("start");
     orv::image::EnableBmpDecoding();
     orv::reg::UseProgramFolder(orv::strings::kProgramFolder);

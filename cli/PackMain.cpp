@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
     // The pictures are hundreds of megabytes: huge pages spare most of the
     // page faults of first touching them.
     orv::process::RestartWithHugePagesForLargeAllocations(argv);
+    orv::process::ReturnLargeBlocksWhenFreed();
     orv::process::TracePhase("start");
     orv::image::EnableBmpDecoding();
     orv::pack::PackRequest request;

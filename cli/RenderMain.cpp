@@ -38,6 +38,7 @@ using namespace orv::document;
 
 int main(int argc, char** argv) {
     orv::process::RestartWithHugePagesForLargeAllocations(argv);
+    orv::process::ReturnLargeBlocksWhenFreed();
     RenderOptions options;
     std::string error;
     if (!ParseRenderOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {

@@ -55,7 +55,7 @@ size_t FaceBandMaker::MipBytes(uint32_t rows, int faces) const {
     return bytes * size_t(faces);
 }
 
-FaceBand FaceBandMaker::Begin(int face, uint32_t firstRow, std::vector<uint8_t> storage) const {
+FaceBand FaceBandMaker::Begin(int face, uint32_t firstRow, orv::image::PixelBuffer storage) const {
     FaceBand band;
     band.storage = std::move(storage);
     const uint32_t rows = RowsAt(firstRow);
@@ -63,24 +63,24 @@ FaceBand FaceBandMaker::Begin(int face, uint32_t firstRow, std::vector<uint8_t> 
     band.used = rows * stride;
     // Grown only: a larger buffer handed back is used as it is.
     const size_t needed = band.used + MipBytes(rows, 1);
-    if (band.storage.size() < needed) band.storage.resize(needed);
-    band.levels.push_back({face, m_baseLevel, m_baseSide, m_baseSide, firstRow, rows, band.storage.data(), stride});
+    if (band.storage.Size() < needed && !band.storage.Allocate(needed)) return band;
+    band.levels.push_back({face, m_baseLevel, m_baseSide, m_baseSide, firstRow, rows, band.storage.get(), stride});
     return band;
 }
 
-FaceBand FaceBandMaker::BeginStrip(uint32_t firstRow, uint32_t stripWidth, std::vector<uint8_t> storage) const {
+FaceBand FaceBandMaker::BeginStrip(uint32_t firstRow, uint32_t stripWidth, orv::image::PixelBuffer storage) const {
     FaceBand band;
     band.storage = std::move(storage);
     const uint32_t rows = RowsAt(firstRow);
     const size_t stride = size_t(stripWidth) * 4;
     band.used = rows * stride;
     const size_t needed = band.used + MipBytes(rows, 6);
-    if (band.storage.size() < needed) band.storage.resize(needed);
+    if (band.storage.Size() < needed && !band.storage.Allocate(needed)) return band;
     for (int f = 0; f < 6; ++f) {
         // A face beyond the strip's width has no pixels: it stays white.
         if (uint64_t(f + 1) * m_baseSide > stripWidth) break;
         band.levels.push_back({f, m_baseLevel, m_baseSide, m_baseSide, firstRow, rows,
-                               band.storage.data() + size_t(f) * m_baseSide * 4, stride});
+                               band.storage.get() + size_t(f) * m_baseSide * 4, stride});
     }
     return band;
 }
@@ -88,7 +88,7 @@ FaceBand FaceBandMaker::BeginStrip(uint32_t firstRow, uint32_t stripWidth, std::
 void FaceBandMaker::Finish(FaceBand& band) {
     if (!m_mipmaps) return;
     const std::vector<FaceBandLevel> bases = band.levels;
-    uint8_t* next = band.storage.data() + band.used;
+    uint8_t* next = band.storage.get() + band.used;
     for (const FaceBandLevel& base : bases) {
         // The levels below the base, each from the one above, inside the band.
         FaceBandLevel above = base;
@@ -102,7 +102,7 @@ void FaceBandMaker::Finish(FaceBand& band) {
             next += made.rows * made.stride;
             above = made;
         }
-        band.used = size_t(next - band.storage.data());
+        band.used = size_t(next - band.storage.get());
         // The rows of the band's last level wait with the face's others.
         Tail& tail = *m_tails[base.face];
         if (above.level == m_baseLevel + m_bandLevels) {

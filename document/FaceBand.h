@@ -21,6 +21,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/image/PixelBuffer.h"
+
 namespace orv::document {
 
 struct FaceBandLevel {
@@ -36,7 +38,7 @@ struct FaceBandLevel {
 
 struct FaceBand {
     std::vector<FaceBandLevel> levels;  // each face's first level first
-    std::vector<uint8_t> storage;       // what the levels point into
+    orv::image::PixelBuffer storage;    // what the levels point into
     size_t used = 0;                    // the bytes of storage the levels take
     std::vector<uint8_t> tailStorage;   // the last levels of the faces the band completes
 };
@@ -66,11 +68,12 @@ public:
     // storage the caller fills: BandRows rows of BaseSide pixels, rows
     // packed. The storage of a band uploaded before may be handed in to be
     // used again: fresh memory costs a page fault per page and zeroing too.
-    FaceBand Begin(int face, uint32_t firstRow, std::vector<uint8_t> storage = {}) const;
+    // A band without levels: its memory could not be had.
+    FaceBand Begin(int face, uint32_t firstRow, orv::image::PixelBuffer storage = {}) const;
     // A band of the strip's rows from firstRow: storage for BandRows rows of
     // stripWidth pixels that the caller fills, and the faces that lie wholly
     // inside that width.
-    FaceBand BeginStrip(uint32_t firstRow, uint32_t stripWidth, std::vector<uint8_t> storage = {}) const;
+    FaceBand BeginStrip(uint32_t firstRow, uint32_t stripWidth, orv::image::PixelBuffer storage = {}) const;
     // Adds the mip rows the filled rows decide; on the band that completes a
     // face, the rest of the face's chain too. Safe to call from several
     // threads for different bands.

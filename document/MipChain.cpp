@@ -69,13 +69,16 @@ void MipChain::Build(const uint8_t* level0, uint32_t width, uint32_t height, siz
         h = std::max(1u, h / 2);
         total += size_t{w} * h * 4;
     }
-    m_storage.resize(total);
+    // Not enough memory for the chain: it is left without levels, and the
+    // face goes up without them (a texture that is not complete is drawn
+    // white, as a face that failed to load is).
+    if (!m_storage.Allocate(total ? total : 1)) return;
     std::vector<uint8_t*> out;  // where each level is written
     size_t offset = 0;
     for (uint32_t w = width, h = height; w > 1 || h > 1;) {
         w = std::max(1u, w / 2);
         h = std::max(1u, h / 2);
-        out.push_back(m_storage.data() + offset);
+        out.push_back(m_storage.get() + offset);
         m_levels.push_back({w, h, out.back()});
         offset += size_t{w} * h * 4;
     }

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/image/PixelBuffer.h"
+
 namespace orv::document {
 
 struct MipLevel {
@@ -30,7 +32,7 @@ public:
     const std::vector<MipLevel>& Levels() const { return m_levels; }
 
 private:
-    std::vector<uint8_t> m_storage;
+    orv::image::PixelBuffer m_storage;
     std::vector<MipLevel> m_levels;
 };
 

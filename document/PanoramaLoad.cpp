@@ -22,8 +22,8 @@ FaceBand KeepLevelsFrom(const FaceBand& band, int level) {
     for (const FaceBandLevel& l : band.levels) {
         if (l.level >= level) bytes += size_t(l.width) * l.rows * 4;
     }
-    kept.storage.resize(bytes);
-    uint8_t* out = kept.storage.data();
+    if (!kept.storage.Allocate(bytes ? bytes : 1)) return kept;  // without it, the coarse rows stay a moment longer
+    uint8_t* out = kept.storage.get();
     for (const FaceBandLevel& l : band.levels) {
         if (l.level < level) continue;
         FaceBandLevel copy = l;

@@ -30,6 +30,8 @@ public:
     bool Mipmaps() const override { return m_maker.Mipmaps(); }
     bool Next(FaceBand* band, std::chrono::milliseconds wait) override { return m_queue.Pop(band, wait); }
     bool Done() const override { return m_queue.Drained(); }
+    bool Failed() const override { return m_failed; }
+    std::string Failure() const override { return "no memory for the faces"; }
     void Recycle(FaceBand&& band) override { m_queue.Recycle(std::move(band)); }
 
 private:
@@ -38,8 +40,13 @@ private:
             const int face = int(task / m_maker.BandsPerFace());
             const uint32_t firstRow = (task % m_maker.BandsPerFace()) * m_maker.BandRows();
             FaceBand band = m_maker.Begin(face, firstRow, m_queue.Spare());
+            if (band.levels.empty()) {
+                m_failed = true;  // no memory for the band
+                m_queue.Close();
+                break;
+            }
             const FaceBandLevel& level0 = band.levels.front();
-            uint8_t* row = band.storage.data();
+            uint8_t* row = band.storage.get();
             for (uint32_t y = 0; y < level0.rows; ++y, row += size_t(level0.width) * 4) {
                 m_mapper.Row(face, firstRow + y, row);
             }
@@ -55,6 +62,7 @@ private:
     BandQueue m_queue;
     const uint32_t m_bands;
     std::atomic<uint32_t> m_next{0};
+    std::atomic<bool> m_failed{false};
     std::atomic<unsigned> m_working;
     std::vector<std::thread> m_workers;
 };
@@ -66,8 +74,8 @@ public:
     uint32_t FaceSide() const override { return m_side; }
     unsigned Faces() const override { return 0x3F; }
     FaceStream& Full() override { return *m_stream; }
-    bool Failed() const override { return false; }
-    std::string Failure() const override { return {}; }
+    bool Failed() const override { return m_stream->Failed(); }
+    std::string Failure() const override { return m_stream->Failure(); }
 
 private:
     uint32_t m_side;

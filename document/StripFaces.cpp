@@ -96,7 +96,11 @@ private:
         for (uint32_t row = 0; row < source.rows && !m_failed; row += m_maker.BandRows()) {
             const uint32_t rows = std::min(m_maker.BandRows(), source.rows - row);
             FaceBand band = m_maker.BeginStrip(source.firstRow + row, m_stripWidth, m_out.Spare());
-            if (!decoder.ReadRows(band.storage.data(), stride, rows)) {
+            if (!band.storage) {
+                Fail("no memory for the rows being decoded");
+                break;
+            }
+            if (!decoder.ReadRows(band.storage.get(), stride, rows)) {
                 Fail(decoder.LastMessage());
                 break;
             }
@@ -190,21 +194,27 @@ std::vector<std::vector<RowSource>> RunDecoders(const EncodedSource& source, uin
     if (threads < 2 || source.path.empty() || !file.Map(source.path, source.offset, source.length, &why)) return {};
     strip->m_runs = orv::image::SplitJpegAtRestarts(file.Data(), file.Size(), {kOpeningRowsFrom, 0.5, kOpeningRowsTo},
                                                     bandRows * scale);
-    if (strip->m_runs.size() != 4) return {};
+    if (strip->m_runs.size() < 2) return {};
     std::vector<RowSource> sources;
     for (const orv::image::JpegRun& run : strip->m_runs) {
-        auto decoder = orv::image::OpenRowDecoder(EncodedSource::Memory(run.bytes.data(), run.bytes.size()),
+        auto decoder = orv::image::OpenRowDecoder(EncodedSource::Memory(run.bytes.get(), run.size),
                                                   [scale](uint32_t, uint32_t) { return scale; });
         if (decoder->LastStatus() != orv::image::Status::Ok) return {};
         sources.push_back({std::move(decoder), run.firstRow / scale, (run.rows + scale - 1) / scale, run.skipRows / scale});
     }
-    strip->m_firstRows[0] = sources[1].firstRow;
-    strip->m_firstRows[1] = sources[2].firstRow + sources[2].rows;
+    // The boundary nearest the middle: one thread works up from it, the
+    // other down.
+    const uint32_t middle = sources.back().firstRow + sources.back().rows;
+    size_t below = 1;
+    for (size_t i = 1; i < sources.size(); ++i) {
+        const auto distance = [&](size_t at) { return std::abs(int64_t(sources[at].firstRow) - int64_t(middle / 2)); };
+        if (distance(i) < distance(below)) below = i;
+    }
+    strip->m_firstRows[0] = sources[below - 1].firstRow;
+    strip->m_firstRows[1] = sources[below].firstRow + sources[below].rows;
     std::vector<std::vector<RowSource>> work(2);
-    work[0].push_back(std::move(sources[1]));
-    work[0].push_back(std::move(sources[0]));
-    work[1].push_back(std::move(sources[2]));
-    work[1].push_back(std::move(sources[3]));
+    for (size_t i = below; i-- > 0;) work[0].push_back(std::move(sources[i]));
+    for (size_t i = below; i < sources.size(); ++i) work[1].push_back(std::move(sources[i]));
     return work;
 }
 

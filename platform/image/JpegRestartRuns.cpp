@@ -7,6 +7,7 @@
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstring>
 
@@ -111,21 +112,27 @@ std::vector<JpegRun> SplitJpegAtRestarts(const uint8_t* bytes, size_t size, cons
     if (restarts.size() + 1 != intervals || end == size || bytes[end + 1] != kEoi) return {};
 
     // Cut points: interval boundaries at multiples of rowMultiple, as near
-    // to the shares asked for as there are.
+    // to the shares asked for as there are; a cut above the middle is made
+    // at or above its share, one below at or below, so that the runs
+    // between them cover at least what was asked.
     std::vector<uint32_t> cuts = {0};  // in intervals
     for (double share : cutAt) {
-        const auto wanted = static_cast<uint64_t>(std::clamp(share, 0.0, 1.0) * intervals + 0.5);
+        const double wanted = std::clamp(share, 0.0, 1.0) * intervals;
         uint32_t best = 0;
+        double bestDistance = 0;
         for (uint32_t i = cuts.back() + 1; i < intervals; ++i) {
             if ((uint64_t(i) * rowsPerInterval) % rowMultiple != 0) continue;
-            if (best == 0 || (i > wanted ? i - wanted : wanted - i) < (best > wanted ? best - wanted : wanted - best)) {
+            if ((share < 0.5 && i > wanted) || (share > 0.5 && i < wanted)) continue;
+            const double distance = std::abs(double(i) - wanted);
+            if (best == 0 || distance < bestDistance) {
                 best = i;
+                bestDistance = distance;
             }
         }
-        if (best != 0 && best > cuts.back()) cuts.push_back(best);
+        if (best != 0) cuts.push_back(best);
     }
     cuts.push_back(intervals);
-    if (cuts.size() < cutAt.size() + 2) return {};  // too few intervals to cut so
+    if (cuts.size() < 3) return {};  // too few intervals to cut at all
 
     std::vector<JpegRun> runs;
     for (size_t r = 0; r + 1 < cuts.size(); ++r) {
@@ -139,18 +146,18 @@ std::vector<JpegRun> SplitJpegAtRestarts(const uint8_t* bytes, size_t size, cons
         run.rows = std::min<uint32_t>(ownEnd * rowsPerInterval, h.height) - run.firstRow;
         run.skipRows = (own - first) * rowsPerInterval;
         const uint32_t height = std::min<uint32_t>(last * rowsPerInterval, h.height) - first * rowsPerInterval;
-        run.bytes.reserve(h.dataStart + (to - from) + 2);
-        run.bytes.assign(bytes, bytes + h.dataStart);
-        run.bytes[heightAt] = uint8_t(height >> 8);
-        run.bytes[heightAt + 1] = uint8_t(height);
-        const size_t dataAt = run.bytes.size();
-        run.bytes.insert(run.bytes.end(), bytes + from, bytes + to);
+        run.size = h.dataStart + (to - from) + 2;
+        if (!run.bytes.Allocate(run.size)) return {};
+        uint8_t* out = run.bytes.get();
+        std::memcpy(out, bytes, h.dataStart);
+        out[heightAt] = uint8_t(height >> 8);
+        out[heightAt + 1] = uint8_t(height);
+        uint8_t* data = out + h.dataStart;
+        std::memcpy(data, bytes + from, to - from);
         // The markers inside the run, numbered from RST0 again.
-        for (uint32_t i = first; i + 1 < last; ++i) {
-            run.bytes[dataAt + (restarts[i] - from) + 1] = uint8_t(kRst0 + (i - first) % 8);
-        }
-        run.bytes.push_back(0xFF);
-        run.bytes.push_back(kEoi);
+        for (uint32_t i = first; i + 1 < last; ++i) data[(restarts[i] - from) + 1] = uint8_t(kRst0 + (i - first) % 8);
+        data[to - from] = 0xFF;
+        data[to - from + 1] = kEoi;
         runs.push_back(std::move(run));
     }
     return runs;

@@ -19,10 +19,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "PixelBuffer.h"
+
 namespace orv::image {
 
 struct JpegRun {
-    std::vector<uint8_t> bytes;  // a JPEG file of its own
+    PixelBuffer bytes;           // a JPEG file of its own, size bytes
+    size_t size = 0;
     uint32_t firstRow = 0;       // of the whole image, in its pixels
     uint32_t rows = 0;
     uint32_t skipRows = 0;       // the run's first rows, which are only context
@@ -30,8 +33,9 @@ struct JpegRun {
 
 // Runs cut as near to the given shares of the height (ascending, between 0
 // and 1) as restart intervals allow, each beginning at a row that is a
-// multiple of rowMultiple: one more run than cuts. Empty when the file
-// cannot be cut so.
+// multiple of rowMultiple: one more run than cuts, or fewer where no
+// boundary fits a cut. A cut above the middle falls at or above its share,
+// one below at or below it. Empty when the file cannot be cut at all.
 std::vector<JpegRun> SplitJpegAtRestarts(const uint8_t* bytes, size_t size, const std::vector<double>& cutAt,
                                          uint32_t rowMultiple);
 

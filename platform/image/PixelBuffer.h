@@ -28,6 +28,7 @@ public:
     void Reset();
 
     uint8_t* get() const { return m_data; }
+    size_t Size() const { return m_size; }
     explicit operator bool() const { return m_data != nullptr; }
 
 private:

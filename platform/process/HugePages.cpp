@@ -1,5 +1,6 @@
 #include "HugePages.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -17,5 +18,7 @@ void RestartWithHugePagesForLargeAllocations(char** argv) {
     execv("/proc/self/exe", argv);
     // Could not start again: go on with ordinary pages.
 }
+
+void ReturnLargeBlocksWhenFreed() { mallopt(M_MMAP_THRESHOLD, 1 << 20); }
 
 }  // namespace orv::process

@@ -14,4 +14,11 @@ namespace orv::process {
 // start failed.
 void RestartWithHugePagesForLargeAllocations(char** argv);
 
+// Every allocation of a megabyte or more gets memory of its own from the
+// system, given back when it is freed. glibc would otherwise raise that
+// threshold to the largest block freed so far and serve the next ones from
+// its heap, which keeps the memory of a load that was dropped: a texture or
+// a band of rows is freed and allocated again with every panorama opened.
+void ReturnLargeBlocksWhenFreed();
+
 }  // namespace orv::process

@@ -50,7 +50,7 @@ Assembled Assemble(const std::vector<uint8_t>& face, uint32_t side, bool mipmaps
                 const uint32_t first = order[i] * maker.BandRows();
                 FaceBand band = maker.Begin(2, first);
                 const FaceBandLevel& l0 = band.levels.front();
-                std::memcpy(band.storage.data(), face.data() + size_t(first) * side * 4, size_t(l0.rows) * side * 4);
+                std::memcpy(band.storage.get(), face.data() + size_t(first) * side * 4, size_t(l0.rows) * side * 4);
                 maker.Finish(band);
                 bands[i] = std::move(band);
             }

@@ -1,0 +1,364 @@
+// Strips streamed to their textures, on real Mesa: once in, the frames are
+// byte for byte those of a strip decoded whole; a first look and the rows
+// of the opening view come before the rest and are then replaced; faces cut
+// into tiles join without seams; a strip too large for the memory budget
+// opens reduced and says so; a load that fails after it was shown ends as a
+// failed load; and loads begun and dropped over and over leave no memory
+// behind.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "document/CMOrvalenDoc.h"
+#include "document/FaceBand.h"
+#include "document/PanoramaDecode.h"
+#include "platform/process/HugePages.h"
+#include "support/GlContext.h"
+#include "support/RecordingMessages.h"
+#include "support/TempDir.h"
+#include "support/TestPictures.h"
+#include "support/TestRegistry.h"
+#include "view/FrameDrawing.h"
+
+using namespace orv::view;
+using namespace orv::document;
+
+namespace {
+
+constexpr int kW = 480, kH = 360;
+
+// A strip of six faces with something of a photograph in it: colours that
+// change smoothly, and fine detail that a seam or a shifted texel would show.
+std::vector<uint8_t> StripRgb(uint32_t face) {
+    const uint32_t w = 6 * face;
+    std::vector<uint8_t> rgb(size_t(w) * face * 3);
+    uint32_t state = 99;
+    for (uint32_t y = 0; y < face; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            state = state * 1103515245u + 12345u;
+            const int noise = int(state >> 27) - 16;
+            uint8_t* p = &rgb[(size_t(y) * w + x) * 3];
+            p[0] = uint8_t(std::clamp(int(128 + 100 * std::sin(x * 0.013)) + noise, 0, 255));
+            p[1] = uint8_t(std::clamp(int(128 + 100 * std::cos(y * 0.021 + x * 0.002)) + noise, 0, 255));
+            p[2] = uint8_t(std::clamp(int((x / face) * 40 + (y * 60) / face) + noise, 0, 255));
+        }
+    }
+    return rgb;
+}
+
+void WriteJpeg(const std::string& path, const std::vector<uint8_t>& rgb, uint32_t w, uint32_t h, bool restarts) {
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    FILE* file = std::fopen(path.c_str(), "wb");
+    jpeg_stdio_dest(&c, file);
+    c.image_width = w;
+    c.image_height = h;
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 90, TRUE);
+    if (restarts) c.restart_in_rows = 1;
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW row = const_cast<uint8_t*>(&rgb[size_t(c.next_scanline) * w * 3]);
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::fclose(file);
+}
+
+size_t ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * size_t(sysconf(_SC_PAGESIZE));
+}
+
+class StreamedLoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(orv::test::EnsureGlContext(kW, kH));
+        doc.SetUserMessages(&messages);
+        unsetenv("ORVALEN_MAX_TEXTURE_SIDE");
+        unsetenv("ORVALEN_MEMORY_BUDGET_MB");
+    }
+    void TearDown() override {
+        if (HasFailure() && !lastFrame.empty()) {
+            std::printf("the last frame drawn: %s\n", orv::test::SaveGlFrame(lastFrame, kW, kH).c_str());
+        }
+        doc.ReleaseScene();
+        unsetenv("ORVALEN_MAX_TEXTURE_SIDE");
+        unsetenv("ORVALEN_MEMORY_BUDGET_MB");
+    }
+
+    // Opens the file as the program does; with a first look for any strip
+    // when asked. Returns the steps ContinueLoad took, up to the end.
+    std::vector<CMOrvalenDoc::LoadStep> Open(const std::string& path, bool firstLook = false) {
+        StreamSettings settings = CMOrvalenDoc::CurrentStreamSettings();
+        if (firstLook) settings.firstLookPixels = 0;
+        DecodedPanorama decoded = OpenPanorama(path, settings);
+        EXPECT_TRUE(decoded.streamed) << decoded.reason;
+        doc.BuildScene(decoded, path);
+        std::vector<CMOrvalenDoc::LoadStep> steps;
+        for (;;) {
+            const CMOrvalenDoc::LoadStep step = doc.ContinueLoad(2);
+            if (step != CMOrvalenDoc::LoadStep::Loading) steps.push_back(step);
+            if (step == CMOrvalenDoc::LoadStep::Shown) shown = Draw({-20, 0, 30});
+            if (step == CMOrvalenDoc::LoadStep::Done) return steps;
+        }
+    }
+
+    std::vector<uint8_t> Draw(const FrameCamera& camera) {
+        glViewport(0, 0, kW, kH);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        DrawFrame(&doc, camera, kW, kH);
+        glFinish();
+        std::vector<uint8_t> pixels(size_t(kW) * kH * 4);
+        glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        lastFrame = pixels;
+        return pixels;
+    }
+
+    // Frames of the same cameras with the scene as it stands.
+    std::vector<std::vector<uint8_t>> Frames(const std::vector<FrameCamera>& cameras) {
+        std::vector<std::vector<uint8_t>> frames;
+        for (const FrameCamera& c : cameras) frames.push_back(Draw(c));
+        return frames;
+    }
+
+    orv::test::TestRegistry registry;
+    orv::test::RecordingMessages messages;
+    orv::test::TempDir dir;
+    CMOrvalenDoc doc;
+    std::vector<uint8_t> lastFrame, shown;
+};
+
+const std::vector<FrameCamera> kCameras = {{0, 0, 30}, {45, 0, 30}, {0, 0, 5}, {44, 10, 4}, {0, 0, 60},
+                                           {45, -40, 60}, {200, 50, 20}};
+
+double MeanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); ++i) sum += std::abs(int(a[i]) - int(b[i]));
+    return sum / double(a.size());
+}
+
+// The difference below which 99.9% of the pixels' channels lie.
+int Percentile999(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    std::vector<int> d(a.size());
+    for (size_t i = 0; i < a.size(); ++i) d[i] = std::abs(int(a[i]) - int(b[i]));
+    const size_t at = d.size() * 999 / 1000;
+    std::nth_element(d.begin(), d.begin() + ptrdiff_t(at), d.end());
+    return d[at];
+}
+
+}  // namespace
+
+TEST_F(StreamedLoad, OnceInTheFramesAreThoseOfAWholeDecode) {
+    // Large enough for bands of 64 rows to cut it at 15% and 85%.
+    const uint32_t face = 512;
+    const std::vector<uint8_t> rgb = StripRgb(face);
+    const std::string plain = dir / "plain.orvp", packed = dir / "packed.orvp", png = dir / "strip.orvp";
+    WriteJpeg(plain, rgb, 6 * face, face, false);
+    WriteJpeg(packed, rgb, 6 * face, face, true);
+    std::string error;
+    ASSERT_TRUE(orv::cli::WriteRgbPng(png, rgb.data(), int(6 * face), int(face), &error)) << error;
+    using Step = CMOrvalenDoc::LoadStep;
+    struct Case {
+        std::string path;
+        bool firstLook;
+        std::vector<Step> steps;
+        double shownWithin;  // how near the early frame is to the final one
+    };
+    const Case cases[] = {
+        {plain, false, {Step::Done}, 0},
+        {plain, true, {Step::Shown, Step::Done}, 25},  // a first look at an eighth: the fine detail not yet
+        {packed, true, {Step::Shown, Step::Done}, 0},  // the opening view's rows first, at full size
+        {packed, false, {Step::Done}, 0},              // a short load: all at once
+        {png, false, {Step::Done}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + (c.firstLook ? ", first look" : ""));
+        doc.LoadStripFile(c.path);  // whole, as Part 2.2 has it
+        ASSERT_TRUE(messages.shown.empty());
+        const auto whole = Frames(kCameras);
+        shown.clear();
+        EXPECT_EQ(Open(c.path, c.firstLook), c.steps);
+        ASSERT_TRUE(messages.shown.empty()) << messages.shown[0];
+        EXPECT_FALSE(doc.Loading());
+        const auto streamed = Frames(kCameras);
+        for (size_t i = 0; i < kCameras.size(); ++i) EXPECT_TRUE(streamed[i] == whole[i]) << "camera " << i;
+        if (!shown.empty()) {
+            // What was shown early is the panorama where the opening view
+            // looks, coarser or (its rows first) already as it ends.
+            EXPECT_LE(MeanDifference(shown, Draw({-20, 0, 30})), c.shownWithin);
+            if (HasFailure()) std::printf("shown early: %s\n", orv::test::SaveGlFrame(shown, kW, kH, "early").c_str());
+        }
+    }
+}
+
+TEST_F(StreamedLoad, TilesJoinWithoutSeams) {
+    const uint32_t face = 512;
+    const std::vector<uint8_t> rgb = StripRgb(face);
+    const std::string path = dir / "strip.orvp";
+    std::string error;
+    ASSERT_TRUE(orv::cli::WriteRgbPng(path, rgb.data(), int(6 * face), int(face), &error)) << error;
+    Open(path);
+    const auto whole = Frames(kCameras);
+    for (const char* side : {"128", "256", "300"}) {
+        SCOPED_TRACE(std::string("textures of ") + side);
+        setenv("ORVALEN_MAX_TEXTURE_SIDE", side, 1);
+        Open(path);
+        EXPECT_EQ(doc.m_faceTexture[0], 0u) << "the faces are in tiles";
+        const auto tiled = Frames(kCameras);
+        for (size_t i = 0; i < kCameras.size(); ++i) {
+            SCOPED_TRACE("camera " + std::to_string(i));
+            EXPECT_LE(MeanDifference(tiled[i], whole[i]), 0.5);
+            EXPECT_LE(Percentile999(tiled[i], whole[i]), 12);
+            if (HasFailure()) {
+                std::printf("whole: %s\n", orv::test::SaveGlFrame(whole[i], kW, kH, "whole").c_str());
+                return;
+            }
+        }
+    }
+}
+
+TEST_F(StreamedLoad, TooLargeForTheBudgetOpensReduced) {
+    const uint32_t face = 256;
+    const std::string path = dir / "strip.orvp";
+    WriteJpeg(path, StripRgb(face), 6 * face, face, true);
+    // Six faces of 256 with their mip levels take 2 MiB; 1 MiB takes half.
+    setenv("ORVALEN_MEMORY_BUDGET_MB", "1", 1);
+    DecodedPanorama decoded = OpenPanorama(path, CMOrvalenDoc::CurrentStreamSettings());
+    ASSERT_TRUE(decoded.streamed);
+    EXPECT_EQ(decoded.reducedBy, 2u);
+    EXPECT_EQ(decoded.streamed->FaceSide(), 128u);
+    doc.BuildScene(decoded, path);
+    doc.FinishLoad();
+    doc.SetPathName(path);
+    EXPECT_EQ(doc.Title(), "strip.orvp (verkleinert auf 1/2)");
+    GLint width = 0;
+    glBindTexture(GL_TEXTURE_2D, doc.m_faceTexture[3]);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(width, 128);
+    // A budget no reduction meets still opens, at an eighth.
+    setenv("ORVALEN_MEMORY_BUDGET_MB", "0", 1);
+    EXPECT_EQ(ScaleForBudget(256, true, 1), 8u);
+    // Back within the budget, the title says nothing more.
+    unsetenv("ORVALEN_MEMORY_BUDGET_MB");
+    Open(path);
+    EXPECT_EQ(doc.Title(), "strip.orvp");
+}
+
+namespace {
+
+// A load whose rows of the opening view come, and then its data breaks.
+class BreakingFaces : public StreamedFaces {
+public:
+    explicit BreakingFaces(uint32_t side) : m_side(side), m_stream(side) {}
+    uint32_t FaceSide() const override { return m_side; }
+    unsigned Faces() const override { return 0x3F; }
+    bool FirstRows(uint32_t* first, uint32_t* end) const override {
+        *first = 0;
+        *end = m_side / 2;
+        return true;
+    }
+    FaceStream& Full() override { return m_stream; }
+    bool Failed() const override { return m_stream.Failed(); }
+    std::string Failure() const override { return "the file ends early"; }
+
+private:
+    class Stream : public FaceStream {
+    public:
+        explicit Stream(uint32_t side) : m_maker(side, true) {}
+        uint32_t Side() const override { return m_maker.Side(); }
+        bool Mipmaps() const override { return true; }
+        bool Next(FaceBand* band, std::chrono::milliseconds) override {
+            if (m_next >= m_maker.Side() / 2) {
+                m_failed = true;  // half of it came; the rest is broken
+                return false;
+            }
+            *band = m_maker.BeginStrip(m_next, 6 * m_maker.Side());
+            std::fill(band->storage.get(), band->storage.get() + band->storage.Size(), uint8_t(200));
+            m_maker.Finish(*band);
+            m_next += m_maker.BandRows();
+            return true;
+        }
+        bool Done() const override { return m_failed; }
+        void Recycle(FaceBand&&) override {}
+        bool Failed() const override { return m_failed; }
+
+    private:
+        FaceBandMaker m_maker;
+        uint32_t m_next = 0;
+        bool m_failed = false;
+    };
+    uint32_t m_side;
+    Stream m_stream;
+};
+
+}  // namespace
+
+TEST_F(StreamedLoad, AFailureAfterTheFirstFrameEndsAsAFailedLoad) {
+    DecodedPanorama decoded;
+    decoded.status = DecodedPanorama::Status::Decoded;
+    decoded.streamed = std::make_unique<BreakingFaces>(128);
+    const std::string path = dir / "broken.orvp";
+    doc.BuildScene(decoded, path);
+    EXPECT_EQ(doc.ContinueLoad(100), CMOrvalenDoc::LoadStep::Shown);
+    EXPECT_NE(doc.m_cubeList, 0u);
+    const std::vector<uint8_t> half = Draw({0, 0, 30});
+    EXPECT_GT(*std::max_element(half.begin(), half.end()), 150) << "the rows that came are shown";
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(doc.ContinueLoad(100), CMOrvalenDoc::LoadStep::Done);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0], "Das Panorama\n" + path + "\nkonnte nicht geladen werden!");
+    EXPECT_EQ(doc.m_cubeList, 0u);
+    for (GLuint t : doc.m_faceTexture) EXPECT_EQ(t, 0u);
+    const std::vector<uint8_t> cleared = Draw({0, 0, 30});
+    bool black = true;
+    for (size_t i = 0; i < cleared.size(); i += 4) black &= cleared[i] == 0 && cleared[i + 1] == 0 && cleared[i + 2] == 0;
+    EXPECT_TRUE(black) << "the view is cleared";
+}
+
+TEST_F(StreamedLoad, LoadsDroppedOverAndOverLeaveNothingBehind) {
+    orv::process::ReturnLargeBlocksWhenFreed();  // as the programs do
+    const uint32_t face = 1024;
+    const std::vector<uint8_t> rgb = StripRgb(face);
+    const std::string first = dir / "first.orvp", second = dir / "second.orvp";
+    WriteJpeg(first, rgb, 6 * face, face, true);
+    WriteJpeg(second, rgb, 6 * face, face, false);
+    size_t afterFirst = 0;
+    for (int cycle = 0; cycle < 20; ++cycle) {
+        // Opened, a few bands in, then another file opened over it.
+        for (const std::string& path : {first, second}) {
+            doc.LoadPanorama(path);
+            ASSERT_TRUE(doc.Loading());
+            doc.ContinueLoad(3);
+        }
+        if (cycle == 0) afterFirst = ResidentBytes();
+    }
+    const size_t afterAll = ResidentBytes();  // as after the first: a load runs
+    doc.ReleaseScene();
+    std::printf("resident after the first cycle %.1f MiB, after 20 %.1f MiB\n", afterFirst / 1048576.0,
+                afterAll / 1048576.0);
+    EXPECT_LE(double(afterAll), double(afterFirst) * 1.05);
+    // And a load left to run to its end is whole.
+    doc.LoadPanorama(first);
+    doc.FinishLoad();
+    EXPECT_NE(doc.m_cubeList, 0u);
+    EXPECT_TRUE(messages.shown.empty());
+}
