@@ -17,9 +17,9 @@ import time
 from PIL import Image, ImageChops, ImageStat
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import Checks, Home, Program, XSession, differs, settle  # noqa: E402
+from xsession import Checks, Home, Program, XSession, differs, drag, settle  # noqa: E402
 
-PROGRAM, SOURCE, XDND_DROP = sys.argv[1], os.path.abspath(sys.argv[2]), sys.argv[3]
+PROGRAM, SOURCE, XDND_DROP, MAKE_STRIP = sys.argv[1], os.path.abspath(sys.argv[2]), sys.argv[3], sys.argv[4]
 SAMPLE = os.path.join(SOURCE, "sample", "sample.orvp")
 NOT_AN_IMAGE = os.path.join(SOURCE, "tests", "fixtures", "containers", "not_an_image.orvp")
 STARTUP_IMAGE = os.path.join(SOURCE, "resources", "images", "startup.png")
@@ -346,6 +346,107 @@ def photos_leave_the_jpeg_default_alone(x, root):
             check("image/" not in open(user_entry).read(), "the user's own entry lists no photo type")
 
 
+def traced(x, home, *args, env=None):
+    """The program with its trace of phases on its standard output."""
+    return Program(["/bin/sh", "-c", 'exec "$0" "$@" 2>&1', PROGRAM, *args],
+                   dict(x.env, **home.env, ORVALEN_TRACE="1", **(env or {})))
+
+
+def trace_ms(p, phase, timeout=60):
+    return float(p.wait_line(" " + phase, timeout, within=True).split()[1])
+
+
+def long_loads(x, root):
+    """A strip that takes seconds to load: its window shows it before it is
+    all in and answers meanwhile (a drag turns, the wheel zooms, Escape
+    closes at once), another file opened meanwhile takes over, and one too
+    large for the memory budget opens reduced, saying so in the title."""
+    big, packed = os.path.join(root, "gross.orvp"), os.path.join(root, "gepackt.orvp")
+    subprocess.run([MAKE_STRIP, "49152", "8192", big], check=True)
+    subprocess.run([MAKE_STRIP, "49152", "8192", packed, "--restarts"], check=True)
+    home = Home(root, "long")
+
+    p = traced(x, home, big)
+    try:
+        wid = x.wait_for_window(TITLE, 30)
+        x.xdotool("windowsize", "--sync", wid, 800, 600)
+        first = trace_ms(p, "first-frame")
+        a = view(x, wid)
+        left, top, _, _ = geometry(x, wid)
+        drag(x, (left + 300, top + 300), 150, steps=3)
+        time.sleep(0.2)
+        b = view(x, wid)
+        x.xdotool("click", "4")
+        x.xdotool("click", "4")
+        time.sleep(0.3)
+        c = view(x, wid)
+        during = not any(" sharp-frame" in line for line in p.lines)
+        sharp = trace_ms(p, "sharp-frame")
+        box = (0, 0, a.width, a.height - 10)
+        check(sharp > first, f"the strip shows before it is all in ({first:.0f} ms, all in at {sharp:.0f} ms)")
+        check(during, "the drag and the wheel came while it loaded")
+        check(differs(a, b, box), "a drag turns the view during the load", [("load-a.png", a), ("load-b.png", b)])
+        check(differs(b, c, box), "the wheel zooms during the load", [("load-b.png", b), ("load-c.png", c)])
+        x.xdotool("key", "Escape")
+        check(finish(p, x) == 0, "the program ends normally after the load")
+    finally:
+        p.kill()
+
+    p = traced(x, home, packed)
+    try:
+        wid = x.wait_for_window(TITLE, 30)
+        trace_ms(p, "first-frame")
+        pressed = time.monotonic()
+        press_in(x, wid, "Escape")
+        code = finish(p, x, 10)
+        took = time.monotonic() - pressed
+        loaded = any(" sharp-frame" in line for line in p.lines)
+        check(code == 0 and took < 1.0 and not loaded,
+              f"Escape during the load closes at once ({took:.2f} s, exit {code}, load ended first: {loaded})")
+    finally:
+        p.kill()
+
+    p = traced(x, home, big)
+    try:
+        wid = x.wait_for_window(TITLE, 30)
+        x.xdotool("windowsize", "--sync", wid, 640, 480)
+        trace_ms(p, "first-frame")
+        press_in(x, wid, "ctrl+o")
+        dialog = x.wait_for_window("^Öffnen$")
+        x.xdotool("windowfocus", "--sync", dialog)
+        x.xdotool("type", "--delay", "5", SAMPLE)
+        for _ in range(3):
+            x.xdotool("key", "Return")
+            end = time.time() + 3
+            while time.time() < end and window_visible(x, "^Öffnen$"):
+                time.sleep(0.1)
+            if not window_visible(x, "^Öffnen$"):
+                break
+        settle(2.5)
+        check(name_of(x, wid) == f"sample.orvp - {TITLE}", "a file opened during a load takes over")
+        shot = view(x, wid)
+        check(yellow_share(shot) > 0.3, f"and is shown ({yellow_share(shot):.2f} yellow)", [("took-over.png", shot)])
+        press_in(x, wid, "Escape")
+        check(finish(p, x) == 0, "the program ends normally")
+    finally:
+        p.kill()
+
+    # The sample's faces with their mip levels take 33 MiB.
+    p = traced(x, home, SAMPLE, env={"ORVALEN_MEMORY_BUDGET_MB": "16"})
+    try:
+        wid = x.wait_for_window(TITLE, 30)
+        trace_ms(p, "sharp-frame")
+        check(name_of(x, wid) == f"sample.orvp (verkleinert auf 1/2) - {TITLE}",
+              f"reduced to fit the memory, the title says so ({name_of(x, wid)})")
+        check(any("faces 512 tiles 1x1" in line for line in p.lines), "at faces of half the size")
+        press_in(x, wid, "Escape")
+        finish(p, x)
+    finally:
+        p.kill()
+    for f in (big, packed):
+        os.remove(f)
+
+
 def plus_and_minus_on_layouts(x, root):
     """Zoom follows the plus and minus keys of the layout: a wide window shows
     the north face's edges, so zooming in shows more of its yellow."""
@@ -426,7 +527,7 @@ def full_screen_arrows_and_home(x, root):
 def main():
     root = tempfile.mkdtemp(prefix="orvalen-desktop-homes-")
     steps = [keys_reach_the_view, drop_does_not_block, size_on_a_scaled_display, the_users_default_program,
-             photos_leave_the_jpeg_default_alone, plus_and_minus_on_layouts, full_screen_arrows_and_home]
+             photos_leave_the_jpeg_default_alone, long_loads, plus_and_minus_on_layouts, full_screen_arrows_and_home]
     with XSession(1600, 1200, window_manager=True) as x:
         for step in steps:
             try:

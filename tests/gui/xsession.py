@@ -137,14 +137,15 @@ class Program:
                 return
             print(f"note: {args[0]} could not connect to the X server; starting it again", flush=True)
 
-    def wait_line(self, prefix, timeout=20):
+    def wait_line(self, prefix, timeout=20, within=False):
+        """The first line that starts with prefix (or holds it, within)."""
         # Raw reads of the pipe: a buffered readline would take in lines that
         # select() then no longer reports.
         end = time.time() + timeout
         fd = self.process.stdout.fileno()
         while time.time() < end:
             for line in self.lines:
-                if line.startswith(prefix):
+                if (prefix in line) if within else line.startswith(prefix):
                     return line
             ready, _, _ = select.select([fd], [], [], 0.2)
             if ready:
