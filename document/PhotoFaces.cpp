@@ -1,5 +1,7 @@
 #include "PhotoFaces.h"
 
+#include "document/WorkerPriority.h"
+
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -36,6 +38,7 @@ public:
 
 private:
     void Work() {
+        YieldToTheWindow();
         for (uint32_t task; (task = m_next.fetch_add(1)) < m_bands;) {
             const int face = int(task / m_maker.BandsPerFace());
             const uint32_t firstRow = (task % m_maker.BandsPerFace()) * m_maker.BandRows();

@@ -8,6 +8,7 @@
 #include "document/FaceBand.h"
 #include "document/MemoryBudget.h"
 #include "document/MipChain.h"
+#include "document/WorkerPriority.h"
 #include "platform/image/JpegRestartRuns.h"
 #include "platform/image/MappedRegion.h"
 
@@ -31,22 +32,37 @@ struct RowSource {
     uint32_t skipRows = 0;
 };
 
+// A strip this small may wait in the queue whole: it is what decoding it
+// whole would hold, and it decodes while the window comes up rather than
+// stopping for the GL thread after a few bands.
+constexpr uint64_t kWaitsWholePixels = uint64_t(64) << 20;
+
+// How many bands may wait for the GL thread: a whole small strip, else a few
+// per decoder, which go on while the GL thread makes the textures or draws.
+size_t QueueRoom(const FaceBandMaker& maker, uint32_t stripWidth, size_t decoders) {
+    if (uint64_t(stripWidth) * maker.BaseSide() <= kWaitsWholePixels) return maker.BandsPerFace();
+    return 4 * decoders;
+}
+
 // Bands of strip rows from decoders on threads of their own, each thread
 // taking its list of decoders in turn; with one decoder in all, the mip rows
 // are made on a thread beside it.
 class StripFaceStream : public FaceStream {
 public:
+    // A first look's decoder keeps its priority: it is what the window waits
+    // for; the full size's yield to the window.
     StripFaceStream(std::vector<std::vector<RowSource>> work, uint32_t side, uint32_t stripWidth, bool mipmaps,
                     int baseLevel, unsigned threads)
         : m_work(std::move(work)),
           m_maker(side, mipmaps, baseLevel),
           m_stripWidth(stripWidth),
-          m_out(4),
+          m_out(QueueRoom(m_maker, stripWidth, m_work.size())),
           m_middle(2),
           m_finishApart(m_work.size() == 1 && m_work[0].size() == 1 && threads > 1 && mipmaps),
           m_decoding(unsigned(m_work.size())) {
         for (std::vector<RowSource>& sources : m_work) {
             m_threads.emplace_back([this, &sources] {
+                if (m_maker.BaseLevel() == 0) YieldToTheWindow();
                 for (RowSource& source : sources) {
                     if (!m_failed) Decode(source);
                     source.decoder.reset();  // its buffers, and its part of the file, go now

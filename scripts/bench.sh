@@ -8,7 +8,8 @@ status=0
 build="${BUILD_DIR:-$root/build}"
 for b in "$build"/bench/bench_*; do
   [ -x "$b" ] || continue
-  case "$b" in *_floor) continue ;; esac
+  # bench_tiles is run by bench_big.py, on the strip it makes.
+  case "$b" in *_floor | */bench_tiles) continue ;; esac
   echo "== $(basename "$b")"
   case "$b" in
     */bench_render) "$b" "$build/cli/orvalen-render" || status=1 ;;
@@ -19,6 +20,8 @@ for b in "$build"/bench/bench_*; do
 done
 echo "== bench_startup"
 /usr/bin/python3 "$root/bench/bench_startup.py" "$build/app/orvalen" "$build/bench/bench_startup_floor" || status=1
+echo "== bench_big"
+/usr/bin/python3 "$root/bench/bench_big.py" "$build" || status=1
 echo "== bench_photo"
 /usr/bin/python3 "$root/bench/bench_photo.py" "$build" || status=1
 exit $status
