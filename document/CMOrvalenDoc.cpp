@@ -15,13 +15,6 @@
 #include "resources/Strings.h"
 
 namespace orv::document {
-namespace {
-
-// How long an open may upload before the window takes over: a panorama that
-// loads in less than about this shows at once and whole.
-constexpr int kLoadWithinOpenMs = 250;
-
-}  // namespace
 
 CMOrvalenDoc::CMOrvalenDoc() = default;
 
@@ -165,7 +158,7 @@ void CMOrvalenDoc::StartLoad(std::unique_ptr<StreamedFaces> faces, const std::st
     orv::process::TracePhase(placed.c_str());
     // A load that is over within moments is done here, as a whole decode's
     // would be; only a longer one goes on beside the window.
-    if (ContinueLoad(kLoadWithinOpenMs) == LoadStep::Done) return;
+    if (m_loadWithinOpenMs > 0 && ContinueLoad(m_loadWithinOpenMs) == LoadStep::Done) return;
     if (auto* view = dynamic_cast<PanoramaView*>(FirstView())) view->LoadStarted();
 }
 

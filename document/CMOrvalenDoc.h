@@ -65,6 +65,10 @@ public:
     bool Loading() const { return m_load != nullptr && m_loading; }
     LoadStep ContinueLoad(int milliseconds);
     void FinishLoad();
+    // How long the build step itself may go on uploading: a panorama that
+    // loads in less than about this shows at once and whole, as a whole
+    // decode's does. 0: the build step only starts the load.
+    void SetLoadWithinOpen(int milliseconds) { m_loadWithinOpenMs = milliseconds; }
     // How panoramas are streamed: the preferences and the machine's memory.
     static StreamSettings CurrentStreamSettings();
 
@@ -119,6 +123,7 @@ private:
     bool m_loading = false;
     std::string m_loadPath;
     bool m_waitCursorShown = false;
+    int m_loadWithinOpenMs = 250;
 };
 
 }  // namespace orv::document
