@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <string_view>
 #include <thread>
 
 #include "platform/process/StartupTrace.h"
 #include "document/ByteSource.h"
 #include "document/ContainerFormat.h"
+#include "document/MemoryBudget.h"
 #include "document/PanoramaKind.h"
 
 namespace orv::document {
@@ -87,6 +89,7 @@ DecodedPanorama OpenPanorama(const std::string& path, const StreamSettings& sett
         case PanoramaKind::Container:
             return OpenContainerFile(path, settings);
         case PanoramaKind::Photo:
+            return DecodePhotoFile(path, settings);
         case PanoramaKind::None:
             break;
     }
@@ -137,9 +140,53 @@ DecodedPanorama DecodeStripImage(std::unique_ptr<Image> strip) {
     return result;
 }
 
-DecodedPanorama DecodePhotoFile(const std::string& path) {
+namespace {
+
+// The denominator a photo of width x height pixels is decoded at: its pixels
+// within the image budget and within a third of the memory budget (the
+// rest is for its faces).
+uint32_t PhotoScale(uint64_t width, uint64_t height, uint64_t budget) {
+    for (uint32_t scale : {1u, 2u, 4u, 8u}) {
+        const uint64_t pixels = (width / scale) * (height / scale);
+        if (pixels <= orv::image::kMaxImagePixels && pixels * 4 <= budget / 3) return scale;
+    }
+    return 8;
+}
+
+// By how much more (1, 2, 4 or 8) the faces of a sphere this wide must be
+// reduced for them with their mip levels to fit what the budget leaves
+// beside the photo; 8 when nothing does.
+uint32_t FaceReduction(double fullWidth, uint64_t bytes, bool mipmaps) {
+    for (uint32_t r : {1u, 2u, 4u, 8u}) {
+        if (FaceTextureBytes(PhotoFaceSide(fullWidth / r), mipmaps) <= bytes) return r;
+    }
+    return 8;
+}
+
+}  // namespace
+
+uint32_t PhotoFaceSide(double fullWidth) {
+    const auto needed = static_cast<uint32_t>(std::ceil(fullWidth / M_PI));
+    return std::max<uint32_t>(64, (needed + 63) / 64 * 64);
+}
+
+DecodedPanorama DecodePhotoFile(const std::string& path, const StreamSettings& settings) {
     DecodedPanorama result;
-    auto picture = Image::FromFile(path);
+    const uint64_t budget = settings.memoryBudget ? settings.memoryBudget : MemoryBudgetBytes();
+    // A photo too large for the image budget or the memory is decoded
+    // reduced: its size first, from its header, where that is cheap.
+    orv::image::DecodeOptions options;
+    const orv::image::EncodedSource source = orv::image::EncodedSource::File(path);
+    const orv::image::EncodedFormat format = orv::image::FormatOfSource(source);
+    if (format == orv::image::EncodedFormat::Jpeg || format == orv::image::EncodedFormat::Png) {
+        auto header = orv::image::OpenRowDecoder(source);
+        const uint32_t scale = PhotoScale(header->FullWidth(), header->FullHeight(), budget);
+        if (scale > 1) {
+            options.minHeight = header->FullHeight() / scale;
+            result.reducedBy = scale;
+        }
+    }
+    auto picture = Image::FromFile(path, options);
     if (picture->LastStatus() != orv::image::Status::Ok) {
         result.reason = picture->LastMessage();
         result.imageStatus = picture->LastStatus();
@@ -153,7 +200,11 @@ DecodedPanorama DecodePhotoFile(const std::string& path) {
         return result;
     }
     auto photo = std::make_unique<PreparedPhoto>();
-    photo->faceSide = DefaultFaceSize(sphere.layout.fullWidth, kMaxPhotoFace);
+    const uint64_t photoBytes = uint64_t(picture->Width()) * picture->Height() * 4;
+    const uint32_t fewer =
+        FaceReduction(sphere.layout.fullWidth, budget > photoBytes ? budget - photoBytes : 0, settings.mipmaps);
+    photo->faceSide = PhotoFaceSide(sphere.layout.fullWidth / fewer);
+    result.reducedBy *= fewer;
     photo->layout = sphere.layout;
     // A face far smaller than the photo takes it reduced first, so that each
     // face pixel still averages all it covers.

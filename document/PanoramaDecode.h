@@ -67,8 +67,16 @@ DecodedPanorama DecodeStripImage(std::unique_ptr<orv::image::Image> strip);
 // A 360° photo: decoded, its photo-sphere metadata read, reduced where the
 // faces it gets are much smaller, and its rows near the poles averaged
 // (PhotoFaces.h). A picture that is no equirectangular panorama gives
-// NotPanorama, with the reason.
-DecodedPanorama DecodePhotoFile(const std::string& path);
+// NotPanorama, with the reason. A photo whose pixels or faces would not fit
+// the memory budget is decoded reduced, or gets smaller faces (reducedBy
+// says by how much).
+DecodedPanorama DecodePhotoFile(const std::string& path, const StreamSettings& settings = {});
+
+// The faces a photo gets: no smaller than its full sphere's width over pi
+// (a face pixel at a face's centre then spans no more than a pixel of the
+// photo's equator), in steps of 64 pixels, the height of the bands they are
+// made in.
+uint32_t PhotoFaceSide(double fullWidth);
 
 // A .orvp2 container: its four records read in file order, the strip decoded
 // from the panorama record, the overlay from the overlay record.

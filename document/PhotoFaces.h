@@ -22,11 +22,6 @@ struct PreparedPhoto {
     uint32_t faceSide = 0;
 };
 
-// The largest face a photo gets: a power of two whose six faces with their
-// mip levels (2 GiB) stay within what a texture and the image layer's pixel
-// budget allow.
-constexpr uint32_t kMaxPhotoFace = 8192;
-
 // Faces of prepared->faceSide pixels from the photo, made on threads
 // threads (0: one per core) as the stream is read.
 std::unique_ptr<FaceStream> MakePhotoFaceStream(std::unique_ptr<PreparedPhoto> photo, bool mipmaps,

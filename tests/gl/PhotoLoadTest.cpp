@@ -13,6 +13,7 @@
 #include "document/CMOrvalenDoc.h"
 #include "document/PanoramaDecode.h"
 #include "document/SceneGeometry.h"
+#include "document/MipChain.h"
 #include "document/TextureUpload.h"
 #include "platform/image/Decoded.h"
 #include "support/GlContext.h"
@@ -106,36 +107,33 @@ std::vector<uint8_t> ReadLevel(GLuint texture, int level) {
 
 }  // namespace
 
-TEST_F(PhotoLoad, BandsFillTheTexturesAStripWould) {
-    // The same faces made whole into a strip and uploaded the way a strip's
-    // faces are: every level of every texture holds the same bytes.
+TEST_F(PhotoLoad, BandsFillTheTexturesWithTheFacesAndTheirChains) {
+    // The same faces made whole, and their chains as MipChain builds them:
+    // every level of every texture holds the same bytes. The faces' side
+    // (192 for a photo 512 wide) is no power of two: each level is half the
+    // one above, rounded down.
     ASSERT_TRUE(Load("levelled.jpg"));
     ASSERT_TRUE(messages.shown.empty());
     DecodedPanorama decoded = DecodePhotoFile(Photo("levelled.jpg"));
     ASSERT_TRUE(decoded.photo);
     const PreparedPhoto& photo = *decoded.photo;
     const uint32_t side = photo.faceSide;
+    EXPECT_EQ(side, 192u);
     const CubeFaceMapper mapper({photo.pixels.get(), photo.width, photo.height, size_t(photo.width) * 4}, photo.layout,
                                 side);
-    orv::image::Image::Decoded strip;
-    strip.encodedSize = size_t(side) * side * 24;
-    ASSERT_TRUE(strip.AllocatePixels(6 * side, side));
-    for (int f = 0; f < 6; ++f) {
-        for (uint32_t row = 0; row < side; ++row) mapper.Row(f, row, strip.pixels.get() + (size_t(row) * 6 * side + size_t(f) * side) * 4);
-    }
-    orv::image::Image image(std::move(strip));
-    orv::image::Rect rects[6];
-    StripFaceRects(side, rects);
     for (int f = 0; f < 6; ++f) {
         SCOPED_TRACE("face " + std::to_string(f));
-        GLuint expected = 0;
-        UploadTextureWithMipmaps(image, rects[f], expected, true);
-        int levels = 0;
-        for (uint32_t s = side; s >= 1; s /= 2, ++levels) {
-            EXPECT_TRUE(ReadLevel(doc.m_faceTexture[f], levels) == ReadLevel(expected, levels)) << "level " << levels;
+        std::vector<uint8_t> face(size_t(side) * side * 4);
+        for (uint32_t row = 0; row < side; ++row) mapper.Row(f, row, face.data() + size_t(row) * side * 4);
+        MipChain chain;
+        chain.Build(face.data(), side, side, size_t(side) * 4);
+        EXPECT_TRUE(ReadLevel(doc.m_faceTexture[f], 0) == face) << "level 0";
+        for (size_t l = 0; l < chain.Levels().size(); ++l) {
+            const MipLevel& m = chain.Levels()[l];
+            const std::vector<uint8_t> expected(m.pixels, m.pixels + size_t(m.width) * m.height * 4);
+            EXPECT_TRUE(ReadLevel(doc.m_faceTexture[f], int(l + 1)) == expected) << "level " << l + 1;
         }
-        EXPECT_EQ(levels, 9);  // 256 down to 1
-        glDeleteTextures(1, &expected);
+        EXPECT_EQ(chain.Levels().size(), 7u);  // 96, 48, 24, 12, 6, 3, 1
     }
 }
 

@@ -224,7 +224,7 @@ TEST(PhotoSphere, TheDecodeStepOverTheFixtures) {
         double yaw = 0;
         std::optional<double> pitchUp = std::nullopt;
         double top = 0;       // the layout's, in the picture's rows
-        uint32_t face = 256;  // 512 / pi, to a power of two
+        uint32_t face = 192;  // 512 / pi, to 64 pixels
     };
     const Case cases[] = {
         {"plain.jpg", Status::Decoded},
