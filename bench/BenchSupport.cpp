@@ -82,6 +82,18 @@ std::vector<uint8_t> EncodePng(const std::vector<uint8_t>& bgra, int w, int h) {
     return bytes;
 }
 
+bool WriteJpegInChild(const std::string& path, int w, int h) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const std::vector<uint8_t> bytes = EncodeJpeg(MakeStripPixels(w, h), w, h, 90);
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        _exit(out ? 0 : 1);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 void FloorDecodeJpeg(const uint8_t* data, size_t size, uint8_t* out, size_t stride, unsigned scaleDenom) {
     jpeg_decompress_struct d{};
     jpeg_error_mgr err{};

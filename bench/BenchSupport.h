@@ -24,7 +24,12 @@ std::vector<uint8_t> MakeStripPixels(int w, int h);
 // DC first).
 std::vector<uint8_t> EncodeJpeg(const std::vector<uint8_t>& bgra, int w, int h, int quality,
                                 bool progressive = false);
+// libpng's defaults (level 6, every filter tried on every row), in memory.
 std::vector<uint8_t> EncodePng(const std::vector<uint8_t>& bgra, int w, int h);
+
+// A w x h JPEG (quality 90) of MakeStripPixels at path, made in a forked
+// child so that the caller's peak memory stays small.
+bool WriteJpegInChild(const std::string& path, int w, int h);
 
 // The floors the benchmarks compare with: the libraries called directly.
 // libjpeg-turbo decoding a JPEG straight into BGRA rows of the given stride,

@@ -6,13 +6,9 @@
 // and a tenth more.
 //
 //   bench_pack ORVALEN-PACK
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -26,19 +22,6 @@ constexpr int kRuns = 3;
 constexpr int kWidth = 8192, kHeight = 4096, kFace = 2048;
 constexpr double kTimeLimit = 0.25, kMemoryLimit = 1.10;
 
-// Made in a child, so that this process stays small.
-bool WriteEquirect(const std::string& path) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const std::vector<uint8_t> bytes = EncodeJpeg(MakeStripPixels(kWidth, kHeight), kWidth, kHeight, 90);
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    std::streamsize(bytes.size()));
-        _exit(0);
-    }
-    int status = 0;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -49,7 +32,7 @@ int main(int argc, char** argv) {
     char dirTemplate[] = "/tmp/orvalen-bench-pack-XXXXXX";
     if (!mkdtemp(dirTemplate)) return 2;
     const std::string dir = dirTemplate, input = dir + "/equirect.jpg";
-    if (!WriteEquirect(input)) return 2;
+    if (!WriteJpegInChild(input, kWidth, kHeight)) return 2;
     const std::vector<std::string> ffmpeg = {"ffmpeg", "-v", "error", "-y", "-i", input, "-vf",
                                              "v360=input=e:output=c6x1", "-q:v", "2", dir + "/ffmpeg.jpg"};
     const std::vector<std::string> ours = {argv[1], input, "--face-size", std::to_string(kFace), "-o",

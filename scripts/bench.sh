@@ -13,7 +13,7 @@ for b in "$build"/bench/bench_*; do
   echo "== $(basename "$b")"
   case "$b" in
     */bench_render) "$b" "$build/cli/orvalen-render" || status=1 ;;
-    */bench_pack) "$b" "$build/cli/orvalen-pack" || status=1 ;;
+    */bench_pack | */bench_pack_png) "$b" "$build/cli/orvalen-pack" || status=1 ;;
     */bench_thumbnailer) "$b" "$root/packaging/tessalycad-orvalen.thumbnailer" "$build/cli" || status=1 ;;
     *) "$b" || status=1 ;;
   esac

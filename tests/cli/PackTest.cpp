@@ -9,14 +9,18 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
+
+#include <jpeglib.h>
 
 #include "cli/PngWriter.h"
 #include "document/PanoramaDecode.h"
 #include "document/SceneGeometry.h"
 #include "platform/image/Image.h"
+#include "platform/image/JpegRestartRuns.h"
 #include "support/OverlayExpectations.h"
 #include "support/TempDir.h"
 #include "support/TestPictures.h"
@@ -94,6 +98,34 @@ int LargestDifference(Image& a, Image& b) {
     return largest;
 }
 
+// BGRA pixels as libjpeg writes them with its defaults at quality 92, and no
+// restart markers.
+std::vector<uint8_t> EncodeWithoutRestarts(const std::vector<uint8_t>& bgra, int w, int h) {
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = JDIMENSION(w);
+    c.image_height = JDIMENSION(h);
+    c.input_components = 4;
+    c.in_color_space = JCS_EXT_BGRA;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 92, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW row = const_cast<uint8_t*>(bgra.data()) + size_t(c.next_scanline) * w * 4;
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    std::vector<uint8_t> bytes(out, out + size);
+    jpeg_destroy_compress(&c);
+    std::free(out);
+    return bytes;
+}
+
 // The six faces of the round trip: each its own smooth pattern, which a
 // JPEG keeps within a few levels.
 void FacePattern(int face, int x, int y, uint8_t* rgb) {
@@ -150,6 +182,83 @@ TEST(Pack, SixFacesComeBackAsTheyWentIn) {
         EXPECT_LE(sum / (6.0 * kSide * kSide * 3), c.png ? 0.0 : 2.0) << "mean difference";
         orv::test::ExpectOverlay(p, 20, 10, {10, 20, 30, 4, 80});
     }
+}
+
+// A strip large enough for the PNG's deflate stream to be made in several
+// bands on several threads: pngcheck (an independent reader) finds one valid
+// stream, and the viewer reads back every pixel and the overlay.
+TEST(Pack, PngStripsOfManyBandsAreOneValidStream) {
+    orv::test::TempDir dir;
+    constexpr int kSide = 512;
+    std::vector<std::string> faces;
+    uint32_t state = 5;
+    auto noise = [&](int f, int x, int y, uint8_t* c) {
+        state = state * 1103515245u + 12345u;
+        FacePattern(f, x, y, c);
+        c[1] = uint8_t(c[1] + (state >> 28));
+    };
+    for (int f = 0; f < 6; ++f) {
+        faces.push_back(dir / ("face" + std::to_string(f) + ".png"));
+        WritePicture(faces.back(), kSide, kSide, [&](int x, int y, uint8_t* c) { noise(f, x, y, c); });
+    }
+    WritePicture(dir / "logo.png", 20, 10, [](int x, int, uint8_t* c) { c[0] = uint8_t(x * 12), c[1] = 200, c[2] = 9; });
+    std::vector<std::string> args = faces;
+    args.insert(args.end(), {"--png", "--overlay", dir / "logo.png", "-o", dir / "strip.orvp"});
+    ASSERT_EQ(Pack(args, dir).exitCode, 0);
+    const ToolRun check = RunTool("pngcheck", {dir / "strip.orvp"}, dir);
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+    EXPECT_EQ(check.out.rfind("OK: ", 0), 0u) << check.out;
+    DecodedPanorama p = Load(dir / "strip.orvp");
+    ASSERT_TRUE(p.strip);
+    for (int f = 0; f < 6; ++f) {
+        auto face = Image::FromFile(faces[size_t(f)]);
+        LockedBits a, b;
+        ASSERT_EQ(face->LockBits({0, 0, kSide, kSide}, &a), orv::image::Status::Ok);
+        ASSERT_EQ(p.strip->LockBits({f * kSide, 0, kSide, kSide}, &b), orv::image::Status::Ok);
+        bool same = true;
+        for (int y = 0; y < kSide; ++y) same &= std::memcmp(a.scan0 + y * a.stride, b.scan0 + y * b.stride, kSide * 4) == 0;
+        EXPECT_TRUE(same) << "face " << f;
+    }
+    orv::test::ExpectOverlay(p, 20, 10, {2, 2, 10, 4, 80});
+}
+
+// JPEG strips carry a restart marker after every row of blocks, so that the
+// viewer can decode their parts on several cores: the pixels are those of
+// the same strip written without them, the file at most 2% larger.
+TEST(Pack, JpegStripsCarryRestartMarkersAtEveryRow) {
+    orv::test::TempDir dir;
+    constexpr int kSide = 256;
+    std::vector<std::string> faces;
+    for (int f = 0; f < 6; ++f) {
+        faces.push_back(dir / ("face" + std::to_string(f) + ".png"));
+        WritePicture(faces.back(), kSide, kSide, [f](int x, int y, uint8_t* c) { FacePattern(f, x, y, c); });
+    }
+    std::vector<std::string> args = faces;
+    args.insert(args.end(), {"-o", dir / "strip.orvp"});
+    ASSERT_EQ(Pack(args, dir).exitCode, 0);
+    const std::string packed = orv::test::ReadFile(dir / "strip.orvp");
+    const auto* bytes = reinterpret_cast<const uint8_t*>(packed.data());
+    // Cut at the middle: only a file with markers at every row can be.
+    EXPECT_EQ(orv::image::SplitJpegAtRestarts(bytes, packed.size(), {0.5}, 16).size(), 2u);
+    // The same pixels written by libjpeg without markers, as the packer does
+    // but for them: quality 92, the library's defaults.
+    auto strip = Image::FromMemory(bytes, packed.size());
+    ASSERT_EQ(strip->LastStatus(), orv::image::Status::Ok);
+    std::vector<uint8_t> source(size_t(6 * kSide) * kSide * 4);
+    for (int f = 0; f < 6; ++f) {
+        for (int y = 0; y < kSide; ++y) {
+            for (int x = 0; x < kSide; ++x) {
+                uint8_t rgb[3];
+                FacePattern(f, x, y, rgb);
+                uint8_t* p = &source[(size_t(y) * 6 * kSide + size_t(f) * kSide + x) * 4];
+                p[0] = rgb[2], p[1] = rgb[1], p[2] = rgb[0], p[3] = 255;
+            }
+        }
+    }
+    const std::vector<uint8_t> plain = EncodeWithoutRestarts(source, 6 * kSide, kSide);
+    auto unmarked = Image::FromMemory(plain.data(), plain.size());
+    EXPECT_EQ(LargestDifference(*strip, *unmarked), 0) << "the same pixels";
+    EXPECT_LE(double(packed.size()), double(plain.size()) * 1.02) << "at most 2% larger";
 }
 
 // The colour of a direction: each channel follows one axis.
