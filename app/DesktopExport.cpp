@@ -128,11 +128,10 @@ std::string DesktopEntry(const DesktopExportInput& in) {
       << "Icon=" << kIconName << "\n"
       << "MimeType=" << kMimeType << ";\n"
       << "Categories=Graphics;Viewer;\n"
-      << "Terminal=false\n"
-      << "Actions=print;\n\n"
-      << "[Desktop Action print]\n"
-      << "Name=Drucken\n"
-      << "Exec=" << exe << " /p %f\n";
+      << "Terminal=false\n";
+    // No print action: the program prints nothing (with /p it opens hidden
+    // and ends), so a file manager must not offer it. The classes hive keeps
+    // its print commands all the same.
     return d.str();
 }
 

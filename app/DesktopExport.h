@@ -1,6 +1,6 @@
 // Makes a freedesktop desktop follow the file-type registration: a MIME
 // package with one type and a glob per claimed extension, a .desktop entry
-// with the open command and a print action, the icons in the hicolor theme,
+// with the open command, the icons in the hicolor theme,
 // and the program as the type's default in mimeapps.list where the desktop
 // names no default for the type yet; then the desktop's caches are refreshed
 // where their tools exist. Every file is written whole and renamed into

@@ -12,14 +12,19 @@ set(CPACK_PACKAGE_VENDOR "Tessaly CAD")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR})
 set(CPACK_STRIP_FILES ON)
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "panorama viewer for the desktop")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "viewer of panoramas and 360-degree photos")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Orvalen opens panorama files (.orvp and .orvp2) and draws their six cube\n"
-    "faces around the eye with OpenGL: look around by dragging, zoom with the\n"
-    "wheel or the plus and minus keys, and the camera glides to every new\n"
-    "position. An overlay image stored with a panorama is blended over the view.\n"
-    "The package also registers the file types with the desktop and gives file\n"
-    "managers thumbnails of them through orvalen-render.")
+    "Orvalen opens panorama files (.orvp and .orvp2) and 360-degree photos\n"
+    "(equirectangular JPEG, PNG, TIFF and WebP, placed by their photo-sphere\n"
+    "metadata) and draws them around the eye with OpenGL: look around by\n"
+    "dragging, zoom with the wheel or the plus and minus keys, and the camera\n"
+    "glides to every new position. Stitched panoramas of any size open, reduced\n"
+    "to fit the memory where they must.\n"
+    ".\n"
+    "The package also holds orvalen-pack, which makes panorama files, and\n"
+    "orvalen-render, which draws a view without a window. It registers the file\n"
+    "types with the desktop, and file managers show thumbnails of panorama files\n"
+    "through orvalen-thumbnailer.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Orvalen developers at Tessaly CAD <orvalen@tessalycad.invalid>")

@@ -41,10 +41,14 @@ def main():
                  for kind, name in (("apps", "tessalycad-orvalen"), ("mimetypes", "application-x-tessalycad-panorama"))]
         programs = ("./usr/bin/orvalen", "./usr/bin/orvalen-render", "./usr/bin/orvalen-thumbnailer",
                     "./usr/bin/orvalen-pack")
-        expected = {*programs,
+        manuals = [f"./usr/share/man/man1/{p}.1.gz" for p in ("orvalen", "orvalen-render", "orvalen-pack",
+                                                                 "orvalen-thumbnailer")]
+        expected = {*programs, *manuals,
                     "./usr/share/applications/tessalycad-orvalen.desktop",
                     "./usr/share/mime/packages/tessalycad-orvalen.xml",
-                    "./usr/share/thumbnailers/tessalycad-orvalen.thumbnailer", *icons}
+                    "./usr/share/thumbnailers/tessalycad-orvalen.thumbnailer",
+                    "./usr/share/metainfo/com.tessalycad.orvalen.metainfo.xml",
+                    "./usr/share/doc/orvalen/copyright", "./usr/share/doc/orvalen/changelog.gz", *icons}
         check(set(files) == expected, f"it holds exactly the programs and desktop files ({sorted(set(files) ^ expected)})")
         check(all(files.get(p, "").startswith("-rwxr-xr-x") for p in programs),
               "the programs are executable")
@@ -64,8 +68,9 @@ def main():
               f"Maintainer: {control.get('Maintainer')}")
         check(control.get("Section") == "graphics", "Section: graphics")
         description = control.get("Description", "")
-        check(description.startswith("panorama viewer") and ".orvp2" in description,
-              "a summary and a long description")
+        check(description.startswith("viewer of panoramas") and ".orvp2" in description and
+              "orvalen-thumbnailer" in description and "orvalen-render" not in description.split("thumbnails")[-1],
+              "a summary and a long description naming the programs as they are")
         depends = [d.strip().split()[0] for d in control.get("Depends", "").split(",") if d.strip()]
         for needed in ("libqt6widgets6", "libjpeg62-turbo", "libpng16-16", "libtiff6", "libwebp7", "libgif7",
                        "qt6-qpa-plugins", "libgl1-mesa-dri", "libegl-mesa0"):
@@ -76,6 +81,29 @@ def main():
                                  capture_output=True, text=True).stdout.split()
         check(sorted(m.lstrip("./") for m in members if m.strip("./")) == ["control", "md5sums"],
               f"no maintainer scripts: the desktop's triggers refresh its caches ({members})")
+
+        # Debian's own judges: lintian finds no error and no warning (with no
+        # overrides: the package has none), appstreamcli no problem in the
+        # software centres' entry.
+        lint = subprocess.run(["lintian", "--no-tag-display-limit", deb], capture_output=True, text=True)
+        tags = [line for line in lint.stdout.splitlines() if line[:2] in ("E:", "W:")]
+        check(not tags and lint.returncode == 0, f"lintian: no errors, no warnings ({tags})")
+        unpacked = os.path.join(out, "root")
+        subprocess.run(["dpkg-deb", "-x", deb, unpacked], check=True)
+        metainfo = os.path.join(unpacked, "usr/share/metainfo/com.tessalycad.orvalen.metainfo.xml")
+        valid = subprocess.run(["appstreamcli", "validate", "--pedantic", "--no-net", metainfo],
+                               capture_output=True, text=True)
+        check(valid.returncode == 0 and "E:" not in valid.stdout and "W:" not in valid.stdout,
+              f"appstreamcli validate --pedantic: no errors or warnings ({valid.stdout.strip()})")
+        for page in manuals:
+            shown = subprocess.run(["man", "--warnings", "-l", "-Tutf8", "-Z", os.path.join(unpacked, page)],
+                                   capture_output=True, text=True, env=dict(os.environ, MANWIDTH="80",
+                                                                             LC_ALL="C.UTF-8"))
+            check(shown.returncode == 0 and not shown.stderr, f"{page} renders without a warning ({shown.stderr})")
+        with open(os.path.join(unpacked, "usr/share/applications/tessalycad-orvalen.desktop")) as f:
+            entry = f.read()
+        check("Drucken" not in entry and "Actions=" not in entry, "the desktop entry offers no print action")
+        check("image/jpeg;" in entry, "and offers the viewer for photos")
 
 
 if __name__ == "__main__":

@@ -173,7 +173,9 @@ TEST(DesktopExport, InstancesExportingAtOnceAllSucceed) {
     EXPECT_EQ(failing, 0) << "every export wrote every file";
     WaitForDesktopCacheRefresh();
     const std::string entry = orv::test::ReadFile(t.Home().DataHome() + "/applications/tessalycad-orvalen.desktop");
-    EXPECT_TRUE(entry.starts_with("[Desktop Entry]\n") && entry.ends_with("Exec=\"/usr/bin/orvalen\" /p %f\n"));
+    EXPECT_TRUE(entry.starts_with("[Desktop Entry]\n") && entry.ends_with("Terminal=false\n")) << entry;
+    EXPECT_EQ(entry.find("Drucken"), std::string::npos) << "no print action";
+    EXPECT_EQ(entry.find("image/"), std::string::npos) << "no photo type";
     for (const auto& e : std::filesystem::recursive_directory_iterator(t.Home().DataHome())) {
         EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
     }
