@@ -26,11 +26,14 @@ packages=(
   # an independent renderer of 360° photos (ffmpeg's v360 filter), and gio,
   # which answers which program opens a type
   ffmpeg libglib2.0-bin
+  # the manual pages (help2man writes the tools' from their --help), and
+  # Debian's judges of the package: lintian, appstreamcli, pngcheck, man
+  help2man lintian appstream pngcheck man-db
 )
 # Commands the scripts and tests run; a missing one is named after installing.
 commands=(cmake c++ pkg-config cpack dpkg-shlibdeps dpkg-deb file python3 ctest Xvfb openbox xdotool xprop
   setxkbmap import convert xdg-mime mimetype update-mime-database update-desktop-database desktop-file-validate localedef
-  ffmpeg gio)
+  ffmpeg gio help2man lintian appstreamcli pngcheck man)
 
 for group in "$@"; do
   case "$group" in
@@ -39,6 +42,24 @@ for group in "$@"; do
     *) echo "setup-deps.sh: unknown group '$group' (fuzz, bench)" >&2; exit 2 ;;
   esac
 done
+
+# apt-get, waiting while another installation holds the package manager's
+# lock (on a fresh desktop the automatic updates start at boot), for up to
+# ten minutes and saying so, rather than failing at once.
+apt_get() {
+  local out tries=0
+  while true; do
+    if out=$(${SUDO:-} apt-get "$@" 2>&1); then return 0; fi
+    if ! grep -qE "Could not get lock|Unable to acquire the dpkg frontend lock|Unable to lock" <<<"$out" ||
+       [ $tries -ge 60 ]; then
+      echo "$out" >&2
+      return 1
+    fi
+    [ $tries -eq 0 ] && echo "setup-deps.sh: another installation is running; waiting for it to finish (up to 10 minutes)"
+    tries=$((tries + 1))
+    sleep 10
+  done
+}
 
 missing=()
 for p in "${packages[@]}"; do
@@ -50,8 +71,8 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  apt_get update -qq
+  DEBIAN_FRONTEND=noninteractive apt_get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 absent=()
