@@ -3,7 +3,9 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace orv::cli {
@@ -31,7 +33,7 @@ bool WriteRows(png_structp png, png_infop info, FILE* file, png_bytepp rows, int
 bool WriteRgbPng(const std::string& path, const uint8_t* rows, int width, int height, std::string* error) {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
-        *error = "cannot create " + path;
+        *error = std::string("cannot be created: ") + std::strerror(errno);
         return false;
     }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -42,7 +44,7 @@ bool WriteRgbPng(const std::string& path, const uint8_t* rows, int width, int he
     png_destroy_write_struct(&png, &info);
     const bool closed = std::fclose(file) == 0;
     if (!ok || !closed) {
-        *error = "cannot write " + path;
+        *error = "cannot be written";
         std::remove(path.c_str());
         return false;
     }

@@ -1,10 +1,11 @@
 // orvalen-render: one frame of a panorama into a PNG, with no window system.
-// The file goes through the program's own extension dispatch and loaders and
-// the frame through its GL frame drawing; the camera is the one given (no
-// opening animation). --thumbnail draws the opening view on the CPU instead,
-// as orvalen-thumbnailer does, and needs no GL. Exit 0 on success, 1 when the
-// panorama cannot be loaded (the program's message on standard error), 2 for
-// bad arguments or when no GL context can be had.
+// The file goes through the program's own dispatch and loaders and the frame
+// through its GL frame drawing; the camera is the one given (no opening
+// animation). --thumbnail draws the opening view on the CPU instead, as
+// orvalen-thumbnailer does, and needs no GL. Exit 0 on success, 1 when the
+// panorama cannot be loaded or the PNG written (one English line on standard
+// error: "orvalen-render: FILE: reason"), 2 for bad arguments or when no GL
+// context can be had.
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -36,13 +37,29 @@ using namespace orv::view;
 using namespace orv::document;
 
 
+namespace {
+
+// The viewer's messages are for a window: here they are dropped, and the
+// one English line says what went wrong.
+class NoMessages : public orv::appbase::UserMessages {
+public:
+    void ShowWarning(const std::string&) override {}
+};
+
+int Fail(const std::string& file, const std::string& reason) {
+    std::fprintf(stderr, "orvalen-render: %s: %s\n", file.c_str(), reason.c_str());
+    return 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     orv::process::RestartWithHugePagesForLargeAllocations(argv);
     orv::process::ReturnLargeBlocksWhenFreed();
     RenderOptions options;
     std::string error;
     if (!ParseRenderOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
-        std::fprintf(stderr, "orvalen-render: %s\n%s", error.c_str(), kRenderUsage);
+        std::fprintf(stderr, "orvalen-render: %s\n(orvalen-render --help tells how to use it)\n", error.c_str());
         return 2;
     }
     if (options.request == RenderOptions::Request::Help) {
@@ -60,14 +77,13 @@ int main(int argc, char** argv) {
             case ThumbnailResult::Written:
                 return 0;
             case ThumbnailResult::NotLoaded:
-                return 1;
+                return Fail(options.input, error);
             case ThumbnailResult::NeedsToolkit:  // not with BMP enabled
             case ThumbnailResult::WriteFailed:
-                std::fprintf(stderr, "orvalen-render: %s\n", error.c_str());
-                return 1;
+                return Fail(options.output, error);
         }
     }
-    orv::appbase::StandardErrorMessages messages;
+    NoMessages messages;
     CMOrvalenDoc doc;
     doc.SetUserMessages(&messages);
     // The file decodes while the GL context comes up: with a second core,
@@ -88,32 +104,33 @@ int main(int argc, char** argv) {
     orv::process::TracePhase("context");
 
     DecodedPanorama panorama = decoded.get();
-    if (panorama.status == DecodedPanorama::Status::NoLoader) {
-        // An ending that selects no loader: nothing to draw.
-        messages.ShowWarning(orv::strings::Format(orv::strings::kPanoramaNotLoaded, options.input));
-        return 1;
-    }
-    if (panorama.status == DecodedPanorama::Status::NotPanorama) {
-        std::fprintf(stderr, "orvalen-render: %s: %s\n", options.input.c_str(), panorama.reason.c_str());
-        return 1;
+    switch (panorama.status) {
+        case DecodedPanorama::Status::Decoded:
+            break;
+        case DecodedPanorama::Status::NoLoader:
+            return Fail(options.input, "not a panorama file (.orvp, .orvp2) or a 360-degree photo");
+        case DecodedPanorama::Status::NotLoaded:
+        case DecodedPanorama::Status::NotPanorama:
+            return Fail(options.input, panorama.reason);
     }
     if (panorama.reducedBy > 1) {
         std::fprintf(stderr, "orvalen-render: %s: reduced to 1/%u to fit the memory budget\n", options.input.c_str(),
                      panorama.reducedBy);
     }
     doc.BuildScene(panorama, options.input);
-    if (panorama.status != DecodedPanorama::Status::Decoded) return 1;  // the message has been shown
     panorama = {};  // the decoded pixels are on the GPU side now
     doc.FinishLoad();
-    if (doc.m_cubeList == 0) return 1;  // a load that failed on the way: said
+    if (doc.m_cubeList == 0) return Fail(options.input, doc.LoadFailure());
     orv::process::TracePhase("loaded");
 
     glViewport(0, 0, options.width, options.height);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
+    // The camera's pitch looks down when positive; the command line's, as
+    // ffmpeg's v360 and the web's viewers take it, looks up.
     const OpeningCamera opening = OpeningCameraFor(doc.Opening(), options.width, options.height);
     const FrameCamera camera{options.yaw.value_or(opening.yaw),
-                             options.pitch.value_or(opening.pitch.value_or(kOpeningView.pitch)),
+                             options.pitch ? -*options.pitch : opening.pitch.value_or(kOpeningView.pitch),
                              options.halfFov.value_or(opening.halfFov)};
     DrawFrame(&doc, camera, options.width, options.height);
     glFinish();
@@ -129,8 +146,7 @@ int main(int argc, char** argv) {
     }
     doc.ReleaseScene();
     if (!WriteRgbPng(options.output, flipped.data(), options.width, options.height, &error)) {
-        std::fprintf(stderr, "orvalen-render: %s\n", error.c_str());
-        return 1;
+        return Fail(options.output, error);
     }
     orv::process::TracePhase("written");
     return 0;

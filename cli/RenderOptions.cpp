@@ -7,13 +7,37 @@
 namespace orv::cli {
 
 const char* const kRenderUsage =
-    "usage: orvalen-render [--size WxH] [--yaw DEG] [--pitch DEG] [--half-fov DEG] FILE -o OUT.png\n"
-    "       orvalen-render --thumbnail SIZE FILE -o OUT.png\n"
-    "       orvalen-render --help | --version\n"
-    "Draws one frame of a panorama (.orvp, .orvp2, or a 360° photo: .jpg, .jpeg,\n"
-    ".png, .tif, .tiff, .webp) without a window system and writes it as an RGB\n"
-    "PNG. Defaults: 800x600, and the panorama's opening view (yaw 0, pitch 0,\n"
-    "half-fov 30, unless a photo's metadata names another).\n";
+    "Usage: orvalen-render [OPTION]... FILE -o OUT.png\n"
+    "  or:  orvalen-render --thumbnail SIZE FILE -o OUT.png\n"
+    "Draw one frame of a panorama without a window system, as the viewer draws it,\n"
+    "and write it as an RGB PNG. FILE is a panorama file (.orvp, .orvp2) or a\n"
+    "360-degree photo (.jpg, .jpeg, .png, .tif, .tiff, .webp).\n"
+    "\n"
+    "Options:\n"
+    "  -o OUT.png          the PNG file to write\n"
+    "  --size WxH          the frame's size in pixels (default 800x600)\n"
+    "  --yaw DEG           turn right by DEG degrees, left when negative: 90 faces\n"
+    "                      east of the panorama's centre\n"
+    "  --pitch DEG         look up by DEG degrees, down when negative (at most 60)\n"
+    "  --half-fov DEG      half the frame's vertical field of view, in degrees\n"
+    "  --thumbnail SIZE    the file manager's preview instead: the opening view,\n"
+    "                      SIZE pixels wide, drawn on the CPU\n"
+    "  -h, --help          show this text and exit\n"
+    "  --version           show the version and exit\n"
+    "\n"
+    "What is not given comes from the panorama's opening view: yaw 0, pitch 0 and\n"
+    "half-fov 30, unless a 360-degree photo's metadata names another.\n"
+    "\n"
+    "Exit status:\n"
+    "  0   the frame was written\n"
+    "  1   the file could not be opened or the PNG not written; one line on\n"
+    "      standard error says why\n"
+    "  2   the command line is wrong, or there is no OpenGL\n"
+    "\n"
+    "Environment:\n"
+    "  ORVALEN_MEMORY_BUDGET_MB  the memory the textures may take (60% of the\n"
+    "                            machine's by default); a larger panorama is drawn\n"
+    "                            reduced\n";
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "cli/PngWriter.h"
 #include "document/PanoramaDecode.h"
+#include "document/PanoramaKind.h"
 #include "platform/process/StartupTrace.h"
 #include "appbase/UserMessages.h"
 #include "platform/registry/ReadOnlyRegistry.h"
@@ -43,12 +44,17 @@ ThumbnailResult WriteThumbnail(const std::string& input, const std::string& outp
     const bool mipmaps = CMSettingsStore().GetDword("EnableMipmaps", 1) != 0;
     orv::process::TracePhase("settings");
 
+    // Only panorama files: the thumbnailer never stands in for photographs'.
+    if (!IsPanoramaFile(input)) {
+        *error = "not a panorama file (.orvp or .orvp2)";
+        return ThumbnailResult::NotLoaded;
+    }
     const orv::image::DecodeOptions options = ThumbnailDecodeOptions(width, height);
     DecodedPanorama panorama = DecodePanorama(input, options);
     orv::process::TracePhase("decoded");
-    if (panorama.status != DecodedPanorama::Status::Decoded) {
+    if (panorama.status != DecodedPanorama::Status::Decoded || !panorama.strip) {
         if (panorama.imageStatus == orv::image::Status::NotImplemented) return ThumbnailResult::NeedsToolkit;
-        orv::appbase::StandardErrorMessages().ShowWarning(orv::strings::Format(orv::strings::kPanoramaNotLoaded, input));
+        *error = panorama.reason.empty() ? "not a panorama this program reads" : panorama.reason;
         return ThumbnailResult::NotLoaded;
     }
 

@@ -25,9 +25,22 @@ using namespace orv::cli;
 namespace {
 
 constexpr const char* kUsage =
-    "usage: orvalen-thumbnailer [-s SIZE] FILE OUT.png\n"
-    "       orvalen-thumbnailer --help | --version\n"
-    "Writes a SIZE-pixel wide preview (default 256) of a panorama (.orvp or .orvp2).\n";
+    "Usage: orvalen-thumbnailer [-s SIZE] FILE OUT.png\n"
+    "Write the preview a file manager shows of a panorama file (.orvp or .orvp2):\n"
+    "its opening view, drawn on the CPU, as an RGB PNG three quarters as high as\n"
+    "it is wide. It loads no GL and no toolkit, and leaves no file behind when it\n"
+    "fails. File managers run it through its .thumbnailer entry.\n"
+    "\n"
+    "Options:\n"
+    "  -s SIZE             the preview's width in pixels, 8 to 4096 (default 256)\n"
+    "  -h, --help          show this text and exit\n"
+    "  --version           show the version and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  0   the preview was written\n"
+    "  1   the panorama could not be read or the preview not written; one line\n"
+    "      on standard error says why\n"
+    "  2   the command line is wrong\n";
 
 // orvalen-render from the folder this program lies in, else from PATH.
 [[noreturn]] void HandToRenderer(const std::string& size, const std::string& input, const std::string& output) {
@@ -47,6 +60,8 @@ constexpr const char* kUsage =
     _exit(1);
 }
 
+constexpr const char* kTryHelp = "(orvalen-thumbnailer --help tells how to use it)\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,7 +71,7 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         if (a == "-s" && i + 1 < argc) {
             if (!ParseThumbnailSize(argv[++i], &size)) {
-                std::fprintf(stderr, "orvalen-thumbnailer: bad size: %s\n%s", argv[i], kUsage);
+                std::fprintf(stderr, "orvalen-thumbnailer: bad size: %s\n%s", argv[i], kTryHelp);
                 return 2;
             }
         } else if (a == "-h" || a == "--help") {
@@ -69,14 +84,14 @@ int main(int argc, char** argv) {
             files.insert(files.end(), argv + i + 1, argv + argc);
             break;
         } else if (!a.empty() && a[0] == '-') {
-            std::fprintf(stderr, "orvalen-thumbnailer: unknown option %s\n%s", a.c_str(), kUsage);
+            std::fprintf(stderr, "orvalen-thumbnailer: unknown option %s\n%s", a.c_str(), kTryHelp);
             return 2;
         } else {
             files.push_back(a);
         }
     }
     if (files.size() != 2) {
-        std::fprintf(stderr, "orvalen-thumbnailer: one panorama and one output file\n%s", kUsage);
+        std::fprintf(stderr, "orvalen-thumbnailer: one panorama and one output file\n%s", kTryHelp);
         return 2;
     }
     // Huge pages pay where a decode takes large blocks from malloc; a
@@ -89,11 +104,12 @@ int main(int argc, char** argv) {
         case ThumbnailResult::Written:
             return 0;
         case ThumbnailResult::NotLoaded:
+            std::fprintf(stderr, "orvalen-thumbnailer: %s: %s\n", files[0].c_str(), error.c_str());
             return 1;
         case ThumbnailResult::NeedsToolkit:
             HandToRenderer(std::to_string(size), files[0], files[1]);
         case ThumbnailResult::WriteFailed:
-            std::fprintf(stderr, "orvalen-thumbnailer: %s\n", error.c_str());
+            std::fprintf(stderr, "orvalen-thumbnailer: %s: %s\n", files[1].c_str(), error.c_str());
             return 1;
     }
     return 1;

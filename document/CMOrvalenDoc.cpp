@@ -115,11 +115,13 @@ void CMOrvalenDoc::BuildScene(DecodedPanorama& decoded, const std::string& path)
     ReleaseScene();
     m_openingView = {};
     SetTitleNote("");
+    m_loadFailure = decoded.status == DecodedPanorama::Status::Decoded ? std::string() : decoded.reason;
     if (decoded.status == DecodedPanorama::Status::NotPanorama) {
         Messages().ShowWarning(orv::strings::Format(orv::strings::kNotAPanorama, path));
         return;
     }
     if (decoded.status != DecodedPanorama::Status::Decoded || (!decoded.strip && !decoded.photo && !decoded.streamed)) {
+        if (m_loadFailure.empty()) m_loadFailure = "not a panorama this program reads";
         // The overlay flag keeps its value; with no overlay list it draws
         // nothing.
         ReportLoadFailure(path);
@@ -181,6 +183,7 @@ CMOrvalenDoc::LoadStep CMOrvalenDoc::ContinueLoad(int milliseconds) {
             break;
     }
     // Whatever was shown goes: the state of any failed load.
+    m_loadFailure = m_load->Failure();
     ReleaseScene();
     m_openingView = {};
     ReportLoadFailure(m_loadPath);

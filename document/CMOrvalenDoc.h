@@ -69,6 +69,10 @@ public:
     // loads in less than about this shows at once and whole, as a whole
     // decode's does. 0: the build step only starts the load.
     void SetLoadWithinOpen(int milliseconds) { m_loadWithinOpenMs = milliseconds; }
+    // Why the last load failed, in English, for logs and the command-line
+    // tools (the user is shown the program's own message); empty when it
+    // did not.
+    const std::string& LoadFailure() const { return m_loadFailure; }
     // How panoramas are streamed: the preferences and the machine's memory.
     static StreamSettings CurrentStreamSettings();
 
@@ -124,6 +128,7 @@ private:
     std::string m_loadPath;
     bool m_waitCursorShown = false;
     int m_loadWithinOpenMs = 250;
+    std::string m_loadFailure;
 };
 
 }  // namespace orv::document

@@ -196,7 +196,7 @@ DecodedPanorama DecodePhotoFile(const std::string& path, const StreamSettings& s
     const PhotoSphere sphere = ReadPhotoSphere(*picture);
     if (!sphere.panorama) {
         result.status = DecodedPanorama::Status::NotPanorama;
-        result.reason = "not a 360° panorama: " + sphere.whyNot;
+        result.reason = "not a 360-degree panorama: " + sphere.whyNot;
         return result;
     }
     auto photo = std::make_unique<PreparedPhoto>();

@@ -18,7 +18,7 @@ void DecodeBmp(ByteSpan bytes, Decoded* out) {
     uint32_t declared = 0;
     if (bytes.size >= 6) std::memcpy(&declared, bytes.data + 2, 4);
     if (bytes.size < 14 || (declared != 0 && bytes.size < declared)) {
-        out->Fail(Status::CorruptData, "BMP file ends early");
+        out->Fail(Status::CorruptData, "the file ends early");
         return;
     }
     const QByteArray encoded = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data),

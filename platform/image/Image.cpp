@@ -43,7 +43,7 @@ void DecodeAny(ByteSpan bytes, Decoded* out) {
     } else if (StartsWith(bytes, "RIFF", 4) && StartsWith(bytes, "WEBP", 4, 8)) {
         DecodeWebp(bytes, out);
     } else {
-        out->Fail(Status::UnknownFormat, "not a known image format");
+        out->Fail(Status::UnknownFormat, "not an image this program reads");
     }
 }
 
@@ -56,6 +56,17 @@ std::unique_ptr<Image> Failed(Status status, std::string message) {
 }  // namespace
 
 void SetBmpDecoder(DecoderFunction decoder) { g_bmpDecoder = decoder; }
+
+std::string FileSizeText(uint64_t bytes) {
+    if (bytes < 1024) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    if (bytes < (uint64_t(1) << 20)) return std::to_string((bytes + 512) >> 10) + " KB";
+    return std::to_string((bytes + (uint64_t(1) << 19)) >> 20) + " MB";
+}
+
+std::string ClaimedPixelsText(uint64_t width, uint64_t height, uint64_t bytes) {
+    const std::string size = bytes < 1024 ? std::to_string(bytes) + "-byte" : FileSizeText(bytes);
+    return std::to_string(width) + "x" + std::to_string(height) + " pixels claimed by a " + size + " file";
+}
 
 const char* StatusName(Status status) {
     switch (status) {
@@ -82,9 +93,7 @@ bool Decoded::CheckSize(uint64_t columns, uint64_t rows) {
                                           std::to_string(kMaxImagePixels) + " pixels");
     }
     if (columns * rows * 4 > std::max<uint64_t>(kFreePixelBytes, kMaxExpansion * encodedSize)) {
-        return Fail(Status::TooLarge, std::to_string(columns) + " x " + std::to_string(rows) +
-                                          " pixels are out of proportion to a file of " +
-                                          std::to_string(encodedSize) + " bytes");
+        return Fail(Status::TooLarge, ClaimedPixelsText(columns, rows, encodedSize));
     }
     return true;
 }
@@ -158,16 +167,16 @@ std::unique_ptr<Image> Image::FromFile(const std::string& path, const DecodeOpti
     if (fd < 0) {
         const int err = errno;
         return Failed(err == ENOENT || err == ENOTDIR ? Status::FileNotFound : Status::AccessDenied,
-                      path + ": " + std::strerror(err));
+                      std::string("cannot be opened: ") + std::strerror(err));
     }
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
-        return Failed(Status::AccessDenied, path + ": not a regular file");
+        return Failed(Status::AccessDenied, "not a regular file");
     }
     if (static_cast<uint64_t>(st.st_size) > kMaxEncodedSize) {
         close(fd);
-        return Failed(Status::TooLarge, path + ": file too large");
+        return Failed(Status::TooLarge, "a file of " + FileSizeText(uint64_t(st.st_size)) + ", more than any image needs");
     }
     const auto size = static_cast<size_t>(st.st_size);
     // A JPEG is decoded as it is read; every other format from the whole file.
@@ -184,7 +193,7 @@ std::unique_ptr<Image> Image::FromFile(const std::string& path, const DecodeOpti
     PixelBuffer bytes;
     if (!bytes.Allocate(size ? size : 1)) {
         close(fd);
-        return Failed(Status::OutOfMemory, path + ": no memory for the file");
+        return Failed(Status::OutOfMemory, "no memory to read the file");
     }
     size_t got = 0;
     while (got < size) {
@@ -193,7 +202,7 @@ std::unique_ptr<Image> Image::FromFile(const std::string& path, const DecodeOpti
         if (n < 0) {
             const int err = errno;
             close(fd);
-            return Failed(Status::AccessDenied, path + ": " + std::strerror(err));
+            return Failed(Status::AccessDenied, std::string("cannot be read: ") + std::strerror(err));
         }
         if (n == 0) break;  // the file shrank meanwhile: decode what is there
         got += static_cast<size_t>(n);

@@ -34,6 +34,13 @@ enum class Status {
 
 const char* StatusName(Status status);
 
+// A file's size as people say it: "512 bytes", "4 KB", "17 MB".
+std::string FileSizeText(uint64_t bytes);
+
+// What a decode that fails says of a file whose pixels outnumber what its
+// bytes could hold: "65000x65000 pixels claimed by a 4 KB file".
+std::string ClaimedPixelsText(uint64_t width, uint64_t height, uint64_t bytes);
+
 // 2^29 pixels: 2 GiB of BGRA, room for a strip of six 8192 x 8192 faces.
 constexpr uint64_t kMaxImagePixels = uint64_t{1} << 29;
 // Neither side may exceed 2^24, so that a row's byte count fits an int32.

@@ -310,7 +310,7 @@ void DecodeJpegFrom(const JpegInput& input, Decoded* out) {
         if (!(dcOnly ? ReadProgressiveDc : ReadPixels)(&cinfo, &err, out->pixels.get(), stride, rowCount)) {
             out->Fail(Status::CorruptData, std::string("JPEG data: ") + err.message);
         } else if (err.truncated) {
-            out->Fail(Status::CorruptData, "JPEG data: file ends early");
+            out->Fail(Status::CorruptData, "the file ends early");
         } else {
             if (cinfo.out_color_space == JCS_CMYK)
                 ConvertCmyk(out->pixels.get(), size_t{out->width} * rowCount, cinfo.saw_Adobe_marker);
@@ -357,7 +357,7 @@ public:
             struct stat st;
             if (m_fd < 0 || fstat(m_fd, &st) != 0) {
                 return Fail(errno == ENOENT ? Status::FileNotFound : Status::AccessDenied,
-                            source.path + ": " + std::strerror(errno));
+                            std::string("cannot be opened: ") + std::strerror(errno));
             }
             const uint64_t fileSize = uint64_t(st.st_size);
             encodedSize = source.offset > fileSize ? 0 : fileSize - source.offset;
@@ -394,7 +394,7 @@ public:
 protected:
     bool DecodeRows(uint8_t* rows, size_t stride, uint32_t count) override {
         if (!Read(rows, stride, count)) return Fail(Status::CorruptData, std::string("JPEG data: ") + m_d.err.message);
-        if (m_d.err.truncated) return Fail(Status::CorruptData, "JPEG data: file ends early");
+        if (m_d.err.truncated) return Fail(Status::CorruptData, "the file ends early");
         if (m_d.cinfo.out_color_space == JCS_CMYK) {
             for (uint32_t y = 0; y < count; ++y) {
                 ConvertCmyk(rows + y * stride, m_width, m_d.cinfo.saw_Adobe_marker);

@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "BoxReducer.h"
@@ -26,7 +27,7 @@ struct PngSource {
 
 void ReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
     auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
-    if (count > src->size - src->pos) png_error(png, "file ends early");
+    if (count > src->size - src->pos) png_error(png, "the file ends early");
     std::memcpy(out, src->data + src->pos, count);
     src->pos += count;
 }
@@ -38,6 +39,13 @@ void OnError(png_structp png, png_const_charp message) {
 }
 
 void OnWarning(png_structp, png_const_charp) {}
+
+// What a failure says: where it happened, but a file that ends early is
+// just that.
+std::string DataError(const char* where, const char* error) {
+    static const std::string kEndsEarly = "the file ends early";
+    return error == kEndsEarly ? kEndsEarly : std::string(where) + error;
+}
 
 // Reads the header only, so that the size can be checked against the budget
 // before libpng allocates anything that grows with it.
@@ -116,7 +124,7 @@ void DecodePng(ByteSpan bytes, Decoded* out) {
     std::vector<png_bytep> rows;
     uint32_t factor = 1;
     if (!ReadHeader(png, info, &w, &h)) {
-        out->Fail(Status::CorruptData, std::string("PNG header: ") + src.error);
+        out->Fail(Status::CorruptData, DataError("PNG header: ", src.error));
     } else if ((factor = ReductionFactor(h, out->options.minHeight)) > 1 && w >= factor &&
                png_get_interlace_type(png, info) == PNG_INTERLACE_NONE) {
         // A preview of a large image: never more than one of its rows at a
@@ -129,7 +137,7 @@ void DecodePng(ByteSpan bytes, Decoded* out) {
             // that the whole file is checked.
             const png_uint_32 sourceRows = rowCount == h / factor ? h : rowCount * factor;
             if (!ReadRowsReduced(png, info, row.data(), row.size(), &reducer, sourceRows)) {
-                out->Fail(Status::CorruptData, std::string("PNG data: ") + src.error);
+                out->Fail(Status::CorruptData, DataError("PNG data: ", src.error));
             } else {
                 out->RepeatLastRow(rowCount);
             }
@@ -139,7 +147,7 @@ void DecodePng(ByteSpan bytes, Decoded* out) {
         for (png_uint_32 y = 0; y < h; ++y) rows[y] = out->pixels.get() + size_t{y} * w * 4;
         const uint32_t rowCount = RowsToDecode(h, out->options.rowsNeeded);
         if (!ReadRows(png, info, rows.data(), size_t{w} * 4, rowCount)) {
-            out->Fail(Status::CorruptData, std::string("PNG data: ") + src.error);
+            out->Fail(Status::CorruptData, DataError("PNG data: ", src.error));
         } else if (png_get_interlace_type(png, info) == PNG_INTERLACE_NONE) {
             out->RepeatLastRow(rowCount);
         }
@@ -194,7 +202,7 @@ public:
 
 protected:
     bool DecodeRows(uint8_t* rows, size_t stride, uint32_t count) override {
-        if (!Read(rows, stride, count)) return Fail(Status::CorruptData, std::string("PNG data: ") + m_source.error);
+        if (!Read(rows, stride, count)) return Fail(Status::CorruptData, DataError("PNG data: ", m_source.error));
         return true;
     }
 

@@ -117,8 +117,7 @@ Status CheckStreamedSize(uint64_t width, uint64_t height, uint64_t encodedSize, 
         return Status::TooLarge;
     }
     if (width * height * 4 > std::max<uint64_t>(kFreePixelBytes, kMaxExpansion * encodedSize)) {
-        *message = std::to_string(width) + "x" + std::to_string(height) + " pixels claimed by a file of " +
-                   std::to_string(encodedSize) + " bytes";
+        *message = ClaimedPixelsText(width, height, encodedSize);
         return Status::TooLarge;
     }
     return Status::Ok;
@@ -147,7 +146,7 @@ bool MappedRegion::Map(const std::string& path, uint64_t offset, uint64_t length
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st;
     if (fd < 0 || fstat(fd, &st) != 0) {
-        *message = path + ": " + std::strerror(errno);
+        *message = std::string("cannot be opened: ") + std::strerror(errno);
         if (fd >= 0) close(fd);
         return false;
     }
@@ -156,7 +155,7 @@ bool MappedRegion::Map(const std::string& path, uint64_t offset, uint64_t length
     if (length) size = std::min(size, length);
     if (size == 0) {
         close(fd);
-        *message = path + ": no bytes";
+        *message = "the file is empty";
         return false;
     }
     // A mapping starts on a page.
@@ -167,7 +166,7 @@ bool MappedRegion::Map(const std::string& path, uint64_t offset, uint64_t length
     close(fd);
     if (m_mapping == MAP_FAILED) {
         m_mapping = nullptr;
-        *message = path + ": " + std::strerror(errno);
+        *message = std::string("cannot be read: ") + std::strerror(errno);
         return false;
     }
     // Read once, front to back.

@@ -32,12 +32,20 @@ ToolRun Render(const std::vector<std::string>& args, const orv::test::TempDir& d
 
 std::string Sample(const std::string& name) { return std::string(ORV_SOURCE_DIR) + "/sample/" + name; }
 
+// The colours of the fixtures' faces, in strip order: right, back, left,
+// front, top, bottom.
+std::array<int, 3> FaceColour(int face) {
+    static const std::array<int, 3> kColours[6] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255},
+                                                   {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
+    return kColours[face];
+}
+
 }  // namespace
 
 TEST(RenderTool, RendersTheSampleAtTheGivenSizeTopRowFirst) {
     orv::test::TempDir dir;
     const std::string out = dir / "frame.png";
-    const ToolRun run = Render({"--size", "320x200", "--pitch", "-60", Sample("sample.orvp2"), "-o", out}, dir);
+    const ToolRun run = Render({"--size", "320x200", "--pitch", "60", Sample("sample.orvp2"), "-o", out}, dir);
     ASSERT_EQ(run.exitCode, 0) << run.stderrText;
     auto image = orv::image::Image::FromFile(out);
     ASSERT_EQ(image->LastStatus(), orv::image::Status::Ok);
@@ -68,11 +76,19 @@ TEST(RenderTool, ExitCodesAndMessages) {
     const std::string missing = dir / "missing.orvp";
     const std::string other = dir / "picture.png";
     orv::test::WriteFile(other, "x");
+    const std::string text = dir / "notes.txt", truncated = dir / "cut.orvp";
+    orv::test::WriteFile(text, "no panorama");
+    const std::string sample = orv::test::ReadFile(Sample("sample-jpeg.orvp"));
+    orv::test::WriteFile(truncated, sample.substr(0, sample.size() / 2));
     const Case cases[] = {
         {{Sample("sample.orvp"), "-o", out}, 0, ""},
-        {{missing, "-o", out}, 1, "Das Panorama\n"},
-        {{other, "-o", out}, 1, "konnte nicht geladen werden!"},
-        {{}, 2, "usage:"},
+        {{missing, "-o", out}, 1, "cannot be opened: No such file or directory"},
+        {{other, "-o", out}, 1, "not an image this program reads"},
+        {{truncated, "-o", out}, 1, "the file ends early"},
+        {{text, "-o", out}, 1, "not a panorama file (.orvp, .orvp2) or a 360-degree photo"},
+        {{std::string(ORV_FIXTURE_DIR) + "/images/invalid_huge_size.jpg", "-o", out}, 1,
+         "15000x15000 pixels claimed by a 662-byte file"},
+        {{}, 2, "--help tells how"},
         {{Sample("sample.orvp")}, 2, "no output file"},
         {{"--size", "0x10", Sample("sample.orvp"), "-o", out}, 2, "bad size"},
         {{"--size", "100", Sample("sample.orvp"), "-o", out}, 2, "bad size"},
@@ -90,14 +106,57 @@ TEST(RenderTool, ExitCodesAndMessages) {
         EXPECT_EQ(run.exitCode, c.exitCode) << run.stderrText;
         EXPECT_NE(run.stderrText.find(c.stderrHas), std::string::npos) << run.stderrText;
     }
+    // One English line, the program, the file and the reason: never the
+    // window's German message.
     const ToolRun failed = Render({missing, "-o", out}, dir);
-    EXPECT_EQ(failed.stderrText, "Das Panorama\n" + missing + "\nkonnte nicht geladen werden!\n");
+    EXPECT_EQ(failed.stderrText, "orvalen-render: " + missing + ": cannot be opened: No such file or directory\n");
+    const ToolRun unwritable = Render({Sample("sample.orvp"), "-o", dir / "no/such/folder/x.png"}, dir);
+    EXPECT_EQ(unwritable.stderrText, "orvalen-render: " + (dir / "no/such/folder/x.png") +
+                                         ": cannot be created: No such file or directory\n");
+    EXPECT_FALSE(std::filesystem::exists(out.substr(0, 0) + (dir / "no/such/folder/x.png")));
+}
+
+// --pitch looks up when positive, as ffmpeg's v360 and the web's viewers
+// take it, and --yaw turns right: at a pitch of 60 the top face fills the
+// view, and at a yaw of 90 the face to the right of the opening view.
+TEST(RenderTool, PitchLooksUpAndYawTurnsRight) {
+    orv::test::TempDir dir;
+    // Six faces of one colour each (make_container_fixtures.py).
+    const std::string strip = std::string(ORV_FIXTURE_DIR) + "/containers/description_only.orvp";
+    auto centre = [&](const std::vector<std::string>& camera) {
+        std::vector<std::string> args = {"--size", "64x48", "--half-fov", "10"};
+        args.insert(args.end(), camera.begin(), camera.end());
+        args.insert(args.end(), {strip, "-o", dir / "view.png"});
+        EXPECT_EQ(Render(args, dir).exitCode, 0);
+        auto image = orv::image::Image::FromFile(dir / "view.png");
+        orv::image::LockedBits bits;
+        EXPECT_EQ(image->LockBits({0, 0, 64, 48}, &bits), orv::image::Status::Ok);
+        // Every pixel the same colour: one face fills the view.
+        std::array<int, 3> first = {bits.scan0[2], bits.scan0[1], bits.scan0[0]};
+        int off = 0;
+        for (uint32_t i = 0; i < 64 * 48; ++i) {
+            const uint8_t* p = bits.scan0 + i * 4;
+            off += std::abs(p[2] - first[0]) + std::abs(p[1] - first[1]) + std::abs(p[0] - first[2]) > 60;
+        }
+        EXPECT_LT(off, 64 * 48 / 50) << "one face fills the view";
+        return first;
+    };
+    const auto up = centre({"--pitch", "60"}), down = centre({"--pitch", "-60"}), ahead = centre({});
+    const auto right = centre({"--yaw", "90"});
+    EXPECT_EQ(up, centre({"--pitch", "60", "--yaw", "30"})) << "looking up, the top face whatever the yaw";
+    EXPECT_NE(up, down);
+    EXPECT_NE(up, ahead);
+    EXPECT_NE(right, ahead);
+    EXPECT_EQ(up, FaceColour(4));
+    EXPECT_EQ(down, FaceColour(5));
+    EXPECT_EQ(ahead, FaceColour(3));
+    EXPECT_EQ(right, FaceColour(0));
 }
 
 // Every tool answers --help with its usage and --version with its version,
 // on standard output, with exit status 0.
 TEST(RenderTool, HelpAndVersionGoToStandardOutput) {
-    for (const char* tool : {ORV_RENDER, ORV_THUMBNAILER}) {
+    for (const char* tool : {ORV_RENDER, ORV_THUMBNAILER, ORV_PACK}) {
         const std::string name = std::filesystem::path(tool).filename().string();
         for (const char* option : {"--help", "--version"}) {
             SCOPED_TRACE(name + " " + option);
@@ -109,7 +168,8 @@ TEST(RenderTool, HelpAndVersionGoToStandardOutput) {
             while (std::fgets(buffer.data(), buffer.size(), pipe)) out += buffer.data();
             const int status = pclose(pipe);
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-            EXPECT_EQ(out.rfind(std::string(option) == "--help" ? "usage: " + name : name + " ", 0), 0u) << out;
+            EXPECT_EQ(out.rfind(std::string(option) == "--help" ? "Usage: " + name : name + " ", 0), 0u) << out;
+            if (std::string(option) == "--help") EXPECT_NE(out.find("Exit status:"), std::string::npos) << out;
         }
     }
 }

@@ -51,10 +51,10 @@ def opening_view(tmp):
     r = render(photo, own)
     check(r.returncode == 0, f"the renderer opens a photo ({r.stderr.strip()})")
     half = math.degrees(math.atan(math.tan(math.radians(50)) * 240 / 320))
-    render(photo, given, "--yaw", "90", "--pitch", "-20", "--half-fov", repr(half))
+    render(photo, given, "--yaw", "90", "--pitch", "20", "--half-fov", repr(half))
     check(mean_difference(own, given) == 0, "without a camera it draws the photo's opening view",
           [("own.png", Image.open(own)), ("given.png", Image.open(given))])
-    render(photo, given, "--yaw", "90", "--pitch", "-20")
+    render(photo, given, "--yaw", "90", "--pitch", "20")
     check(mean_difference(own, given) == 0, "a camera given in part takes the rest from the opening view")
 
 
@@ -94,7 +94,7 @@ def against_v360(tmp):
     # A 4:3 frame: 90 degrees across is 73.74 degrees down.
     for yaw, pitch in ((0, 0), (60, 20), (-120, -30), (170, 45)):
         ours, theirs = os.path.join(tmp, "ours.png"), os.path.join(tmp, "v360.png")
-        render(photo, ours, "--yaw", str(yaw), "--pitch", str(-pitch), "--half-fov", "36.8699")
+        render(photo, ours, "--yaw", str(yaw), "--pitch", str(pitch), "--half-fov", "36.8699")
         subprocess.run(["ffmpeg", "-v", "error", "-y", "-i", photo, "-vf",
                         f"v360=input=e:output=flat:yaw={yaw}:pitch={pitch}:h_fov=90:v_fov=73.7398:w=320:h=240",
                         theirs], check=True)

@@ -145,8 +145,8 @@ TEST(RowDecode, ScalesRegionsAndRefusals) {
         const char* says;
     };
     const Refusal refusals[] = {
-        {"invalid_huge_size.jpg", Status::TooLarge, "60000x60000 pixels claimed by a file of"},
-        {"invalid_huge_size.png", Status::TooLarge, "claimed by a file of"},
+        {"invalid_huge_size.jpg", Status::TooLarge, "60000x60000 pixels claimed by a "},
+        {"invalid_huge_size.png", Status::TooLarge, "pixels claimed by a "},
         {"invalid_not_an_image.txt", Status::UnknownFormat, ""},
         {"missing.jpg", Status::FileNotFound, ""},
     };
