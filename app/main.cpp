@@ -1,6 +1,5 @@
 #include "app/CMOrvalenApp.h"
 #include "platform/process/StartupTrace.h"
-#include "platform/image/BmpDecoding.h"
 #include "platform/process/HugePages.h"
 #include "platform/registry/Registry.h"
 #include "resources/ProgramFolder.h"
@@ -11,10 +10,11 @@
 using namespace orv::app;
 
 int main(int argc, char** argv) {
-    orv::process::RestartWithHugePagesForLargeAllocations(argv);
+    // Always: the files opened later cannot be foreseen.
+    orv::process::HugePages hugePages(argv);
+    hugePages.Restart();
     orv::process::ReturnLargeBlocksWhenFreed();
     orv::process::TracePhase("start");
-    orv::image::EnableBmpDecoding();
     orv::reg::UseProgramFolder(orv::strings::kProgramFolder);
     // The splash thread talks to the X server beside the main thread: Xlib
     // must be made thread-safe before anyone opens a display.

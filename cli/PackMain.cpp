@@ -6,20 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "cli/HugePageChoice.h"
 #include "cli/PackOptions.h"
 #include "platform/process/StartupTrace.h"
-#include "platform/image/BmpDecoding.h"
 #include "platform/process/HugePages.h"
 
 using namespace orv::cli;
 
 int main(int argc, char** argv) {
-    // The pictures are hundreds of megabytes: huge pages spare most of the
-    // page faults of first touching them.
-    orv::process::RestartWithHugePagesForLargeAllocations(argv);
+    orv::process::HugePages hugePages(argv);
     orv::process::ReturnLargeBlocksWhenFreed();
     orv::process::TracePhase("start");
-    orv::image::EnableBmpDecoding();
     orv::pack::PackRequest request;
     PackCommand command;
     std::string error;
@@ -34,6 +31,12 @@ int main(int argc, char** argv) {
     if (command == PackCommand::Version) {
         std::printf("orvalen-pack %s\n", ORVALEN_VERSION);
         return 0;
+    }
+    // Large pictures are hundreds of megabytes: huge pages spare most of the
+    // page faults of first touching them.
+    const uint64_t facePixels = uint64_t(request.faceSize) * request.faceSize * 6;
+    for (const std::string& input : request.inputs) {
+        if (!hugePages.Settled() && GainsFromHugePages(input, facePixels)) hugePages.Restart();
     }
     request.progress = isatty(STDERR_FILENO) == 1;
     const orv::pack::PackResult result = orv::pack::Pack(request, &error);

@@ -23,7 +23,7 @@
 #include "platform/process/StartupTrace.h"
 #include "appbase/UserMessages.h"
 #include "platform/gl/HeadlessContext.h"
-#include "platform/image/BmpDecoding.h"
+#include "cli/HugePageChoice.h"
 #include "platform/process/HugePages.h"
 #include "platform/registry/Registry.h"
 #include "resources/ProgramFolder.h"
@@ -54,7 +54,7 @@ int Fail(const std::string& file, const std::string& reason) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    orv::process::RestartWithHugePagesForLargeAllocations(argv);
+    orv::process::HugePages hugePages(argv);
     orv::process::ReturnLargeBlocksWhenFreed();
     RenderOptions options;
     std::string error;
@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
         std::printf("orvalen-render %s\n", ORVALEN_VERSION);
         return 0;
     }
-    orv::image::EnableBmpDecoding();
+    // Thumbnails are decoded reduced and gain nothing from huge pages.
+    if (!options.thumbnail && GainsFromHugePages(options.input)) hugePages.Restart();
     orv::reg::UseProgramFolder(orv::strings::kProgramFolder);
     if (options.thumbnail) {
         switch (WriteThumbnail(options.input, options.output, options.thumbnail, &error)) {
@@ -78,7 +79,6 @@ int main(int argc, char** argv) {
                 return 0;
             case ThumbnailResult::NotLoaded:
                 return Fail(options.input, error);
-            case ThumbnailResult::NeedsToolkit:  // not with BMP enabled
             case ThumbnailResult::WriteFailed:
                 return Fail(options.output, error);
         }

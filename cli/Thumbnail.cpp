@@ -53,7 +53,6 @@ ThumbnailResult WriteThumbnail(const std::string& input, const std::string& outp
     DecodedPanorama panorama = DecodePanorama(input, options);
     orv::process::TracePhase("decoded");
     if (panorama.status != DecodedPanorama::Status::Decoded || !panorama.strip) {
-        if (panorama.imageStatus == orv::image::Status::NotImplemented) return ThumbnailResult::NeedsToolkit;
         *error = panorama.reason.empty() ? "not a panorama this program reads" : panorama.reason;
         return ThumbnailResult::NotLoaded;
     }

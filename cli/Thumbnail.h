@@ -13,7 +13,6 @@ namespace orv::cli {
 enum class ThumbnailResult {
     Written,
     NotLoaded,    // the panorama could not be loaded: *error says why
-    NeedsToolkit, // its image is in a format this program reads only through a toolkit (BMP)
     WriteFailed,  // the output could not be written: *error says why
 };
 

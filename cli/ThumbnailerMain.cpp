@@ -2,9 +2,9 @@
 //   orvalen-thumbnailer [-s SIZE] FILE OUT.png
 // Draws the opening view on the CPU and loads no GL, EGL or toolkit library,
 // so that a folder of panoramas fills with previews as fast as a folder of
-// photographs. A panorama whose image only the toolkit reads (BMP) is handed
-// to orvalen-render --thumbnail, which draws it the same way. Exit 0 when
-// the thumbnail is written, 1 when the file cannot be loaded or the output
+// photographs. It decodes reduced, so huge pages gain it nothing (see
+// cli/HugePageChoice.h) and it never starts again for them. Exit 0 when the
+// thumbnail is written, 1 when the file cannot be loaded or the output
 // written (nothing is left behind then), 2 for bad arguments.
 #include <unistd.h>
 
@@ -16,7 +16,6 @@
 #include "cli/RenderOptions.h"
 #include "cli/Thumbnail.h"
 #include "platform/image/Image.h"
-#include "platform/process/HugePages.h"
 #include "platform/registry/Registry.h"
 #include "resources/ProgramFolder.h"
 
@@ -41,24 +40,6 @@ constexpr const char* kUsage =
     "  1   the panorama could not be read or the preview not written; one line\n"
     "      on standard error says why\n"
     "  2   the command line is wrong\n";
-
-// orvalen-render from the folder this program lies in, else from PATH.
-[[noreturn]] void HandToRenderer(const std::string& size, const std::string& input, const std::string& output) {
-    std::vector<std::string> args = {"orvalen-render", "--thumbnail", size, "-o", output, "--", input};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n > 0) {
-        std::string path(self, size_t(n));
-        path = path.substr(0, path.rfind('/') + 1) + "orvalen-render";
-        execv(path.c_str(), argv.data());
-    }
-    execvp("orvalen-render", argv.data());
-    std::fprintf(stderr, "orvalen-thumbnailer: cannot run orvalen-render: %s\n", std::strerror(errno));
-    _exit(1);
-}
 
 constexpr const char* kTryHelp = "(orvalen-thumbnailer --help tells how to use it)\n";
 
@@ -94,10 +75,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orvalen-thumbnailer: one panorama and one output file\n%s", kTryHelp);
         return 2;
     }
-    // Huge pages pay where a decode takes large blocks from malloc; a
-    // baseline JPEG strip, the common case, takes none, and starting again
-    // would cost it 4 ms of its 60.
-    if (!orv::image::IsSequentialJpegFile(files[0])) orv::process::RestartWithHugePagesForLargeAllocations(argv);
     orv::reg::UseProgramFolder(orv::strings::kProgramFolder);
     std::string error;
     switch (WriteThumbnail(files[0], files[1], size, &error)) {
@@ -106,8 +83,6 @@ int main(int argc, char** argv) {
         case ThumbnailResult::NotLoaded:
             std::fprintf(stderr, "orvalen-thumbnailer: %s: %s\n", files[0].c_str(), error.c_str());
             return 1;
-        case ThumbnailResult::NeedsToolkit:
-            HandToRenderer(std::to_string(size), files[0], files[1]);
         case ThumbnailResult::WriteFailed:
             std::fprintf(stderr, "orvalen-thumbnailer: %s: %s\n", files[1].c_str(), error.c_str());
             return 1;

@@ -6,16 +6,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/image/BmpDecoding.h"
 #include "platform/image/Image.h"
 
 namespace {
-
-// BMP as the viewer reads it.
-const bool kBmpEnabled = [] {
-    orv::image::EnableBmpDecoding();
-    return true;
-}();
 
 void Exercise(orv::image::Image& image) {
     if (image.LastStatus() != orv::image::Status::Ok) return;

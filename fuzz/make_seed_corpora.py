@@ -40,8 +40,13 @@ def main():
     d = target("imagedecode")
     for folder in (IMAGES, PHOTOS):
         for name in sorted(os.listdir(folder)):
-            if os.path.getsize(os.path.join(folder, name)) < 20000:
+            path = os.path.join(folder, name)
+            if os.path.isfile(path) and os.path.getsize(path) < 20000:
                 shutil.copy(os.path.join(folder, name), d)
+
+    d = target("bmpdecode")
+    for name in sorted(os.listdir(os.path.join(IMAGES, "bmp"))):
+        shutil.copy(os.path.join(IMAGES, "bmp", name), d)
 
     d = target("pngmetadata")
     for name in sorted(os.listdir(IMAGES)):

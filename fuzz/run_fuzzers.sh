@@ -11,7 +11,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
 build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
 "$root/scripts/setup-deps.sh" fuzz
-targets=(container imagedecode pngmetadata exififd overlaydescription hiveparse photospherexmp)
+targets=(container imagedecode bmpdecode pngmetadata exififd overlaydescription hiveparse photospherexmp)
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALEN_FUZZ=ON \
   -DBUILD_TESTING=OFF >/dev/null

@@ -13,8 +13,9 @@ packages=(
   # toolkit and graphics
   qt6-base-dev qt6-translations-l10n libgl-dev libglu1-mesa-dev libegl-dev
   libgl1-mesa-dri libegl-mesa0 libx11-dev libxrandr-dev libxinerama-dev
-  # codecs, and libexif for the Exif block the packer writes
-  libpng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev libwebp-dev zlib1g-dev libexif-dev
+  # codecs (gdk-pixbuf's loader for BMP), and libexif for the Exif block the
+  # packer writes
+  libpng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev libwebp-dev zlib1g-dev libgdk-pixbuf-2.0-dev libexif-dev
   # expat for the XMP of 360° photos
   libexpat1-dev
   # tests and fixtures: a display with a real window manager, input and
@@ -26,6 +27,8 @@ packages=(
   # an independent renderer of 360° photos (ffmpeg's v360 filter), and gio,
   # which answers which program opens a type
   ffmpeg libglib2.0-bin
+  # strace, which shows what the programs start and open
+  strace
   # the manual pages (help2man writes the tools' from their --help), and
   # Debian's judges of the package: lintian, appstreamcli, pngcheck, man
   help2man lintian appstream pngcheck man-db
@@ -33,7 +36,7 @@ packages=(
 # Commands the scripts and tests run; a missing one is named after installing.
 commands=(cmake c++ pkg-config cpack dpkg-shlibdeps dpkg-deb file python3 ctest Xvfb openbox xdotool xprop
   setxkbmap import convert xdg-mime mimetype update-mime-database update-desktop-database desktop-file-validate localedef
-  ffmpeg gio help2man lintian appstreamcli pngcheck man)
+  ffmpeg gio strace help2man lintian appstreamcli pngcheck man)
 
 for group in "$@"; do
   case "$group" in

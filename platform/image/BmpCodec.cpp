@@ -1,55 +1,98 @@
-// BMP through Qt's image reader (Qt Gui, no window system needed).
-#include <QBuffer>
-#include <QByteArray>
-#include <QImage>
-#include <QImageReader>
+// BMP through gdk-pixbuf's BMP loader: every header version (OS/2 core,
+// Windows 3 to 5), 1 to 32 bits a pixel, bit fields, top-down rows and RLE4
+// and RLE8 compression. The loader is fed from memory; its size-prepared
+// signal gives the size before any pixel is allocated, so a claim over the
+// budget is refused there and the loader told to stop.
+#include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cstring>
+#include <string>
 
-#include "BmpDecoding.h"
 #include "Decoded.h"
 
 namespace orv::image {
 namespace {
 
+struct SizeCheck {
+    Decoded* out;
+    bool refused = false;
+};
+
+void OnSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
+    auto* check = static_cast<SizeCheck*>(data);
+    if (width > 0 && height > 0 && check->out->CheckSize(uint64_t(width), uint64_t(height))) return;
+    if (width <= 0 || height <= 0) check->out->Fail(Status::CorruptData, "image has no pixels");
+    check->refused = true;
+    gdk_pixbuf_loader_set_size(loader, 0, 0);  // a size of 0 makes the loader stop before allocating
+}
+
+// gdk-pixbuf's messages name the format and say what is wrong; the first
+// letter is lowered to follow our own reasons.
+std::string Reason(const GError* error, const char* otherwise) {
+    std::string text = error && error->message ? error->message : otherwise;
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z' && (text.size() < 2 || text[1] > 'Z')) text[0] += 'a' - 'A';
+    while (!text.empty() && (text.back() == '.' || text.back() == '\n')) text.pop_back();
+    return text;
+}
+
+// The loader's pixels (RGB or RGBA, rows rowstride apart) to ours (BGRA).
+// A 32-bit BMP without an alpha mask comes opaque, as its fourth byte is
+// padding.
+void CopyPixels(const GdkPixbuf* pixbuf, Decoded* out) {
+    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+    const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
+    const size_t stride = size_t(gdk_pixbuf_get_rowstride(pixbuf));
+    const guint8* source = gdk_pixbuf_read_pixels(pixbuf);
+    for (uint32_t y = 0; y < out->height; ++y) {
+        const guint8* s = source + y * stride;
+        uint8_t* d = out->pixels.get() + size_t(y) * out->width * 4;
+        for (uint32_t x = 0; x < out->width; ++x, s += channels, d += 4) {
+            d[0] = s[2];
+            d[1] = s[1];
+            d[2] = s[0];
+            d[3] = alpha ? s[3] : 0xFF;
+        }
+    }
+}
+
+}  // namespace
+
 void DecodeBmp(ByteSpan bytes, Decoded* out) {
-    // Qt fills the missing rows of a cut-off file silently; the file header's
-    // size field (0 when the writer left it out) tells that rows are missing.
+    // A cut-off file would come with its missing rows left blank; the file
+    // header's size field (0 when the writer left it out) tells that rows
+    // are missing.
     uint32_t declared = 0;
     if (bytes.size >= 6) std::memcpy(&declared, bytes.data + 2, 4);
     if (bytes.size < 14 || (declared != 0 && bytes.size < declared)) {
         out->Fail(Status::CorruptData, "the file ends early");
         return;
     }
-    const QByteArray encoded = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data),
-                                                       static_cast<qsizetype>(bytes.size));
-    QBuffer buffer;
-    buffer.setData(encoded);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "bmp");
-    reader.setAllocationLimit(static_cast<int>(kMaxImagePixels * 4 >> 20));
-    const QSize size = reader.size();
-    if (!size.isValid()) {
-        out->Fail(Status::CorruptData, "BMP header");
+    GError* error = nullptr;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("bmp", &error);
+    if (!loader) {
+        out->Fail(Status::NotImplemented, "the BMP reader is missing: " + Reason(error, "gdk-pixbuf has no BMP loader"));
+        g_clear_error(&error);
         return;
     }
-    if (!out->AllocatePixels(static_cast<uint64_t>(size.width()), static_cast<uint64_t>(size.height()))) return;
-    QImage image;
-    if (!reader.read(&image) || image.size() != size) {
-        out->Fail(Status::CorruptData, "BMP data: " + reader.errorString().toStdString());
-        return;
+    SizeCheck check{out};
+    g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), &check);
+    const bool written = gdk_pixbuf_loader_write(loader, bytes.data, bytes.size, &error);
+    GError* closeError = nullptr;
+    const bool closed = gdk_pixbuf_loader_close(loader, written ? &closeError : nullptr);
+    const GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
+    if (check.refused) {
+        // the reason is set already
+    } else if (!written || !closed || !pixbuf) {
+        out->Fail(Status::CorruptData, "BMP data: " + Reason(error ? error : closeError, "no picture"));
+    } else if (gdk_pixbuf_get_colorspace(pixbuf) != GDK_COLORSPACE_RGB || gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 ||
+               gdk_pixbuf_get_n_channels(pixbuf) < 3) {
+        out->Fail(Status::CorruptData, "BMP data: an unexpected pixel layout");
+    } else if (out->AllocatePixels(uint64_t(gdk_pixbuf_get_width(pixbuf)), uint64_t(gdk_pixbuf_get_height(pixbuf)))) {
+        CopyPixels(pixbuf, out);
     }
-    // ARGB32 is the 32-bit word 0xAARRGGBB: blue first in memory on our
-    // little-endian hosts, alpha not premultiplied.
-    image.convertTo(QImage::Format_ARGB32);
-    const size_t rowBytes = size_t{out->width} * 4;
-    for (uint32_t y = 0; y < out->height; ++y) {
-        std::memcpy(out->pixels.get() + y * rowBytes, image.constScanLine(static_cast<int>(y)), rowBytes);
-    }
+    g_clear_error(&error);
+    g_clear_error(&closeError);
+    g_object_unref(loader);
 }
-
-}  // namespace
-
-void EnableBmpDecoding() { SetBmpDecoder(DecodeBmp); }
 
 }  // namespace orv::image

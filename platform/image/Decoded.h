@@ -57,18 +57,9 @@ void DecodePng(ByteSpan bytes, Decoded* out);
 void DecodeJpeg(ByteSpan bytes, Decoded* out);
 // A JPEG file read from fd as decoding goes, from its current offset.
 void DecodeJpegFile(int fd, Decoded* out);
-// Whether the JPEG file at fd's current offset has a readable header and is
-// not progressive.
-bool JpegFileIsSequential(int fd);
 void DecodeTiff(ByteSpan bytes, Decoded* out);
 void DecodeGif(ByteSpan bytes, Decoded* out);
 void DecodeWebp(ByteSpan bytes, Decoded* out);
-
-// BMP is read through a toolkit's image reader, which not every program
-// links (the thumbnailer loads no toolkit at all): a program that reads BMP
-// installs the decoder at start (see BmpDecoding.h). Without one a BMP file
-// fails with NotImplemented.
-using DecoderFunction = void (*)(ByteSpan bytes, Decoded* out);
-void SetBmpDecoder(DecoderFunction decoder);
+void DecodeBmp(ByteSpan bytes, Decoded* out);
 
 }  // namespace orv::image

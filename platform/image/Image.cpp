@@ -20,8 +20,6 @@ namespace {
 // within the pixel budget needs more.
 constexpr uint64_t kMaxEncodedSize = uint64_t{4} << 30;
 
-DecoderFunction g_bmpDecoder = nullptr;
-
 bool StartsWith(ByteSpan b, const char* magic, size_t n, size_t offset = 0) {
     return b.size >= offset + n && std::memcmp(b.data + offset, magic, n) == 0;
 }
@@ -38,8 +36,7 @@ void DecodeAny(ByteSpan bytes, Decoded* out) {
     } else if (StartsWith(bytes, "GIF87a", 6) || StartsWith(bytes, "GIF89a", 6)) {
         DecodeGif(bytes, out);
     } else if (StartsWith(bytes, "BM", 2)) {
-        if (g_bmpDecoder) g_bmpDecoder(bytes, out);
-        else out->Fail(Status::NotImplemented, "this program reads no BMP");
+        DecodeBmp(bytes, out);
     } else if (StartsWith(bytes, "RIFF", 4) && StartsWith(bytes, "WEBP", 4, 8)) {
         DecodeWebp(bytes, out);
     } else {
@@ -54,8 +51,6 @@ std::unique_ptr<Image> Failed(Status status, std::string message) {
 }
 
 }  // namespace
-
-void SetBmpDecoder(DecoderFunction decoder) { g_bmpDecoder = decoder; }
 
 std::string FileSizeText(uint64_t bytes) {
     if (bytes < 1024) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
@@ -209,16 +204,6 @@ std::unique_ptr<Image> Image::FromFile(const std::string& path, const DecodeOpti
     }
     close(fd);
     return FromMemory(bytes.get(), got, options);
-}
-
-bool IsSequentialJpegFile(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    uint8_t magic[3] = {};
-    const bool sequential = pread(fd, magic, sizeof magic, 0) == ssize_t(sizeof magic) &&
-                            std::memcmp(magic, "\xFF\xD8\xFF", 3) == 0 && JpegFileIsSequential(fd);
-    close(fd);
-    return sequential;
 }
 
 std::unique_ptr<Image> Image::Reduced(uint32_t factor) const {

@@ -29,7 +29,7 @@ enum class Status {
     TooLarge,          // beyond the pixel budget
     PropertyNotFound,
     NotLocked,
-    NotImplemented,    // a format this program was built without (see BmpDecoding.h)
+    NotImplemented,    // a format this program was built without
 };
 
 const char* StatusName(Status status);
@@ -112,13 +112,6 @@ uint32_t RowsToDecode(uint32_t height, double rowsNeeded);
 inline uint32_t ReductionFactor(uint32_t height, uint32_t minHeight) {
     return minHeight > 0 && height / 2 >= minHeight ? height / minHeight : 1;
 }
-
-// Whether the file is a JPEG that is decoded in one pass, scanline by
-// scanline. Such a decode takes no large blocks from malloc: its only large
-// memory is the pixels, while a progressive JPEG (libjpeg keeps every
-// coefficient of the image) and the other formats (the file read whole, the
-// libraries' own buffers) take them.
-bool IsSequentialJpegFile(const std::string& path);
 
 class Image {
 public:

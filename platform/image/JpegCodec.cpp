@@ -324,13 +324,6 @@ void DecodeJpegFrom(const JpegInput& input, Decoded* out) {
 
 void DecodeJpeg(ByteSpan bytes, Decoded* out) { DecodeJpegFrom(JpegInput{bytes}, out); }
 
-bool JpegFileIsSequential(int fd) {
-    auto source = std::make_unique<FileSource>();
-    source->fd = fd;
-    Decompressor d;
-    return ReadHeader(&d.cinfo, &d.err, &d.progress, JpegInput{{}, source.get()}, 0) && !d.cinfo.progressive_mode;
-}
-
 void DecodeJpegFile(int fd, Decoded* out) {
     auto source = std::make_unique<FileSource>();
     source->fd = fd;

@@ -247,9 +247,7 @@ private:
 std::unique_ptr<RowDecoder> MakePngRowDecoder(std::unique_ptr<MappedRegion> file, const uint8_t* bytes, size_t size,
                                               const ScaleChooser& chooseScale) {
     auto decoder = std::make_unique<PngRowDecoder>();
-    if (!decoder->Open(std::move(file), bytes, size, chooseScale) && decoder->LastStatus() == Status::NotImplemented) {
-        return nullptr;
-    }
+    decoder->Open(std::move(file), bytes, size, chooseScale);
     return decoder;
 }
 

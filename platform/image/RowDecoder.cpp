@@ -195,7 +195,8 @@ std::unique_ptr<RowDecoder> OpenRowDecoder(const EncodedSource& source, const Sc
         size = file->Size();
     }
     if (format == EncodedFormat::Png) {
-        if (auto png = MakePngRowDecoder(std::move(file), bytes, size, chooseScale)) return png;
+        auto png = MakePngRowDecoder(std::move(file), bytes, size, chooseScale);
+        if (png->LastStatus() != Status::NotImplemented) return png;
         // Interlaced: decoded whole below, from the same bytes mapped anew.
         file = std::make_unique<MappedRegion>();
         if (!source.bytes) {
@@ -210,6 +211,27 @@ std::unique_ptr<RowDecoder> OpenRowDecoder(const EncodedSource& source, const Sc
     auto whole = std::make_unique<WholeImageRowDecoder>();
     whole->Open(Image::FromMemory(bytes, size), format, chooseScale);
     return whole;
+}
+
+StatedSize ReadStatedSize(const EncodedSource& source) {
+    std::unique_ptr<RowDecoder> header;
+    const EncodedFormat format = FormatOfSource(source);
+    if (format == EncodedFormat::Jpeg) {
+        header = MakeJpegRowDecoder(source, {});
+    } else if (format == EncodedFormat::Png) {
+        auto file = std::make_unique<MappedRegion>();
+        const uint8_t* bytes = source.bytes;
+        size_t size = source.size;
+        std::string message;
+        if (!bytes) {
+            if (!file->Map(source.path, source.offset, source.length, &message)) return {};
+            bytes = file->Data();
+            size = file->Size();
+        }
+        header = MakePngRowDecoder(std::move(file), bytes, size, {});
+    }
+    if (!header || (header->LastStatus() != Status::Ok && header->LastStatus() != Status::NotImplemented)) return {};
+    return {header->FullWidth(), header->FullHeight()};
 }
 
 }  // namespace orv::image

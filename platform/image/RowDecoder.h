@@ -100,6 +100,14 @@ using ScaleChooser = std::function<uint32_t(uint32_t width, uint32_t height)>;
 // that failed has its status set and gives no rows.
 std::unique_ptr<RowDecoder> OpenRowDecoder(const EncodedSource& source, const ScaleChooser& chooseScale = {});
 
+// The size an image's header states, read without decoding a pixel: for
+// JPEG and PNG, the formats panoramas come in; 0 x 0 for the others and for
+// a header that cannot be read.
+struct StatedSize {
+    uint32_t width = 0, height = 0;
+};
+StatedSize ReadStatedSize(const EncodedSource& source);
+
 // The format by the first bytes of an encoded image, or of the source's.
 EncodedFormat FormatOfBytes(const uint8_t* bytes, size_t size);
 EncodedFormat FormatOfSource(const EncodedSource& source);

@@ -17,6 +17,8 @@ namespace orv::image {
 Status CheckStreamedSize(uint64_t width, uint64_t height, uint64_t encodedSize, std::string* message);
 
 // The decoders of the formats that stream. Each reads its header at once.
+// An interlaced PNG gives a decoder with its full size and the status
+// NotImplemented: it must be decoded whole.
 std::unique_ptr<RowDecoder> MakeJpegRowDecoder(const EncodedSource& source, const ScaleChooser& chooseScale);
 std::unique_ptr<RowDecoder> MakePngRowDecoder(std::unique_ptr<MappedRegion> file, const uint8_t* bytes, size_t size,
                                               const ScaleChooser& chooseScale);

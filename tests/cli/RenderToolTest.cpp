@@ -169,7 +169,9 @@ TEST(RenderTool, HelpAndVersionGoToStandardOutput) {
             const int status = pclose(pipe);
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
             EXPECT_EQ(out.rfind(std::string(option) == "--help" ? "Usage: " + name : name + " ", 0), 0u) << out;
-            if (std::string(option) == "--help") EXPECT_NE(out.find("Exit status:"), std::string::npos) << out;
+            if (std::string(option) == "--help") {
+                EXPECT_NE(out.find("Exit status:"), std::string::npos) << out;
+            }
         }
     }
 }

@@ -67,8 +67,8 @@ def main():
         args = [a.replace("%s", "256").replace("%i", source).replace("%o", out) for a in shlex.split(entry["Exec"])]
         return subprocess.run(args, env=env, capture_output=True, text=True)
 
-    # A strip only the toolkit reads (BMP, without the overlay a BMP cannot
-    # carry) goes to orvalen-render, which draws it the same way.
+    # A BMP strip (without the overlay a BMP cannot carry) is drawn by the
+    # thumbnailer itself, as every other strip.
     bmp = os.path.join(work, "bmp-strip.orvp")
     with Image.open(os.path.join(SOURCE, "sample", "sample.orvp")) as im:
         im.convert("RGB").save(bmp, format="BMP")

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <string>
 
-#include "platform/image/BmpDecoding.h"
 #include "platform/image/Decoded.h"
 #include "platform/image/Image.h"
 #include "support/TempDir.h"
@@ -18,12 +17,6 @@
 using namespace orv::image;
 
 namespace {
-
-// BMP as the programs that read it read it (see BmpDecoding.h).
-const bool kBmpEnabled = [] {
-    orv::image::EnableBmpDecoding();
-    return true;
-}();
 
 std::string Fixture(const std::string& name) { return std::string(ORV_FIXTURE_DIR) + "/images/" + name; }
 
@@ -102,15 +95,6 @@ TEST(ImageDecode, RealFilesOfEveryFormatGiveBgraPixels) {
         ASSERT_EQ(fromMemory->LockBits({0, 0, 32, 16}, &b), Status::Ok);
         EXPECT_EQ(std::memcmp(a.scan0, b.scan0, 32 * 16 * 4), 0);
     }
-}
-
-TEST(ImageDecode, BmpNeedsItsDecoderInstalled) {
-    // The thumbnailer links no toolkit: a BMP fails there with a status of
-    // its own, which sends the file to the program that reads it.
-    orv::image::SetBmpDecoder(nullptr);
-    EXPECT_EQ(Image::FromFile(Fixture("bmp_rgb.bmp"))->LastStatus(), Status::NotImplemented);
-    orv::image::EnableBmpDecoding();
-    EXPECT_EQ(Image::FromFile(Fixture("bmp_rgb.bmp"))->LastStatus(), Status::Ok);
 }
 
 TEST(ImageDecode, MemoryIsNotKeptAfterDecoding) {
@@ -331,7 +315,9 @@ TEST(ImageDecode, DecodingOnlyTheTopRowsKeepsThemAndRepeatsTheLast) {
         ASSERT_EQ(top->Height(), whole->Height());
         const auto w = static_cast<int32_t>(whole->Width()), h = static_cast<int32_t>(whole->Height());
         const auto decoded = static_cast<int32_t>(c.inRowOrder ? RowsToDecode(h, c.rowsNeeded) : h);
-        if (c.inRowOrder) ASSERT_LT(decoded, h) << "the case stops before the last row";
+        if (c.inRowOrder) {
+            ASSERT_LT(decoded, h) << "the case stops before the last row";
+        }
         LockedBits a, b;
         ASSERT_EQ(top->LockBits({0, 0, w, h}, &a), Status::Ok);
         ASSERT_EQ(whole->LockBits({0, 0, w, h}, &b), Status::Ok);
@@ -340,15 +326,6 @@ TEST(ImageDecode, DecodingOnlyTheTopRowsKeepsThemAndRepeatsTheLast) {
             EXPECT_EQ(std::memcmp(a.scan0 + y * a.stride, want, size_t(w) * 4), 0) << "row " << y;
         }
     }
-}
-
-TEST(ImageDecode, SequentialJpegFilesAreTold) {
-    const std::pair<const char*, bool> cases[] = {
-        {"jpeg_wide_baseline.jpg", true}, {"jpeg_rgb420.jpg", true},    {"jpeg_gray.jpg", true},
-        {"jpeg_progressive.jpg", false},  {"png_rgb8.png", false},      {"invalid_bad_magic.png", false},
-        {"invalid_empty.png", false},     {"no_such_file.jpg", false},
-    };
-    for (const auto& [file, sequential] : cases) EXPECT_EQ(IsSequentialJpegFile(Fixture(file)), sequential) << file;
 }
 
 // Each box is the truncated mean of its pixels; the last columns and rows

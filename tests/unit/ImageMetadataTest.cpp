@@ -5,18 +5,11 @@
 
 #include <string>
 
-#include "platform/image/BmpDecoding.h"
 #include "platform/image/Image.h"
 
 using namespace orv::image;
 
 namespace {
-
-// BMP as the programs that read it read it (see BmpDecoding.h).
-const bool kBmpEnabled = [] {
-    orv::image::EnableBmpDecoding();
-    return true;
-}();
 
 std::string Fixture(const std::string& name) { return std::string(ORV_FIXTURE_DIR) + "/images/" + name; }
 
