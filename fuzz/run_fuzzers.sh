@@ -6,16 +6,13 @@
 # kept in build-fuzz/findings/<target>/; copy one into
 # fuzz/regressions/<target>/ once its cause is fixed.
 #   fuzz/run_fuzzers.sh [SECONDS]     (default 60)
-set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$(dirname "$0")/../scripts/common.sh"
 seconds="${1:-60}"
-build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
-"$root/scripts/setup-deps.sh" fuzz
+build="$(build_dir fuzz)"
+setup fuzz
 targets=(container imagedecode bmpdecode pngmetadata exififd overlaydescription hiveparse photospherexmp)
 
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALEN_FUZZ=ON \
-  -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target "${targets[@]/#/fuzz_}" >/dev/null
+build fuzz "${targets[@]/#/fuzz_}" >/dev/null
 
 run_one() {
   local t="$1" work="$build/fuzz-work/$1" findings="$build/findings/$1"

@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # Builds and runs every benchmark; each prints its figures beside its floor.
-set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/setup-deps.sh" bench
-"$root/scripts/build.sh" >/dev/null
+source "$(dirname "$0")/common.sh"
+setup bench
+build bench >/dev/null
+build="$(build_dir bench)"
 status=0
-build="${BUILD_DIR:-$root/build}"
 for b in "$build"/bench/bench_*; do
   [ -x "$b" ] || continue
   # bench_tiles is run by bench_big.py, on the strip it makes.

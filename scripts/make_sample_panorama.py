@@ -1,6 +1,8 @@
 #!/usr/bin/python3
-"""Draws the project's sample panorama and writes it as .orvp (PNG and JPEG)
-and as .orvp2, into sample/ at the top of the tree.
+"""Draws the project's sample panorama and has orvalen-pack write it as .orvp
+(PNG and JPEG) and as .orvp2, into sample/ at the top of the tree.
+
+  make_sample_panorama.py [ORVALEN-PACK]   (default: build/cli/orvalen-pack)
 
 Each face is named after its direction and has a colour of its own, a grid,
 and the names of its neighbours along its edges, so that orientation and seams
@@ -8,14 +10,15 @@ can be checked by eye; a horizon line runs across the four side faces. The
 overlay, a small semi-transparent label, travels in the image metadata of the
 .orvp files and in the overlay record of the .orvp2 file.
 
-The container is written here from the byte layout alone, independently of
-the program's reader, so that each checks the other.
+The files are the product's own: this script draws the faces and the
+overlay, and the packer writes every byte of the files.
 """
-import io
 import os
-import struct
+import subprocess
+import sys
+import tempfile
 
-from PIL import Image, ImageDraw, ImageFont, PngImagePlugin
+from PIL import Image, ImageDraw, ImageFont
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "sample")
@@ -42,8 +45,7 @@ NEIGHBOURS = [
     ("Westen", "Süden", "Osten", "Norden"),
     ("Osten", "Süden", "Westen", "Norden"),
 ]
-OVERLAY_DESCRIPTION = "3;0;25;4;85"  # bottom-right corner, 25 % size, 85 % opacity
-OVERLAY_PLACEMENT = (3.0, 0.0, 25.0, 85.0, 4)  # the same for the container
+OVERLAY_PLACEMENT = "3;0;25;4;85"  # bottom-right corner, 25 % size, 85 % opacity
 
 
 def font(size):
@@ -75,14 +77,7 @@ def draw_face(index):
     return im
 
 
-def strip():
-    im = Image.new("RGB", (6 * FACE, FACE))
-    for i in range(6):
-        im.paste(draw_face(i), (i * FACE, 0))
-    return im
-
-
-def overlay_png():
+def overlay_image():
     w, h = 480, 160
     im = Image.new("RGBA", (w, h), (0, 0, 0, 0))
     d = ImageDraw.Draw(im)
@@ -90,46 +85,23 @@ def overlay_png():
                         width=4)
     d.text((w // 2, 58), "Orvalen", font=font(64), fill=(30, 60, 120, 255), anchor="mm")
     d.text((w // 2, 118), "Beispielpanorama", font=font(34), fill=(40, 40, 40, 255), anchor="mm")
-    buf = io.BytesIO()
-    im.save(buf, "PNG", optimize=True)
-    return buf.getvalue()
-
-
-def data_block(payload, word1=1, word2=2, bytes3=b"abc"):
-    return struct.pack("<HH", word1, word2) + bytes3 + struct.pack("<I", len(payload)) + payload
-
-
-def container(strip_jpeg, overlay):
-    title = "Orvalen Beispielpanorama".encode("utf-16-le")
-    header = (struct.pack("<IHH", 2, 1, 0) + title.ljust(200, b"\0") + bytes(4000) + struct.pack("<H", 0) +
-              bytes(1024))
-    assert len(header) == 5234
-    leading = data_block(b"leading block, not interpreted")
-    pos_x, pos_y, size, opacity, anchor = OVERLAY_PLACEMENT
-    overlay_record = data_block(overlay) + struct.pack("<ffffB", pos_x, pos_y, size, opacity, anchor)
-    skip = b"\x01\x02\x03"
-    panorama = (struct.pack("<I", 7) + bytes(200) + struct.pack("<I", 9) + bytes(48) + bytes([len(skip)]) + skip +
-                bytes(1024) + data_block(b"extra block, not interpreted") + data_block(strip_jpeg))
-    return header + leading + overlay_record + panorama + b"trailing bytes are never read"
+    return im
 
 
 def main():
+    pack = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "cli", "orvalen-pack")
     os.makedirs(OUT, exist_ok=True)
-    im = strip()
-    overlay = overlay_png()
-    info = PngImagePlugin.PngInfo()
-    info.add_text("Description", OVERLAY_DESCRIPTION)
-    im.save(os.path.join(OUT, "sample.orvp"), "PNG", icc_profile=overlay, pnginfo=info, optimize=True)
-    exif = Image.Exif()
-    exif[270] = OVERLAY_DESCRIPTION
-    jpeg = io.BytesIO()
-    im.save(jpeg, "JPEG", quality=88, icc_profile=overlay, exif=exif.tobytes())
-    with open(os.path.join(OUT, "sample-jpeg.orvp"), "wb") as f:
-        f.write(jpeg.getvalue())
-    plain = io.BytesIO()
-    im.save(plain, "JPEG", quality=88)
-    with open(os.path.join(OUT, "sample.orvp2"), "wb") as f:
-        f.write(container(plain.getvalue(), overlay))
+    with tempfile.TemporaryDirectory(prefix="orvalen-sample-") as work:
+        faces = []
+        for i in range(6):
+            faces.append(os.path.join(work, f"face{i}.png"))
+            draw_face(i).save(faces[i])
+        overlay = os.path.join(work, "overlay.png")
+        overlay_image().save(overlay, optimize=True)
+        common = faces + ["--overlay", overlay, "--placement", OVERLAY_PLACEMENT]
+        for name, options in (("sample.orvp", ["--png"]), ("sample-jpeg.orvp", ["--quality", "88"]),
+                              ("sample.orvp2", ["--quality", "88"])):
+            subprocess.run([pack] + common + options + ["-o", os.path.join(OUT, name)], check=True)
 
 
 if __name__ == "__main__":

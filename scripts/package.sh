@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds and makes the Debian package build/orvalen_<version>_<arch>.deb.
-set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${BUILD_DIR:-$root/build}"
-"$root/scripts/setup-deps.sh"
-"$root/scripts/build.sh" >/dev/null
+source "$(dirname "$0")/common.sh"
+setup
+build default >/dev/null
+build="$(build_dir default)"
 cd "$build"
 cpack --config CPackConfig.cmake -B "$build" >/dev/null
 ls "$build"/orvalen_*.deb

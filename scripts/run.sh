@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # Sets up, builds and opens the viewer on the project's sample panorama. On a
 # machine without a display it writes a headless render of the sample instead.
-set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${BUILD_DIR:-$root/build}"
-"$root/scripts/setup-deps.sh"
-"$root/scripts/build.sh" >/dev/null
+source "$(dirname "$0")/common.sh"
+setup
+build default >/dev/null
+build="$(build_dir default)"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec "$build/app/orvalen" "$root/sample/sample.orvp"
 fi

@@ -1,8 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test.
-set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/setup-deps.sh"
-"$root/scripts/build.sh"
-cd "${BUILD_DIR:-$root/build}"
-ctest --output-on-failure -j"$(nproc)"
+source "$(dirname "$0")/common.sh"
+setup
+build default
+cd "$root" && ctest --preset default -j"$(nproc)"
