@@ -25,7 +25,7 @@ void CMDocManager::RegisterShellFileTypes(bool) {
         in.fileTypeNameReadable = strings.fileTypeName.has_value();
         in.fileTypeName = strings.fileTypeName.value_or("");
         in.ownedElsewhere = ExtensionOwnedByAnotherType;
-        const ShellRegistrationResult result = app::RegisterShellFileTypes(orv::reg::CurrentRegistry(), in);
+        const ShellRegistrationResult result = app::RegisterShellFileTypes(m_registry, in);
         if (!result.fileTypeWritten) continue;
 
         DesktopExportInput desktop;
@@ -36,7 +36,7 @@ void CMDocManager::RegisterShellFileTypes(bool) {
             QFile icon(QString(":/icons/icon-%1.png").arg(size));
             if (icon.open(QIODevice::ReadOnly)) desktop.icons.emplace_back(size, icon.readAll().toStdString());
         }
-        ExportToDesktop(desktop);
+        ExportToDesktop(desktop, m_cacheRefresh);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "document/CMOrvalenDoc.h"
 #include "document/PanoramaPrefetch.h"
 #include "platform/process/StartupTrace.h"
+#include "platform/registry/Registry.h"
 #include "resources/ProgramFolder.h"
 #include "resources/Strings.h"
 #include "splash/CMSplashScreen.h"
@@ -24,18 +25,8 @@ using namespace orv::view;
 
 using namespace orv::document;
 
-namespace {
-
-// The wait cursor while a panorama loads.
-class QtWaitCursor : public orv::appbase::WaitCursor {
-public:
-    void BeginWaitCursor() override { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    void EndWaitCursor() override { QApplication::restoreOverrideCursor(); }
-};
-
-QtWaitCursor g_waitCursor;
-
-}  // namespace
+void QtWaitCursor::BeginWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+void QtWaitCursor::EndWaitCursor() { QApplication::restoreOverrideCursor(); }
 
 CMOrvalenApp::CMOrvalenApp(int& argc, char** argv, std::unique_ptr<PlatformStartup> platform)
     : Application(argc, argv), m_platform(platform ? std::move(platform) : std::make_unique<PlatformStartup>()) {}
@@ -53,7 +44,8 @@ std::unique_ptr<orv::framework::ShellTemplate> CMOrvalenApp::MakeTemplate() {
     t->createDocument = [this] {
         auto doc = std::make_unique<CMOrvalenDoc>();
         doc->SetUserMessages(&Messages());
-        doc->SetWaitCursor(&g_waitCursor);
+        doc->SetWaitCursor(&m_waitCursor);
+        doc->SetPrefetch(&m_prefetch);
         return doc;
     };
     t->createFrame = [t = t.get()]() -> std::unique_ptr<orv::framework::FrameWindow> {
@@ -84,7 +76,7 @@ bool CMOrvalenApp::InitInstance() {
     // splash shows and the window and its GL context come up.
     const orv::appbase::CommandLineInfo info = orv::appbase::ParseCommandLine(Arguments());
     if (info.action == orv::appbase::CommandLineInfo::Action::FileOpen && !info.fileName.empty()) {
-        PanoramaPrefetch::Start(QFileInfo(QString::fromStdString(info.fileName)).absoluteFilePath().toStdString(),
+        m_prefetch.Start(QFileInfo(QString::fromStdString(info.fileName)).absoluteFilePath().toStdString(),
                                 CMOrvalenDoc::CurrentStreamSettings());
     }
     m_platform->InitCommonControls();
@@ -99,7 +91,7 @@ bool CMOrvalenApp::InitInstance() {
     m_imageLibraryStarted = true;
 
     auto splash = std::make_unique<CMSplashScreen>(AppName());
-    SetDocManager(std::make_unique<CMDocManager>());
+    SetDocManager(std::make_unique<CMDocManager>(orv::reg::CurrentRegistry()));
     SetRegistryKey(orv::strings::kProgramFolder);
     LoadStdProfileSettings(4);
     AddDocTemplate(MakeTemplate());

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/PlatformStartup.h"
+#include "document/PanoramaPrefetch.h"
 #include "framework/Application.h"
 
 namespace orv::splash {
@@ -14,6 +15,13 @@ class CMSplashScreen;
 }  // namespace orv::splash
 
 namespace orv::app {
+
+// The wait cursor while a panorama loads.
+class QtWaitCursor : public orv::appbase::WaitCursor {
+public:
+    void BeginWaitCursor() override;
+    void EndWaitCursor() override;
+};
 
 class CMOrvalenApp : public orv::framework::Application {
 public:
@@ -35,6 +43,9 @@ private:
     std::unique_ptr<PlatformStartup> m_platform;
     bool m_imageLibraryStarted = false;
     orv::appbase::UserMessages* m_userMessages = nullptr;
+    QtWaitCursor m_waitCursor;
+    // The file named on the command line, decoding while the window comes up.
+    orv::document::PanoramaPrefetch m_prefetch;
 };
 
 }  // namespace orv::app

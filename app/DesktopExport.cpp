@@ -62,41 +62,26 @@ bool RunTool(const std::string& tool, const std::vector<std::string>& args) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// The desktop's cache tools, run on a thread of their own. The last run is
-// waited for before another starts and when the program ends, so the caches
-// are up to date once it has exited.
-class CacheRefresh {
-public:
-    ~CacheRefresh() { Wait(); }
-    void Start(std::string mimeFolder, std::string applicationsFolder) {
-        Wait();
-        auto refresh = [mimeFolder = std::move(mimeFolder), applicationsFolder = std::move(applicationsFolder)] {
-            RunTool("update-mime-database", {mimeFolder});
-            RunTool("update-desktop-database", {applicationsFolder});
-        };
-        try {
-            m_thread = std::thread(refresh);
-        } catch (...) {
-            refresh();  // no thread to be had: refreshed here and now
-        }
-    }
-    void Wait() {
-        if (m_thread.joinable()) m_thread.join();
-    }
-
-private:
-    std::thread m_thread;
-};
-
-CacheRefresh g_cacheRefresh;
-
-void RefreshDesktopCaches(std::string mimeFolder, std::string applicationsFolder) {
-    g_cacheRefresh.Start(std::move(mimeFolder), std::move(applicationsFolder));
-}
-
 }  // namespace
 
-void WaitForDesktopCacheRefresh() { g_cacheRefresh.Wait(); }
+DesktopCacheRefresh::~DesktopCacheRefresh() { Wait(); }
+
+void DesktopCacheRefresh::Start(std::string mimeFolder, std::string applicationsFolder) {
+    Wait();
+    auto refresh = [mimeFolder = std::move(mimeFolder), applicationsFolder = std::move(applicationsFolder)] {
+        RunTool("update-mime-database", {mimeFolder});
+        RunTool("update-desktop-database", {applicationsFolder});
+    };
+    try {
+        m_thread = std::thread(refresh);
+    } catch (...) {
+        refresh();  // no thread to be had: refreshed here and now
+    }
+}
+
+void DesktopCacheRefresh::Wait() {
+    if (m_thread.joinable()) m_thread.join();
+}
 
 namespace {
 
@@ -237,7 +222,7 @@ bool ExtensionOwnedByAnotherType(const std::string& extension) {
     return false;
 }
 
-bool ExportToDesktop(const DesktopExportInput& in) {
+bool ExportToDesktop(const DesktopExportInput& in, DesktopCacheRefresh& refresh) {
     const fs::path data = DataHome();
     // An installed program's package has registered everything, and an entry
     // of the user's under the same name would hide the installed one: the
@@ -267,7 +252,7 @@ bool ExportToDesktop(const DesktopExportInput& in) {
     if (!hasDefault) ok &= WriteFileAtomically(lists.front(), WithDefault(ReadWhole(lists.front())));
     // The caches are refreshed beside the program's start-up rather than
     // before it goes on: the tools take longer than writing the files.
-    RefreshDesktopCaches({(data / "mime").string()}, {(data / "applications").string()});
+    refresh.Start((data / "mime").string(), (data / "applications").string());
     return ok;
 }
 

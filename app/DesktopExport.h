@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace orv::app {
@@ -25,12 +26,27 @@ constexpr const char* kMimeType = "application/x-tessalycad-panorama";
 constexpr const char* kDesktopId = "tessalycad-orvalen.desktop";
 constexpr const char* kIconName = "tessalycad-orvalen";
 
-// False when any file could not be written (the rest is still attempted).
-// The caches are refreshed on a thread of their own, waited for at exit.
-bool ExportToDesktop(const DesktopExportInput& input);
+// The desktop's cache tools, run on a thread of their own. The last run is
+// waited for before another starts and when the object goes, so the caches
+// are up to date once the program that owns it has ended.
+class DesktopCacheRefresh {
+public:
+    DesktopCacheRefresh() = default;
+    ~DesktopCacheRefresh();
+    DesktopCacheRefresh(const DesktopCacheRefresh&) = delete;
+    DesktopCacheRefresh& operator=(const DesktopCacheRefresh&) = delete;
 
-// Waits until the caches' refresh that the last export started has ended.
-void WaitForDesktopCacheRefresh();
+    void Start(std::string mimeFolder, std::string applicationsFolder);
+    // Returns once the last run has ended.
+    void Wait();
+
+private:
+    std::thread m_thread;
+};
+
+// False when any file could not be written (the rest is still attempted).
+// The caches are then refreshed through refresh.
+bool ExportToDesktop(const DesktopExportInput& input, DesktopCacheRefresh& refresh);
 
 // The executable quoted for an Exec line, as the Desktop Entry format wants
 // it: in double quotes, with ", `, $ and \ escaped and % doubled, then every

@@ -6,20 +6,11 @@
 
 #include <algorithm>
 
-#include "appbase/UserMessages.h"
 
 namespace orv::appbase {
 
 const char* const kUntitled = "Unbenannt";
 const char* const kOpenFailedMessage = "Fehler beim Öffnen des Dokuments.";
-
-namespace {
-StandardErrorMessages g_standardError;
-}
-
-Document::Document() : m_messages(&g_standardError) {}
-
-void Document::SetUserMessages(UserMessages* messages) { m_messages = messages ? messages : &g_standardError; }
 
 bool Document::OnNewDocument() {
     m_pathName.clear();

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace orv::appbase {
+#include "appbase/UserMessages.h"
 
-class UserMessages;
+namespace orv::appbase {
 
 // Anything the shell attaches to a document as its view.
 class DocumentView {
@@ -26,7 +26,7 @@ public:
 
 class Document {
 public:
-    Document();
+    Document() = default;
     virtual ~Document() = default;
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
@@ -50,7 +50,8 @@ public:
     void RemoveView(DocumentView* view);
     DocumentView* FirstView() const { return m_views.empty() ? nullptr : m_views.front(); }
 
-    void SetUserMessages(UserMessages* messages);
+    // Where failures go; standard error until the shell names a place.
+    void SetUserMessages(UserMessages* messages) { m_messages = messages ? messages : &m_standardError; }
     UserMessages& Messages() const { return *m_messages; }
     void SetWaitCursor(WaitCursor* cursor) { m_waitCursor = cursor ? cursor : &m_noWaitCursor; }
     WaitCursor& Cursor() const { return *m_waitCursor; }
@@ -59,7 +60,8 @@ private:
     std::string m_pathName;
     std::string m_titleNote;
     std::vector<DocumentView*> m_views;
-    UserMessages* m_messages;
+    StandardErrorMessages m_standardError;
+    UserMessages* m_messages = &m_standardError;
     WaitCursor m_noWaitCursor;
     WaitCursor* m_waitCursor = &m_noWaitCursor;
 };

@@ -79,7 +79,7 @@ void CMOrvalenDoc::ReleaseScene() {
 bool CMOrvalenDoc::LoadPanorama(const std::string& path) {
     // A decode started ahead for this path (see PanoramaPrefetch) is used
     // as it is; otherwise the file is decoded now.
-    std::optional<DecodedPanorama> prefetched = PanoramaPrefetch::Take(path);
+    std::optional<DecodedPanorama> prefetched = m_prefetch ? m_prefetch->Take(path) : std::nullopt;
     DecodedPanorama decoded = prefetched ? std::move(*prefetched)
                               : m_faceSideLimit ? DecodePanorama(path, PanoramaDecodeOptions())
                                                 : OpenPanorama(path, CurrentStreamSettings());

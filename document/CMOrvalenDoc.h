@@ -13,6 +13,7 @@
 
 #include "document/OverlayDescription.h"
 #include "document/PanoramaDecode.h"
+#include "document/PanoramaPrefetch.h"
 #include "appbase/Document.h"
 #include "platform/image/Image.h"
 
@@ -88,6 +89,9 @@ public:
     // panorama image is decoded reduced to about that height (see
     // DecodeOptions). 0 (the default) keeps the full resolution.
     void SetFaceSideLimit(uint32_t pixels) { m_faceSideLimit = pixels; }
+    // The decode the application started for the command line's file, for
+    // the open of that file to take (none by default).
+    void SetPrefetch(PanoramaPrefetch* prefetch) { m_prefetch = prefetch; }
     // How a panorama's image is to be decoded: reduced when faces are limited.
     orv::image::DecodeOptions PanoramaDecodeOptions() const;
 
@@ -122,6 +126,7 @@ private:
     void ShowWaitCursor(bool shown);
 
     uint32_t m_faceSideLimit = 0;
+    PanoramaPrefetch* m_prefetch = nullptr;
     OpeningView m_openingView;
     std::unique_ptr<PanoramaLoad> m_load;  // the last streamed load; its tiles live with it
     bool m_loading = false;

@@ -1,15 +1,12 @@
 #include "PanoramaPrefetch.h"
 
 #include <condition_variable>
-#include <memory>
 #include <mutex>
 #include <thread>
 
 namespace orv::document {
 
-namespace {
-
-struct Pending {
+struct PanoramaPrefetch::Pending {
     std::string path;
     std::mutex mutex;
     std::condition_variable ended;
@@ -17,14 +14,7 @@ struct Pending {
     DecodedPanorama result;
 };
 
-// Only the user-interface thread starts and takes decodes.
-std::shared_ptr<Pending> g_pending;
-
-}  // namespace
-
-namespace PanoramaPrefetch {
-
-void Start(const std::string& path, const StreamSettings& settings) {
+void PanoramaPrefetch::Start(const std::string& path, const StreamSettings& settings) {
     auto pending = std::make_shared<Pending>();
     pending->path = path;
     try {
@@ -38,20 +28,18 @@ void Start(const std::string& path, const StreamSettings& settings) {
             pending->ended.notify_all();
         }).detach();
     } catch (...) {
-        g_pending.reset();  // no thread: the open decodes by itself
+        m_pending.reset();  // no thread: the open decodes by itself
         return;
     }
-    g_pending = std::move(pending);
+    m_pending = std::move(pending);
 }
 
-std::optional<DecodedPanorama> Take(const std::string& path) {
-    if (!g_pending || g_pending->path != path) return std::nullopt;
-    const std::shared_ptr<Pending> pending = std::move(g_pending);
+std::optional<DecodedPanorama> PanoramaPrefetch::Take(const std::string& path) {
+    if (!m_pending || m_pending->path != path) return std::nullopt;
+    const std::shared_ptr<Pending> pending = std::move(m_pending);
     std::unique_lock lock(pending->mutex);
     pending->ended.wait(lock, [&] { return pending->done; });
     return std::move(pending->result);
 }
-
-}  // namespace PanoramaPrefetch
 
 }  // namespace orv::document

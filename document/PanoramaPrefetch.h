@@ -1,9 +1,11 @@
 // A panorama's decode started ahead of its opening: the program starts
 // decoding the file named on its command line on a thread of its own as soon
 // as it knows the path, while the splash shows and the window and its GL
-// context come up; the open then takes the result instead of decoding again.
+// context come up; the application hands this object to the document, whose
+// open then takes the result instead of decoding again.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -11,17 +13,21 @@
 
 namespace orv::document {
 
-namespace PanoramaPrefetch {
+class PanoramaPrefetch {
+public:
+    // Starts opening path (absolute, as the open will name it) as
+    // OpenPanorama does: a strip's workers then decode into their queue until
+    // the open takes it. A decode started earlier and not taken is given up.
+    void Start(const std::string& path, const StreamSettings& settings);
 
-// Starts opening path (absolute, as the open will name it) as OpenPanorama
-// does: a strip's workers then decode into their queue until the open takes
-// it. A decode started earlier and not taken is given up.
-void Start(const std::string& path, const StreamSettings& settings);
+    // The decode started for path, once it has ended; nothing when none was
+    // started for it (then the caller decodes itself). Taken once.
+    std::optional<DecodedPanorama> Take(const std::string& path);
 
-// The decode started for path, once it has ended; nothing when none was
-// started for it (then the caller decodes itself).
-std::optional<DecodedPanorama> Take(const std::string& path);
-
-}  // namespace PanoramaPrefetch
+private:
+    struct Pending;
+    // Only the user-interface thread starts and takes decodes.
+    std::shared_ptr<Pending> m_pending;
+};
 
 }  // namespace orv::document

@@ -100,20 +100,21 @@ TEST(PanoramaDecode, SafeOnSeveralThreadsAtOnce) {
 }
 
 TEST(PanoramaPrefetch, AnOpenTakesTheDecodeStartedForItsPath) {
+    PanoramaPrefetch prefetch;
     const std::string jpeg = Sample("sample-jpeg.orvp"), container = Sample("sample.orvp2");
-    PanoramaPrefetch::Start(jpeg, {});
-    EXPECT_FALSE(PanoramaPrefetch::Take(container)) << "another path decodes by itself";
-    std::optional<DecodedPanorama> taken = PanoramaPrefetch::Take(jpeg);
+    prefetch.Start(jpeg, {});
+    EXPECT_FALSE(prefetch.Take(container)) << "another path decodes by itself";
+    std::optional<DecodedPanorama> taken = prefetch.Take(jpeg);
     ASSERT_TRUE(taken);
     EXPECT_EQ(taken->status, Status::Decoded);
     EXPECT_TRUE(taken->overlay);
-    EXPECT_FALSE(PanoramaPrefetch::Take(jpeg)) << "taken once";
+    EXPECT_FALSE(prefetch.Take(jpeg)) << "taken once";
 
     // A later start gives up the earlier one; a failure comes with its reason.
-    PanoramaPrefetch::Start(jpeg, {});
-    PanoramaPrefetch::Start(Container("not_an_image.orvp"), {});
-    EXPECT_FALSE(PanoramaPrefetch::Take(jpeg));
-    taken = PanoramaPrefetch::Take(Container("not_an_image.orvp"));
+    prefetch.Start(jpeg, {});
+    prefetch.Start(Container("not_an_image.orvp"), {});
+    EXPECT_FALSE(prefetch.Take(jpeg));
+    taken = prefetch.Take(Container("not_an_image.orvp"));
     ASSERT_TRUE(taken);
     EXPECT_EQ(taken->status, Status::NotLoaded);
     EXPECT_FALSE(taken->reason.empty());

@@ -107,13 +107,14 @@ DesktopExportInput SomeExport() {
 
 TEST(DesktopExport, TheDefaultIsSetOnlyWhereTheTypeHasNone) {
     orv::test::TestRegistry t;
+    DesktopCacheRefresh refresh;
     const std::string mimeapps = t.Home().ConfigHome() + "/mimeapps.list";
     setenv("XDG_CONFIG_DIRS", (t.Home().ConfigHome() + "/system").c_str(), 1);
     setenv("XDG_DATA_DIRS", (t.Home().DataHome() + "/system").c_str(), 1);
 
     // None anywhere: ours is added, the rest of the file kept.
     orv::test::WriteFile(mimeapps, "[Added Associations]\nimage/png=viewer.desktop;\n");
-    ASSERT_TRUE(ExportToDesktop(SomeExport()));
+    ASSERT_TRUE(ExportToDesktop(SomeExport(), refresh));
     EXPECT_EQ(orv::test::ReadFile(mimeapps),
               "[Added Associations]\nimage/png=viewer.desktop;\n"
               "[Default Applications]\napplication/x-tessalycad-panorama=tessalycad-orvalen.desktop\n");
@@ -121,13 +122,13 @@ TEST(DesktopExport, TheDefaultIsSetOnlyWhereTheTypeHasNone) {
     // The user chose another program: it stays, at every later start.
     const std::string chosen = "[Default Applications]\napplication/x-tessalycad-panorama=other.desktop\n";
     orv::test::WriteFile(mimeapps, chosen);
-    ASSERT_TRUE(ExportToDesktop(SomeExport()));
+    ASSERT_TRUE(ExportToDesktop(SomeExport(), refresh));
     EXPECT_EQ(orv::test::ReadFile(mimeapps), chosen);
 
     // A default of the system's counts as well.
     std::filesystem::remove(mimeapps);
     orv::test::WriteFile(t.Home().ConfigHome() + "/system/mimeapps.list", chosen);
-    ASSERT_TRUE(ExportToDesktop(SomeExport()));
+    ASSERT_TRUE(ExportToDesktop(SomeExport(), refresh));
     EXPECT_FALSE(std::filesystem::exists(mimeapps));
     unsetenv("XDG_CONFIG_DIRS");
     unsetenv("XDG_DATA_DIRS");
@@ -135,14 +136,15 @@ TEST(DesktopExport, TheDefaultIsSetOnlyWhereTheTypeHasNone) {
 
 TEST(DesktopExport, AnInstalledEntryIsNotHiddenByTheUsers) {
     orv::test::TestRegistry t;
-    WaitForDesktopCacheRefresh();
+    DesktopCacheRefresh refresh;
+    refresh.Wait();
     const std::string system = t.Home().DataHome() + "/system";
     setenv("XDG_DATA_DIRS", ("/nowhere:" + system).c_str(), 1);
     const std::string user = t.Home().DataHome() + "/applications/tessalycad-orvalen.desktop";
     const std::string mimeapps = t.Home().ConfigHome() + "/mimeapps.list";
     // Not installed: the user's desktop gets the entry and the default.
-    ASSERT_TRUE(ExportToDesktop(SomeExport()));
-    WaitForDesktopCacheRefresh();
+    ASSERT_TRUE(ExportToDesktop(SomeExport(), refresh));
+    refresh.Wait();
     EXPECT_TRUE(std::filesystem::exists(user));
     EXPECT_TRUE(std::filesystem::exists(mimeapps));
     // Installed: the copy made before goes, and nothing else is touched.
@@ -150,8 +152,8 @@ TEST(DesktopExport, AnInstalledEntryIsNotHiddenByTheUsers) {
     const std::string chosen = orv::test::ReadFile(mimeapps) + "[Added Associations]\nimage/jpeg=other.desktop;\n";
     orv::test::WriteFile(mimeapps, chosen);
     std::filesystem::remove_all(t.Home().DataHome() + "/mime");
-    ASSERT_TRUE(ExportToDesktop(SomeExport()));
-    WaitForDesktopCacheRefresh();
+    ASSERT_TRUE(ExportToDesktop(SomeExport(), refresh));
+    refresh.Wait();
     EXPECT_FALSE(std::filesystem::exists(user));
     EXPECT_FALSE(std::filesystem::exists(t.Home().DataHome() + "/mime"));
     EXPECT_EQ(orv::test::ReadFile(mimeapps), chosen);
@@ -160,18 +162,17 @@ TEST(DesktopExport, AnInstalledEntryIsNotHiddenByTheUsers) {
 
 TEST(DesktopExport, InstancesExportingAtOnceAllSucceed) {
     orv::test::TestRegistry t;
-    // A child forked while the refresh thread of an earlier export runs would
-    // wait for that thread, which it does not have.
-    WaitForDesktopCacheRefresh();
+    DesktopCacheRefresh refresh;
     constexpr int kProcesses = 4, kRounds = 10;
     const int failing = orv::test::ChildrenFailing(kProcesses, [](int) {
+        DesktopCacheRefresh refresh;  // the child's own: a thread is not forked with it
         int failures = 0;
-        for (int i = 0; i < kRounds; ++i) failures += !ExportToDesktop(SomeExport());
-        WaitForDesktopCacheRefresh();
+        for (int i = 0; i < kRounds; ++i) failures += !ExportToDesktop(SomeExport(), refresh);
+        refresh.Wait();
         return failures;
     });
     EXPECT_EQ(failing, 0) << "every export wrote every file";
-    WaitForDesktopCacheRefresh();
+    refresh.Wait();
     const std::string entry = orv::test::ReadFile(t.Home().DataHome() + "/applications/tessalycad-orvalen.desktop");
     EXPECT_TRUE(entry.starts_with("[Desktop Entry]\n") && entry.ends_with("Terminal=false\n")) << entry;
     EXPECT_EQ(entry.find("Drucken"), std::string::npos) << "no print action";
