@@ -11,7 +11,6 @@
 #include "document/CMOrvalenDoc.h"
 #include "document/PanoramaPrefetch.h"
 #include "platform/process/StartupTrace.h"
-#include "platform/registry/Registry.h"
 #include "resources/ProgramFolder.h"
 #include "resources/Strings.h"
 #include "splash/CMSplashScreen.h"
@@ -28,8 +27,11 @@ using namespace orv::document;
 void QtWaitCursor::BeginWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 void QtWaitCursor::EndWaitCursor() { QApplication::restoreOverrideCursor(); }
 
-CMOrvalenApp::CMOrvalenApp(int& argc, char** argv, std::unique_ptr<PlatformStartup> platform)
-    : Application(argc, argv), m_platform(platform ? std::move(platform) : std::make_unique<PlatformStartup>()) {}
+CMOrvalenApp::CMOrvalenApp(int& argc, char** argv, orv::settings::SettingsSource& settings,
+                           std::unique_ptr<PlatformStartup> platform)
+    : Application(argc, argv, settings.Registry()),
+      m_settings(settings),
+      m_platform(platform ? std::move(platform) : std::make_unique<PlatformStartup>()) {}
 
 CMOrvalenApp::~CMOrvalenApp() = default;
 
@@ -42,21 +44,21 @@ std::unique_ptr<orv::framework::ShellTemplate> CMOrvalenApp::MakeTemplate() {
     t->strings = orv::appbase::ParseDocStrings(orv::strings::Text(orv::strings::kDocumentString));
     t->moreOpenFilters = {std::string(orv::strings::kPhotoOpenFilter)};
     t->createDocument = [this] {
-        auto doc = std::make_unique<CMOrvalenDoc>();
+        auto doc = std::make_unique<CMOrvalenDoc>(m_settings);
         doc->SetUserMessages(&Messages());
         doc->SetWaitCursor(&m_waitCursor);
         doc->SetPrefetch(&m_prefetch);
         return doc;
     };
-    t->createFrame = [t = t.get()]() -> std::unique_ptr<orv::framework::FrameWindow> {
-        auto frame = std::make_unique<CMPanoramaMainFrame>();
+    t->createFrame = [this, t = t.get()]() -> std::unique_ptr<orv::framework::FrameWindow> {
+        auto frame = std::make_unique<CMPanoramaMainFrame>(m_settings);
         const std::string title = t->strings.windowTitle.value_or("");
         if (!frame->LoadFrame(MainMenu(), MainShortcuts(), ApplicationIcon(), QString::fromStdString(title)))
             return nullptr;
         return frame;
     };
     t->createView = [this](orv::framework::FrameWindow& frame, orv::appbase::Document& doc) -> QWindow* {
-        auto* view = new CMOrvalenView(Messages());
+        auto* view = new CMOrvalenView(Messages(), m_settings);
         const bool created = view->CreateView();
         orv::process::TracePhase("view");
         if (!created) {
@@ -77,7 +79,7 @@ bool CMOrvalenApp::InitInstance() {
     const orv::appbase::CommandLineInfo info = orv::appbase::ParseCommandLine(Arguments());
     if (info.action == orv::appbase::CommandLineInfo::Action::FileOpen && !info.fileName.empty()) {
         m_prefetch.Start(QFileInfo(QString::fromStdString(info.fileName)).absoluteFilePath().toStdString(),
-                                CMOrvalenDoc::CurrentStreamSettings());
+                                CMOrvalenDoc::StreamSettingsOf(m_settings));
     }
     m_platform->InitCommonControls();
     if (!m_platform->InitOle()) {
@@ -91,7 +93,7 @@ bool CMOrvalenApp::InitInstance() {
     m_imageLibraryStarted = true;
 
     auto splash = std::make_unique<CMSplashScreen>(AppName());
-    SetDocManager(std::make_unique<CMDocManager>(orv::reg::CurrentRegistry()));
+    SetDocManager(std::make_unique<CMDocManager>(m_settings.Registry()));
     SetRegistryKey(orv::strings::kProgramFolder);
     LoadStdProfileSettings(4);
     AddDocTemplate(MakeTemplate());

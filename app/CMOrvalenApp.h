@@ -8,6 +8,7 @@
 
 #include "app/PlatformStartup.h"
 #include "document/PanoramaPrefetch.h"
+#include "settings/CMSettingsStore.h"
 #include "framework/Application.h"
 
 namespace orv::splash {
@@ -25,7 +26,9 @@ public:
 
 class CMOrvalenApp : public orv::framework::Application {
 public:
-    CMOrvalenApp(int& argc, char** argv, std::unique_ptr<PlatformStartup> platform = nullptr);
+    // settings: the program's registry and preferences, built by main.
+    CMOrvalenApp(int& argc, char** argv, orv::settings::SettingsSource& settings,
+                 std::unique_ptr<PlatformStartup> platform = nullptr);
     ~CMOrvalenApp() override;
 
     bool InitInstance() override;
@@ -40,6 +43,7 @@ private:
     std::unique_ptr<orv::framework::ShellTemplate> MakeTemplate();
     orv::appbase::UserMessages& Messages();
 
+    orv::settings::SettingsSource& m_settings;
     std::unique_ptr<PlatformStartup> m_platform;
     bool m_imageLibraryStarted = false;
     orv::appbase::UserMessages* m_userMessages = nullptr;

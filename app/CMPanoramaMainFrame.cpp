@@ -7,7 +7,7 @@ namespace orv::app {
 using namespace orv::settings;
 
 bool CMPanoramaMainFrame::PreCreateWindow(CreateStruct& cs) {
-    CMSettingsStore store;
+    CMSettingsStore store(m_settings);
     // The members are the defaults, so the second call takes what the first
     // one read. Stored values are used as they are.
     m_nWindowWidth = static_cast<int32_t>(store.GetDword("WindowWidth", static_cast<uint32_t>(m_nWindowWidth)));

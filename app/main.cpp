@@ -1,7 +1,8 @@
 #include "app/CMOrvalenApp.h"
 #include "platform/process/StartupTrace.h"
 #include "platform/process/HugePages.h"
-#include "platform/registry/Registry.h"
+#include "platform/registry/FileRegistry.h"
+#include "settings/CMSettingsStore.h"
 #include "resources/ProgramFolder.h"
 
 // Xlib last: its macros clash with Qt's headers.
@@ -15,10 +16,12 @@ int main(int argc, char** argv) {
     hugePages.Restart();
     orv::process::ReturnLargeBlocksWhenFreed();
     orv::process::TracePhase("start");
-    orv::reg::UseProgramFolder(orv::strings::kProgramFolder);
+    const std::unique_ptr<orv::reg::FileRegistry> registry =
+        orv::reg::FileRegistry::InProgramFolder(orv::strings::kProgramFolder);
+    orv::settings::SettingsSource settings(*registry);
     // The splash thread talks to the X server beside the main thread: Xlib
     // must be made thread-safe before anyone opens a display.
     XInitThreads();
-    CMOrvalenApp app(argc, argv);
+    CMOrvalenApp app(argc, argv, settings);
     return app.Run();
 }

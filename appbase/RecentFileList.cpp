@@ -6,11 +6,12 @@
 
 namespace orv::appbase {
 
-RecentFileList::RecentFileList(std::string keyPath, size_t size) : m_keyPath(std::move(keyPath)), m_size(size) {}
+RecentFileList::RecentFileList(orv::reg::Registry& registry, std::string keyPath, size_t size)
+    : m_registry(registry), m_keyPath(std::move(keyPath)), m_size(size) {}
 
 void RecentFileList::Load() {
     m_entries.clear();
-    orv::reg::Registry& r = orv::reg::CurrentRegistry();
+    orv::reg::Registry& r = m_registry;
     orv::reg::Key key;
     if (r.OpenKey(orv::reg::CurrentUserRoot(), m_keyPath, &key) != orv::reg::Status::Ok) return;
     for (size_t i = 1; i <= m_size; ++i) {
@@ -27,7 +28,7 @@ void RecentFileList::Load() {
 }
 
 void RecentFileList::Save() const {
-    orv::reg::Registry& r = orv::reg::CurrentRegistry();
+    orv::reg::Registry& r = m_registry;
     orv::reg::Key key;
     if (r.CreateKey(orv::reg::CurrentUserRoot(), m_keyPath, &key) != orv::reg::Status::Ok) return;
     for (size_t i = 0; i < m_size; ++i) {

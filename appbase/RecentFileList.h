@@ -13,7 +13,8 @@ class RecentFileList {
 public:
     // keyPath below HKEY_CURRENT_USER, e.g.
     // "Software\\TessalyCAD\\orvalen\\Recent File List".
-    RecentFileList(std::string keyPath, size_t size);
+    // The list kept under keyPath below HKEY_CURRENT_USER of registry.
+    RecentFileList(orv::reg::Registry& registry, std::string keyPath, size_t size);
 
     void Load();
     // Writes File1..FileN; values beyond the list are removed. Failures
@@ -26,6 +27,7 @@ public:
     size_t Size() const { return m_size; }
 
 private:
+    orv::reg::Registry& m_registry;
     std::string m_keyPath;
     size_t m_size;
     std::vector<std::string> m_entries;

@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     orv::test::TestRegistry registry;
 
     const std::string sample = argc > 1 ? argv[1] : std::string(ORV_SOURCE_DIR) + "/sample/sample.orvp";
-    CMOrvalenDoc doc;
+    CMOrvalenDoc doc(registry.Settings());
     doc.LoadPanorama(sample);
     doc.m_hasOverlay = false;  // the bare loop draws the cube alone
     glViewport(0, 0, kW, kH);

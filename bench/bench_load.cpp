@@ -88,7 +88,7 @@ int main() {
             const std::string path = base + "/" + name;
             // With every other length 0, the container's image starts at 6576.
             const size_t offset = std::string(name).ends_with("2") ? 6576 : 0;
-            CMOrvalenDoc doc;
+            CMOrvalenDoc doc(registry.Settings());
             const auto [floor, ours] = AlternatingBestMs(
                 kRuns, [&] { FloorLoad(path, offset, warm.get(), mipmaps); },
                 [&] {
@@ -105,7 +105,7 @@ int main() {
     const double pixelBytes = double(kW) * kH * 4;
     const double textureBytes = 6.0 * kH * kH * 4 * 4 / 3;  // the chain adds a third
     const long long growth = PeakGrowthBytes([&] {
-        CMOrvalenDoc doc;
+        CMOrvalenDoc doc(registry.Settings());
         doc.LoadPanorama(base + "/strip.orvp2");
         glFinish();
     });

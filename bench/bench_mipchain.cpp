@@ -53,7 +53,7 @@ int main() {
     auto uploadRound = [&] {
         orv::image::Rect rects[6];
         for (int i = 0; i < 6; ++i) rects[i] = {i * kH, 0, kH, kH};
-        UploadFaces(*image, rects, ids);
+        UploadFaces(*image, rects, ids, registry.Settings());
         glFinish();
         glDeleteTextures(6, ids);
     };

@@ -26,21 +26,22 @@ namespace {
 constexpr int kW = kStripWidth, kH = kStripHeight, kRuns = 7, kThumbW = 256, kThumbH = 192;  // a 4:3 view
 
 
-void Thumbnail(const std::string& path, const std::string& out) {
+void Thumbnail(const std::string& path, const std::string& out, orv::reg::Registry& registry) {
     std::string error;
-    if (WriteThumbnail(path, out, kThumbW, &error) != ThumbnailResult::Written) std::abort();
+    if (WriteThumbnail(path, out, kThumbW, registry, &error) != ThumbnailResult::Written) std::abort();
 }
 
 // One row: the thumbnail of a strip encoded as given against decoding that
 // same file at full size.
-bool CompareWithFullDecode(const char* name, const std::vector<uint8_t>& jpeg, const std::string& dir,
+bool CompareWithFullDecode(const char* name, const std::vector<uint8_t>& jpeg, orv::test::TestRegistry& registry,
                            uint8_t* warm) {
+    const std::string dir = registry.Home().Dir().Path().string();
     const std::string path = dir + "/strip.orvp", out = dir + "/thumb.png";
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
     const auto [full, thumb] = AlternatingBestMs(
         kRuns, [&] { FloorDecodeJpeg(jpeg.data(), jpeg.size(), warm, size_t(kW) * 4); },
-        [&] { Thumbnail(path, out); });
+        [&] { Thumbnail(path, out, registry.Files()); });
     return Report(name, thumb, full, 0.35);
 }
 
@@ -74,11 +75,9 @@ int main(int, char** argv) {
     std::unique_ptr<uint8_t[]> warm(new uint8_t[size_t(kW) * kH * 4]);
     std::fill_n(warm.get(), size_t(kW) * kH * 4, 0);
     const auto baseline = EncodeJpeg(pixels, kW, kH, 90);
-    bool ok = CompareWithFullDecode("256-px thumbnail vs full decode, baseline", baseline, registry.Home().Dir().Path().string(),
-                                    warm.get());
+    bool ok = CompareWithFullDecode("256-px thumbnail vs full decode, baseline", baseline, registry, warm.get());
     const auto progressive = EncodeJpeg(pixels, kW, kH, 90, true);
-    ok &= CompareWithFullDecode("256-px thumbnail vs full decode, progressive", progressive, registry.Home().Dir().Path().string(),
-                                warm.get());
+    ok &= CompareWithFullDecode("256-px thumbnail vs full decode, progressive", progressive, registry, warm.get());
     // Memory: a baseline JPEG and a PNG strip hold a few rows at a time; a
     // progressive JPEG needs libjpeg's coefficients of the whole image (two
     // bytes for each of 1.5 samples per pixel) before its DC scan is done.

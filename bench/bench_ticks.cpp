@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     orv::gl::HeadlessContext context;
     if (!orv::bench::CreateBenchContext(context, 640, 480)) return 2;
     orv::test::TestRegistry registry;
-    CMOrvalenDoc doc;
+    CMOrvalenDoc doc(registry.Settings());
     doc.LoadPanorama(std::string(ORV_SOURCE_DIR) + "/sample/sample.orvp");
     constexpr int kMs = 2000;
     const int fast = Ticker(doc, 0).Count(kMs);

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
         for (bool tiles : {false, true}) {
             if (tiles) setenv("ORVALEN_MAX_TEXTURE_SIDE", "2048", 1);
             else unsetenv("ORVALEN_MAX_TEXTURE_SIDE");
-            CMOrvalenDoc doc;
+            CMOrvalenDoc doc(registry.Settings());
             doc.LoadPanorama(argv[1]);
             doc.FinishLoad();
             if (!doc.m_cubeList) return 2;

@@ -47,7 +47,7 @@ int main() {
         auto ourRound = [&] {
             for (int i = 0; i < 6; ++i) {
                 ids[i] = 0;
-                UploadTexture(*image, {i * kH, 0, kH, kH}, ids[i]);
+                UploadTexture(*image, {i * kH, 0, kH, kH}, ids[i], registry.Settings());
             }
             glFinish();
             glDeleteTextures(6, ids);

@@ -25,7 +25,8 @@
 #include "platform/gl/HeadlessContext.h"
 #include "cli/HugePageChoice.h"
 #include "platform/process/HugePages.h"
-#include "platform/registry/Registry.h"
+#include "platform/registry/FileRegistry.h"
+#include "settings/CMSettingsStore.h"
 #include "resources/ProgramFolder.h"
 #include "resources/Strings.h"
 #include "view/FrameDrawing.h"
@@ -72,9 +73,10 @@ int main(int argc, char** argv) {
     }
     // Thumbnails are decoded reduced and gain nothing from huge pages.
     if (!options.thumbnail && GainsFromHugePages(options.input)) hugePages.Restart();
-    orv::reg::UseProgramFolder(orv::strings::kProgramFolder);
+    const std::unique_ptr<orv::reg::FileRegistry> registry =
+        orv::reg::FileRegistry::InProgramFolder(orv::strings::kProgramFolder);
     if (options.thumbnail) {
-        switch (WriteThumbnail(options.input, options.output, options.thumbnail, &error)) {
+        switch (WriteThumbnail(options.input, options.output, options.thumbnail, *registry, &error)) {
             case ThumbnailResult::Written:
                 return 0;
             case ThumbnailResult::NotLoaded:
@@ -83,17 +85,16 @@ int main(int argc, char** argv) {
                 return Fail(options.output, error);
         }
     }
+    orv::settings::SettingsSource settings(*registry);
     NoMessages messages;
-    CMOrvalenDoc doc;
+    CMOrvalenDoc doc(settings);
     doc.SetUserMessages(&messages);
     // The file decodes while the GL context comes up: with a second core,
     // most of the decoding then costs no time at all.
-    std::future<DecodedPanorama> decoded =
-        std::async(std::launch::async, [path = options.input] {
-            StreamSettings settings = CMOrvalenDoc::CurrentStreamSettings();
-            settings.firstLookPixels = UINT64_MAX;  // no one looks before the one frame
-            return OpenPanorama(path, settings);
-        });
+    StreamSettings streaming = doc.CurrentStreamSettings();
+    streaming.firstLookPixels = UINT64_MAX;  // no one looks before the one frame
+    std::future<DecodedPanorama> decoded = std::async(
+        std::launch::async, [path = options.input, streaming] { return OpenPanorama(path, streaming); });
 
     orv::gl::HeadlessContext context;
     if (!context.Create(options.width, options.height, &error)) {

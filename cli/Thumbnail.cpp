@@ -36,12 +36,13 @@ orv::image::DecodeOptions ThumbnailDecodeOptions(int width, int height) {
     return options;
 }
 
-ThumbnailResult WriteThumbnail(const std::string& input, const std::string& output, int size, std::string* error) {
+ThumbnailResult WriteThumbnail(const std::string& input, const std::string& output, int size,
+                               orv::reg::Registry& registry, std::string* error) {
     const int width = size, height = std::max(1, size * 3 / 4);
     // The preferences as they stand, with nothing written back.
-    orv::reg::ReadOnlyRegistry readOnly(orv::reg::CurrentRegistry());
-    orv::reg::ScopedRegistry scope(readOnly);
-    const bool mipmaps = CMSettingsStore().GetDword("EnableMipmaps", 1) != 0;
+    orv::reg::ReadOnlyRegistry readOnly(registry);
+    orv::settings::SettingsSource settings(readOnly);
+    const bool mipmaps = CMSettingsStore(settings).GetDword("EnableMipmaps", 1) != 0;
     orv::process::TracePhase("settings");
 
     // Only panorama files: the thumbnailer never stands in for photographs'.

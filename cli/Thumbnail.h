@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/image/Image.h"
+#include "platform/registry/Registry.h"
 
 namespace orv::cli {
 
@@ -18,7 +19,9 @@ enum class ThumbnailResult {
 
 // The view's width is size, its height three quarters of it (the program's
 // window proportion).
-ThumbnailResult WriteThumbnail(const std::string& input, const std::string& output, int size, std::string* error);
+// The preferences are read from registry, which is never written.
+ThumbnailResult WriteThumbnail(const std::string& input, const std::string& output, int size,
+                               orv::reg::Registry& registry, std::string* error);
 
 // How a thumbnail of width x height pixels decodes the panorama: faces a
 // little larger than the view, and only the rows the opening view shows.

@@ -16,7 +16,7 @@
 #include "cli/RenderOptions.h"
 #include "cli/Thumbnail.h"
 #include "platform/image/Image.h"
-#include "platform/registry/Registry.h"
+#include "platform/registry/FileRegistry.h"
 #include "resources/ProgramFolder.h"
 
 using namespace orv::cli;
@@ -75,9 +75,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orvalen-thumbnailer: one panorama and one output file\n%s", kTryHelp);
         return 2;
     }
-    orv::reg::UseProgramFolder(orv::strings::kProgramFolder);
+    const std::unique_ptr<orv::reg::FileRegistry> registry =
+        orv::reg::FileRegistry::InProgramFolder(orv::strings::kProgramFolder);
     std::string error;
-    switch (WriteThumbnail(files[0], files[1], size, &error)) {
+    switch (WriteThumbnail(files[0], files[1], size, *registry, &error)) {
         case ThumbnailResult::Written:
             return 0;
         case ThumbnailResult::NotLoaded:

@@ -16,7 +16,7 @@
 
 namespace orv::document {
 
-CMOrvalenDoc::CMOrvalenDoc() = default;
+CMOrvalenDoc::CMOrvalenDoc(orv::settings::SettingsSource& settings) : m_settings(settings) {}
 
 CMOrvalenDoc::~CMOrvalenDoc() = default;
 
@@ -105,9 +105,9 @@ void CMOrvalenDoc::LoadContainerFrom(ByteSource& source, const std::string& path
     BuildScene(decoded, path);
 }
 
-StreamSettings CMOrvalenDoc::CurrentStreamSettings() {
+StreamSettings CMOrvalenDoc::StreamSettingsOf(orv::settings::SettingsSource& preferences) {
     StreamSettings settings;
-    settings.mipmaps = MipmapsPreferred();
+    settings.mipmaps = MipmapsPreferred(preferences);
     return settings;
 }
 
@@ -131,7 +131,7 @@ void CMOrvalenDoc::BuildScene(DecodedPanorama& decoded, const std::string& path)
     if (decoded.reducedBy > 1) SetTitleNote(orv::strings::Format(orv::strings::kReducedNote, "1/" + std::to_string(decoded.reducedBy)));
     if (decoded.photo) {
         m_hasOverlay = false;  // a photo carries none
-        StartLoad(StreamPhotoFaces(std::move(decoded.photo), MipmapsPreferred()), path);
+        StartLoad(StreamPhotoFaces(std::move(decoded.photo), MipmapsPreferred(m_settings)), path);
         return;
     }
     if (decoded.streamed) {
@@ -206,7 +206,7 @@ void CMOrvalenDoc::BuildCube(orv::image::Image& panorama) {
     orv::process::TracePhase(placed.c_str());
     orv::image::Rect rects[6];
     StripFaceRects(panorama.Height(), rects);
-    UploadFaces(panorama, rects, m_faceTexture);
+    UploadFaces(panorama, rects, m_faceTexture, m_settings);
     m_cubeList = CompileCubeList(m_faceTexture);
 }
 
@@ -220,7 +220,7 @@ void CMOrvalenDoc::BuildOverlay(orv::image::Image& overlay, const OverlayDescrip
     m_overlayOpacity = placement.opacity;
     UploadTexture(overlay,
                   {0, 0, static_cast<int32_t>(overlay.Width()), static_cast<int32_t>(overlay.Height())},
-                  m_overlayTexture);
+                  m_overlayTexture, m_settings);
     m_overlayList = CompileOverlayList(m_overlayTexture, OverlayAlpha(m_overlayOpacity));
 }
 

@@ -16,6 +16,7 @@
 #include "document/PanoramaPrefetch.h"
 #include "appbase/Document.h"
 #include "platform/image/Image.h"
+#include "settings/CMSettingsStore.h"
 
 namespace orv::document {
 
@@ -24,7 +25,8 @@ class PanoramaLoad;
 
 class CMOrvalenDoc : public orv::appbase::Document {
 public:
-    CMOrvalenDoc();
+    // settings: where the preferences the loads follow are read.
+    explicit CMOrvalenDoc(orv::settings::SettingsSource& settings);
     ~CMOrvalenDoc() override;
 
     // The shell's new-document step only: a loaded scene stays on screen.
@@ -75,7 +77,8 @@ public:
     // did not.
     const std::string& LoadFailure() const { return m_loadFailure; }
     // How panoramas are streamed: the preferences and the machine's memory.
-    static StreamSettings CurrentStreamSettings();
+    StreamSettings CurrentStreamSettings() { return StreamSettingsOf(m_settings); }
+    static StreamSettings StreamSettingsOf(orv::settings::SettingsSource& settings);
 
     // Where the view opens on the panorama shown, and where Home returns to.
     const OpeningView& Opening() const { return m_openingView; }
@@ -125,6 +128,7 @@ private:
     void StartLoad(std::unique_ptr<StreamedFaces> faces, const std::string& path);
     void ShowWaitCursor(bool shown);
 
+    orv::settings::SettingsSource& m_settings;
     uint32_t m_faceSideLimit = 0;
     PanoramaPrefetch* m_prefetch = nullptr;
     OpeningView m_openingView;

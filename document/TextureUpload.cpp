@@ -36,7 +36,7 @@ void UploadChainLevels(const MipChain& chain) {
 
 }  // namespace
 
-bool MipmapsPreferred() { return CMSettingsStore().GetDword("EnableMipmaps", 1) != 0; }
+bool MipmapsPreferred(SettingsSource& settings) { return CMSettingsStore(settings).GetDword("EnableMipmaps", 1) != 0; }
 
 void SetTextureParameters(bool mipmaps) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -45,8 +45,9 @@ void SetTextureParameters(bool mipmaps) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
 }
 
-void UploadTexture(orv::image::Image& image, const orv::image::Rect& rect, GLuint& textureId) {
-    UploadTextureWithMipmaps(image, rect, textureId, MipmapsPreferred());
+void UploadTexture(orv::image::Image& image, const orv::image::Rect& rect, GLuint& textureId,
+                   SettingsSource& settings) {
+    UploadTextureWithMipmaps(image, rect, textureId, MipmapsPreferred(settings));
 }
 
 void UploadTextureWithMipmaps(orv::image::Image& image, const orv::image::Rect& rect, GLuint& textureId,
@@ -76,7 +77,8 @@ void UploadTextureWithMipmaps(orv::image::Image& image, const orv::image::Rect& 
     image.UnlockBits(bits);
 }
 
-void UploadFaces(orv::image::Image& image, const orv::image::Rect (&rects)[6], GLuint (&textureIds)[6]) {
+void UploadFaces(orv::image::Image& image, const orv::image::Rect (&rects)[6], GLuint (&textureIds)[6],
+                 SettingsSource& settings) {
     struct Face {
         orv::image::LockedBits bits;
         bool locked = false;
@@ -87,7 +89,7 @@ void UploadFaces(orv::image::Image& image, const orv::image::Rect (&rects)[6], G
     Face faces[6];
     for (int i = 0; i < 6; ++i) {
         Face& f = faces[i];
-        f.mipmaps = MipmapsPreferred();  // read for every face, as each upload does
+        f.mipmaps = MipmapsPreferred(settings);  // read for every face, as each upload does
         f.locked = image.LockBits(rects[i], &f.bits) == orv::image::Status::Ok;
         f.ownChain = f.locked && f.mipmaps && OwnChainFits(f.bits.width, f.bits.height);
     }

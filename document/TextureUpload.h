@@ -10,11 +10,12 @@
 #include <memory>
 
 #include "platform/image/Image.h"
+#include "settings/CMSettingsStore.h"
 
 namespace orv::document {
 
 // The EnableMipmaps preference, read afresh (its default written back).
-bool MipmapsPreferred();
+bool MipmapsPreferred(orv::settings::SettingsSource& settings);
 
 // A face or overlay texture's parameters, for the bound texture: linear
 // magnification, trilinear or linear minification, edges clamped.
@@ -25,7 +26,8 @@ void SetTextureParameters(bool mipmaps);
 // preference (read afresh on every call) is not 0. When the rectangle cannot
 // be locked, textureId is left as it was and the image records the status.
 // Texture 0 is bound afterwards; the unpack row length stays set.
-void UploadTexture(orv::image::Image& image, const orv::image::Rect& rect, GLuint& textureId);
+void UploadTexture(orv::image::Image& image, const orv::image::Rect& rect, GLuint& textureId,
+                   orv::settings::SettingsSource& settings);
 
 // A power-of-two texture's mipmap chain is built by our own code (MipChain),
 // with exactly the bytes gluBuild2DMipmaps would give, on all cores; every
@@ -38,7 +40,8 @@ void UploadTextureWithMipmaps(orv::image::Image& image, const orv::image::Rect& 
 // The six faces of a panorama, each as UploadTexture uploads it (the
 // preference read for each face); a face's chain is built on a second thread
 // while the face before it goes up.
-void UploadFaces(orv::image::Image& image, const orv::image::Rect (&rects)[6], GLuint (&textureIds)[6]);
+void UploadFaces(orv::image::Image& image, const orv::image::Rect (&rects)[6], GLuint (&textureIds)[6],
+                 orv::settings::SettingsSource& settings);
 
 // Decodes count bytes of an encoded image file. Null when bytes is null or
 // count is 0; otherwise an image whose status tells whether decoding worked.

@@ -16,8 +16,9 @@ std::string NameOfExecutable(const char* argv0) {
 
 }  // namespace
 
-Application::Application(int& argc, char** argv)
-    : m_qt(std::make_unique<QApplication>(argc, argv)),
+Application::Application(int& argc, char** argv, orv::reg::Registry& registry)
+    : m_registry(registry),
+      m_qt(std::make_unique<QApplication>(argc, argv)),
       m_appName(NameOfExecutable(argc > 0 ? argv[0] : "orvalen")),
       m_messages(QString::fromStdString(m_appName)) {
     for (int i = 1; i < argc; ++i) m_arguments.emplace_back(argv[i]);
@@ -55,7 +56,7 @@ void Application::SetRegistryKey(const std::string& key) {
 
 void Application::LoadStdProfileSettings(size_t recentFiles) {
     if (!m_docManager || m_profileKey.empty()) return;
-    auto list = std::make_unique<RecentFileList>(m_profileKey + "\\Recent File List", recentFiles);
+    auto list = std::make_unique<RecentFileList>(m_registry, m_profileKey + "\\Recent File List", recentFiles);
     list->Load();
     m_docManager->SetRecentFileList(std::move(list));
 }

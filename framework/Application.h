@@ -10,6 +10,7 @@
 #include "appbase/CommandLine.h"
 #include "framework/DocManager.h"
 #include "framework/MessageBoxMessages.h"
+#include "platform/registry/Registry.h"
 
 namespace orv::framework {
 
@@ -18,7 +19,8 @@ using appbase::CommandLineInfo;
 
 class Application {
 public:
-    Application(int& argc, char** argv);
+    // registry: where the profile (the recent-file list) lives.
+    Application(int& argc, char** argv, orv::reg::Registry& registry);
     virtual ~Application();
 
     // Runs InitInstance, the event loop when it succeeded, and ExitInstance
@@ -55,6 +57,7 @@ public:
     virtual void OnAppAbout() {}
 
 private:
+    orv::reg::Registry& m_registry;
     std::unique_ptr<QApplication> m_qt;
     std::vector<std::string> m_arguments;
     std::string m_appName;

@@ -15,11 +15,6 @@ using orv::reg::Status;
 
 namespace {
 
-Key& RootStorage() {
-    static Key root = orv::reg::CurrentUserRoot();
-    return root;
-}
-
 bool IsCurrentUserRoot(const Key& key) {
     return key.root == orv::reg::Root::CurrentUser && key.path.empty();
 }
@@ -35,22 +30,18 @@ bool WriteSetting(orv::reg::Registry& registry, std::string_view name, uint32_t 
            registry.SetValue(key, name, type, bytes.data(), static_cast<uint32_t>(bytes.size())) == Status::Ok;
 }
 
-CMSettingsStore::CMSettingsStore() : m_registry(orv::reg::CurrentRegistry()) {
+CMSettingsStore::CMSettingsStore(SettingsSource& source) : m_source(source), m_registry(source.m_registry) {
     Key opened;
     if (m_registry.CreateKey(orv::reg::CurrentUserRoot(), kSettingsRootPath, &opened) == Status::Ok) {
-        Key& root = RootStorage();
+        Key& root = m_source.m_root;
         if (!IsCurrentUserRoot(root)) m_registry.CloseKey(root);
         root = opened;
     }
 }
 
-const Key& CMSettingsStore::SettingsRoot() { return RootStorage(); }
-
-void CMSettingsStore::ResetSettingsRoot() { RootStorage() = orv::reg::CurrentUserRoot(); }
-
 bool CMSettingsStore::ReadValue(std::string_view name, std::string* bytes) {
     Key key;
-    if (m_registry.OpenKey(RootStorage(), kSettingsSubPath, &key) != Status::Ok) return false;
+    if (m_registry.OpenKey(m_source.m_root, kSettingsSubPath, &key) != Status::Ok) return false;
     uint32_t size = 0;
     bool ok = m_registry.QueryValue(key, name, nullptr, nullptr, &size) == Status::Ok;
     if (ok) {
@@ -65,7 +56,7 @@ bool CMSettingsStore::ReadValue(std::string_view name, std::string* bytes) {
 
 bool CMSettingsStore::WriteDefault(std::string_view name, uint32_t type, const std::string& bytes) {
     Key key;
-    if (m_registry.CreateKey(RootStorage(), kSettingsSubPath, &key) != Status::Ok) return false;
+    if (m_registry.CreateKey(m_source.m_root, kSettingsSubPath, &key) != Status::Ok) return false;
     m_registry.SetValue(key, name, type, reinterpret_cast<const uint8_t*>(bytes.data()),
                         static_cast<uint32_t>(bytes.size()));
     m_registry.CloseKey(key);

@@ -28,22 +28,38 @@ std::string SettingsKeyPath();
 bool WriteSetting(orv::reg::Registry& registry, std::string_view name, uint32_t type,
                   const std::vector<uint8_t>& bytes);
 
+// Where the preferences are read and written: a registry, and the settings
+// root the last store opened in it. One per program: its main builds it on
+// the program's registry and hands it to whatever reads a preference.
+class SettingsSource {
+public:
+    explicit SettingsSource(orv::reg::Registry& registry) : m_registry(registry) {}
+    SettingsSource(const SettingsSource&) = delete;
+    SettingsSource& operator=(const SettingsSource&) = delete;
+
+    orv::reg::Registry& Registry() const { return m_registry; }
+
+private:
+    friend class CMSettingsStore;
+    orv::reg::Registry& m_registry;
+    orv::reg::Key m_root = orv::reg::CurrentUserRoot();  // HKEY_CURRENT_USER until a store opens its own
+};
+
 class CMSettingsStore {
 public:
-    // Opens or creates HKEY_CURRENT_USER\Software\TessalyCAD and makes it the
-    // settings root; when that fails the previous root stays (at first
-    // HKEY_CURRENT_USER itself).
-    CMSettingsStore();
+    // Opens or creates HKEY_CURRENT_USER\Software\TessalyCAD in the source's
+    // registry and makes it the source's settings root; when that fails the
+    // previous root stays (at first HKEY_CURRENT_USER itself).
+    explicit CMSettingsStore(SettingsSource& source);
 
     uint32_t GetDword(std::string_view name, uint32_t defaultValue);
     double GetDouble(std::string_view name, double defaultValue);
     std::u16string GetString(std::string_view name, const std::u16string& defaultValue);
 
-    // The root of the settings as the last store opened it.
-    static const orv::reg::Key& SettingsRoot();
-    // Puts the root back to HKEY_CURRENT_USER, as at process start (for tests
-    // that replace the registry).
-    static void ResetSettingsRoot();
+    // The root of the settings as the last store on this source opened it.
+    const orv::reg::Key& SettingsRoot() const { return m_source.m_root; }
+    // Puts the root back to HKEY_CURRENT_USER, as before any store opened it.
+    void ResetSettingsRoot() { m_source.m_root = orv::reg::CurrentUserRoot(); }
 
 private:
     bool ReadValue(std::string_view name, std::string* bytes);
@@ -53,6 +69,7 @@ private:
     // then stands only for this call).
     std::u16string ReadOrStoreString(std::string_view name, const std::u16string& defaultValue, bool* inStore);
 
+    SettingsSource& m_source;
     orv::reg::Registry& m_registry;
 };
 

@@ -57,13 +57,14 @@ ViewPoint PointOf(const QMouseEvent& event, qreal ratio) {
 
 }  // namespace
 
-CMOrvalenView::CMOrvalenView(orv::appbase::UserMessages& messages, std::unique_ptr<GlSurfaceSetup> setup)
+CMOrvalenView::CMOrvalenView(orv::appbase::UserMessages& messages, orv::settings::SettingsSource& settings,
+                             std::unique_ptr<GlSurfaceSetup> setup)
     : m_messages(messages),
       m_setup(setup ? std::move(setup) : std::make_unique<GlSurfaceSetup>()),
       m_camera(*this),
       m_logoResource(kLogoResource) {
     InitGuiResources();
-    m_preferences = ReadViewPreferences();
+    m_preferences = ReadViewPreferences(settings);
     m_camera.SetPreferences(m_preferences.camera);
 }
 

@@ -31,7 +31,9 @@ namespace orv::view {
 class CMOrvalenView : public QWindow, public orv::document::PanoramaView, private AnimationTimer {
 public:
     // Reads the view's preferences. messages shows the set-up failure.
-    explicit CMOrvalenView(orv::appbase::UserMessages& messages, std::unique_ptr<GlSurfaceSetup> setup = nullptr);
+    // settings: where the view's preferences are read.
+    CMOrvalenView(orv::appbase::UserMessages& messages, orv::settings::SettingsSource& settings,
+                  std::unique_ptr<GlSurfaceSetup> setup = nullptr);
     ~CMOrvalenView() override;
 
     // Creates the native window and its context, makes the context current,

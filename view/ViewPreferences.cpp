@@ -6,9 +6,9 @@ namespace orv::view {
 
 using namespace orv::settings;
 
-ViewPreferences ReadViewPreferences() {
+ViewPreferences ReadViewPreferences(SettingsSource& settings) {
     ViewPreferences p;
-    CMSettingsStore store;
+    CMSettingsStore store(settings);
     p.enableMipmaps = store.GetDword("EnableMipmaps", 1) != 0;
     p.camera.mouseDrag = store.GetDouble("MouseDrag", p.camera.mouseDrag);
     p.camera.mouseInertia = store.GetDouble("MouseInertia", p.camera.mouseInertia);

@@ -4,6 +4,7 @@
 // are stored; a change in the store takes effect for a view made later.
 #pragma once
 
+#include "settings/CMSettingsStore.h"
 #include "view/ViewCamera.h"
 
 namespace orv::view {
@@ -16,6 +17,6 @@ struct ViewPreferences {
     double logoSize = 100;
 };
 
-ViewPreferences ReadViewPreferences();
+ViewPreferences ReadViewPreferences(orv::settings::SettingsSource& settings);
 
 }  // namespace orv::view

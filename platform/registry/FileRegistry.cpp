@@ -29,9 +29,6 @@ std::string HomeFolder() {
     return "/tmp";
 }
 
-Registry* g_current = nullptr;
-std::string g_programFolder;
-
 }  // namespace
 
 std::string XdgBaseFolder(const char* variable, const char* fallback) {
@@ -141,29 +138,5 @@ Status FileRegistry::DeleteValue(const Key& key, std::string_view name) {
 }
 
 Status FileRegistry::CloseKey(const Key&) { return Status::Ok; }
-
-void UseProgramFolder(std::string folder) { g_programFolder = std::move(folder); }
-
-Registry& CurrentRegistry() {
-    if (!g_current) {
-        // Without a folder the hives would land in the XDG folders
-        // themselves, among every other program's files.
-        if (g_programFolder.empty()) {
-            std::fputs("no program folder named for the registry (UseProgramFolder)\n", stderr);
-            std::abort();
-        }
-        static std::unique_ptr<FileRegistry> files = FileRegistry::InProgramFolder(g_programFolder);
-        g_current = files.get();
-    }
-    return *g_current;
-}
-
-// The previous registry as it is, none included: a test's scope must not make
-// the program's own.
-ScopedRegistry::ScopedRegistry(Registry& registry) : m_previous(g_current) {
-    g_current = &registry;
-}
-
-ScopedRegistry::~ScopedRegistry() { g_current = m_previous; }
 
 }  // namespace orv::reg

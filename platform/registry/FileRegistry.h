@@ -15,6 +15,9 @@ namespace orv::reg {
 class FileRegistry : public Registry {
 public:
     FileRegistry(std::string currentUserFile, std::string classesRootFile);
+    // The registry a program uses: its hive files in the program's folder
+    // below the XDG folders (folder: the program's own name for it). Each
+    // program's main makes it and hands it down.
     static std::unique_ptr<FileRegistry> InProgramFolder(const std::string& folder);
 
     Status CreateKey(const Key& parent, std::string_view subKey, Key* result) override;

@@ -68,23 +68,4 @@ public:
     virtual Status CloseKey(const Key& key) = 0;
 };
 
-// The registry the program uses: the hive files in the program's folder
-// below the XDG folders, made on first use. A program names its folder once
-// at start, before anything reads a setting; tests install a registry of
-// their own with ScopedRegistry.
-void UseProgramFolder(std::string folder);
-Registry& CurrentRegistry();
-
-// Puts a registry in place of the current one for the lifetime of the object.
-class ScopedRegistry {
-public:
-    explicit ScopedRegistry(Registry& registry);
-    ~ScopedRegistry();
-    ScopedRegistry(const ScopedRegistry&) = delete;
-    ScopedRegistry& operator=(const ScopedRegistry&) = delete;
-
-private:
-    Registry* m_previous;
-};
-
 }  // namespace orv::reg

@@ -67,7 +67,7 @@ protected:
 
     orv::test::TestRegistry registry;
     orv::test::RecordingMessages messages;
-    CMOrvalenDoc doc;
+    CMOrvalenDoc doc{registry.Settings()};
     std::vector<uint8_t> pixels;
 };
 

@@ -59,7 +59,7 @@ protected:
 
     TestRegistry registry;
     RecordingMessages messages;
-    CMOrvalenDoc doc;
+    CMOrvalenDoc doc{registry.Settings()};
     std::vector<uint8_t> lastFrame;
 };
 

@@ -100,7 +100,7 @@ protected:
 
     orv::test::TestRegistry registry;  // mipmaps on: the preference's default
     orv::test::RecordingMessages messages;
-    CMOrvalenDoc doc;
+    CMOrvalenDoc doc{registry.Settings()};
 };
 
 TEST_F(SoftwareFrameTest, AgreesWithTheGlFrameForEveryKindOfFile) {

@@ -107,7 +107,7 @@ protected:
     // Opens the file as the program does; with a first look for any strip
     // when asked. Returns the steps ContinueLoad took, up to the end.
     std::vector<CMOrvalenDoc::LoadStep> Open(const std::string& path, bool firstLook = false) {
-        StreamSettings settings = CMOrvalenDoc::CurrentStreamSettings();
+        StreamSettings settings = doc.CurrentStreamSettings();
         if (firstLook) settings.firstLookPixels = 0;
         DecodedPanorama decoded = OpenPanorama(path, settings);
         EXPECT_TRUE(decoded.streamed) << decoded.reason;
@@ -143,7 +143,7 @@ protected:
     orv::test::TestRegistry registry;
     orv::test::RecordingMessages messages;
     orv::test::TempDir dir;
-    CMOrvalenDoc doc;
+    CMOrvalenDoc doc{registry.Settings()};
     std::vector<uint8_t> lastFrame, shown;
 };
 
@@ -242,7 +242,7 @@ TEST_F(StreamedLoad, TooLargeForTheBudgetOpensReduced) {
     WriteJpeg(path, StripRgb(face), 6 * face, face, true);
     // Six faces of 256 with their mip levels take 2 MiB; 1 MiB takes half.
     setenv("ORVALEN_MEMORY_BUDGET_MB", "1", 1);
-    DecodedPanorama decoded = OpenPanorama(path, CMOrvalenDoc::CurrentStreamSettings());
+    DecodedPanorama decoded = OpenPanorama(path, doc.CurrentStreamSettings());
     ASSERT_TRUE(decoded.streamed);
     EXPECT_EQ(decoded.reducedBy, 2u);
     EXPECT_EQ(decoded.streamed->FaceSide(), 128u);

@@ -75,7 +75,7 @@ TEST_F(TextureUpload, SquareFromTheMiddleOfAStripUploadsOnlyThatSquare) {
     for (int face = 0; face < 6; ++face) {
         SCOPED_TRACE(face);
         GLuint texture = 0;
-        UploadTexture(*strip, {face * 16, 0, 16, 16}, texture);
+        UploadTexture(*strip, {face * 16, 0, 16, 16}, texture, registry.Settings());
         ASSERT_NE(texture, 0u);
         EXPECT_EQ(TexLevelParameter(texture, 0, GL_TEXTURE_WIDTH), 16);
         EXPECT_EQ(TexLevelParameter(texture, 0, GL_TEXTURE_HEIGHT), 16);
@@ -100,18 +100,18 @@ TEST_F(TextureUpload, SquareFromTheMiddleOfAStripUploadsOnlyThatSquare) {
 
 TEST_F(TextureUpload, RectangleOutsideTheImageMakesNoTexture) {
     GLuint texture = 0;
-    UploadTexture(*strip, {90, 0, 16, 16}, texture);
+    UploadTexture(*strip, {90, 0, 16, 16}, texture, registry.Settings());
     EXPECT_EQ(texture, 0u);
     EXPECT_EQ(strip->LastStatus(), Status::InvalidParameter);
     GLuint kept = 1234;
-    UploadTexture(*strip, {-1, 0, 16, 16}, kept);
+    UploadTexture(*strip, {-1, 0, 16, 16}, kept, registry.Settings());
     EXPECT_EQ(kept, 1234u) << "the id is left as it was";
     EXPECT_EQ(Bound(), 0);
 }
 
 TEST_F(TextureUpload, MipmapsFollowTheSettingOnEveryCall) {
     GLuint withChain = 0;
-    UploadTexture(*strip, {16, 0, 16, 16}, withChain);  // setting missing: written as 1
+    UploadTexture(*strip, {16, 0, 16, 16}, withChain, registry.Settings());  // setting missing: written as 1
     const std::string hive = registry.UserHiveText();
     EXPECT_NE(hive.find("\"EnableMipmaps\"=dword:00000001"), std::string::npos) << hive;
     EXPECT_EQ(TexParameter(withChain, GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
@@ -122,14 +122,14 @@ TEST_F(TextureUpload, MipmapsFollowTheSettingOnEveryCall) {
 
     registry.SetDwordSetting("EnableMipmaps", 0);  // changed while running
     GLuint single = 0;
-    UploadTexture(*strip, {16, 0, 16, 16}, single);
+    UploadTexture(*strip, {16, 0, 16, 16}, single, registry.Settings());
     EXPECT_EQ(TexParameter(single, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
     EXPECT_EQ(TexLevelParameter(single, 1, GL_TEXTURE_WIDTH), 0) << "one level only";
 
     // Any value but 0 is on, even a text "1" read as 49.
     registry.SetSetting("EnableMipmaps", orv::reg::kString, {0x31, 0, 0, 0});
     GLuint again = 0;
-    UploadTexture(*strip, {16, 0, 16, 16}, again);
+    UploadTexture(*strip, {16, 0, 16, 16}, again, registry.Settings());
     EXPECT_EQ(TexParameter(again, GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
     GLuint all[] = {withChain, single, again};
     glDeleteTextures(3, all);
@@ -151,9 +151,9 @@ TEST_F(TextureUpload, LoadImageFromMemoryDecodesInPlace) {
 }
 
 TEST_F(TextureUpload, ReleaseSceneDeletesEveryObjectOnce) {
-    CMOrvalenDoc doc;
-    for (int i = 0; i < 6; ++i) UploadTexture(*strip, {i * 16, 0, 16, 16}, doc.m_faceTexture[i]);
-    UploadTexture(*strip, {0, 0, 16, 16}, doc.m_overlayTexture);
+    CMOrvalenDoc doc{registry.Settings()};
+    for (int i = 0; i < 6; ++i) UploadTexture(*strip, {i * 16, 0, 16, 16}, doc.m_faceTexture[i], registry.Settings());
+    UploadTexture(*strip, {0, 0, 16, 16}, doc.m_overlayTexture, registry.Settings());
     doc.m_cubeList = glGenLists(1);
     glNewList(doc.m_cubeList, GL_COMPILE);
     glEndList();
@@ -247,7 +247,7 @@ TEST_F(TextureUpload, UploadedFacesCarryTheSameChainsAsGluWould) {
     GLuint ids[6] = {};
     Rect rects[6];
     for (int i = 0; i < 6; ++i) rects[i] = {16 * i, 0, 16, 16};
-    UploadFaces(*strip, rects, ids);
+    UploadFaces(*strip, rects, ids, registry.Settings());
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
         LockedBits bits;
@@ -262,7 +262,7 @@ TEST_F(TextureUpload, UploadedFacesCarryTheSameChainsAsGluWould) {
     // A face that does not lie inside the image gets no texture.
     GLuint more[6] = {};
     rects[5] = {90, 0, 16, 16};
-    UploadFaces(*strip, rects, more);
+    UploadFaces(*strip, rects, more, registry.Settings());
     EXPECT_NE(more[4], 0u);
     EXPECT_EQ(more[5], 0u);
     glDeleteTextures(6, more);

@@ -17,7 +17,8 @@
 
 #include "document/CMOrvalenDoc.h"
 #include "appbase/UserMessages.h"
-#include "platform/registry/Registry.h"
+#include "platform/registry/FileRegistry.h"
+#include "settings/CMSettingsStore.h"
 #include "resources/ProgramFolder.h"
 #include "view/CMOrvalenView.h"
 
@@ -76,7 +77,9 @@ protected:
 }  // namespace
 
 int main(int argc, char** argv) {
-    orv::reg::UseProgramFolder(orv::strings::kProgramFolder);
+    const std::unique_ptr<orv::reg::FileRegistry> registry =
+        orv::reg::FileRegistry::InProgramFolder(orv::strings::kProgramFolder);
+    orv::settings::SettingsSource settings(*registry);
     QApplication app(argc, argv);
     int failStep = 0, slowMs = 0;
     QString logo, file;
@@ -87,12 +90,12 @@ int main(int argc, char** argv) {
         else file = QString::fromLocal8Bit(argv[i]);
     }
     PrintingMessages messages;
-    CMOrvalenDoc doc;
+    CMOrvalenDoc doc(settings);
     doc.SetUserMessages(&messages);
 
     QWidget frame;
     frame.setWindowTitle("view host");
-    auto* view = new SlowView(messages, failStep ? std::make_unique<FailingSetup>(failStep) : nullptr);
+    auto* view = new SlowView(messages, settings, failStep ? std::make_unique<FailingSetup>(failStep) : nullptr);
     view->slowMs = slowMs;
     if (!logo.isEmpty()) view->SetLogoResource(logo);
     if (!view->CreateView()) {

@@ -1,5 +1,5 @@
-// Gives a test its own hive files in a temporary folder and makes them the
-// program's registry, with the settings root as at process start.
+// Gives a test its own hive files in a temporary folder, and the settings
+// source on them that a program's main would hand down.
 #pragma once
 
 #include "TempDir.h"
@@ -10,13 +10,10 @@ namespace orv::test {
 
 class TestRegistry {
 public:
-    TestRegistry()
-        : m_files(m_home.UserHive(), m_home.ClassesHive()), m_scope(m_files) {
-        settings::CMSettingsStore::ResetSettingsRoot();
-    }
-    ~TestRegistry() { settings::CMSettingsStore::ResetSettingsRoot(); }
+    TestRegistry() : m_files(m_home.UserHive(), m_home.ClassesHive()), m_settings(m_files) {}
 
     reg::FileRegistry& Files() { return m_files; }
+    settings::SettingsSource& Settings() { return m_settings; }
     const ScopedXdgHome& Home() const { return m_home; }
     std::string UserHiveText() const { return ReadFile(m_home.UserHive()); }
 
@@ -32,7 +29,7 @@ public:
 private:
     ScopedXdgHome m_home;
     reg::FileRegistry m_files;
-    reg::ScopedRegistry m_scope;
+    settings::SettingsSource m_settings;
 };
 
 }  // namespace orv::test

@@ -36,11 +36,11 @@ std::vector<uint8_t> Stored(Registry& r, const char* keyPath, const char* name, 
 }
 
 // Reads the seven preferences as the frame and the view read them.
-void ReadAllPreferences() {
-    CMSettingsStore frame;
+void ReadAllPreferences(SettingsSource& settings) {
+    CMSettingsStore frame(settings);
     frame.GetDword("WindowWidth", 800);
     frame.GetDword("WindowHeight", 800);
-    CMSettingsStore view;
+    CMSettingsStore view(settings);
     view.GetDword("EnableMipmaps", 1);
     view.GetDouble("MouseDrag", 0.3);
     view.GetDouble("MouseInertia", 0.15);
@@ -52,7 +52,7 @@ void ReadAllPreferences() {
 
 TEST(SettingsStore, FirstStartWritesTheSevenDefaultsWithTheirEncodings) {
     TestRegistry t;
-    ReadAllPreferences();
+    ReadAllPreferences(t.Settings());
     const std::string expected =
         "[HKEY_CURRENT_USER\\Software\\TessalyCAD\\Orvalen\\Settings]\n"
         "\"WindowWidth\"=dword:00000320\n"
@@ -73,7 +73,7 @@ TEST(SettingsStore, FirstStartWritesTheSevenDefaultsWithTheirEncodings) {
     EXPECT_EQ(drag, Text("0.3000000000"));
 
     // A second start reads them back unchanged and writes nothing.
-    ReadAllPreferences();
+    ReadAllPreferences(t.Settings());
     EXPECT_EQ(t.UserHiveText(), text);
 }
 
@@ -93,7 +93,7 @@ TEST(SettingsStore, StoredTextsReadAsNumbers) {
         SCOPED_TRACE(c.stored);
         TestRegistry t;
         t.SetSetting("MouseDrag", kString, Text(c.stored));
-        EXPECT_EQ(CMSettingsStore().GetDouble("MouseDrag", 0.3), c.expected);
+        EXPECT_EQ(CMSettingsStore(t.Settings()).GetDouble("MouseDrag", 0.3), c.expected);
         EXPECT_EQ(Stored(t.Files(), kSettings, "MouseDrag"), Text(c.stored)) << "a value that was read stays";
     }
 }
@@ -101,27 +101,27 @@ TEST(SettingsStore, StoredTextsReadAsNumbers) {
 TEST(SettingsStore, WholeNumbersIgnoreTheStoredType) {
     TestRegistry t;
     t.SetSetting("EnableMipmaps", kString, {0x31, 0x00, 0x00, 0x00});  // the text "1"
-    EXPECT_EQ(CMSettingsStore().GetDword("EnableMipmaps", 1), 49u);
+    EXPECT_EQ(CMSettingsStore(t.Settings()).GetDword("EnableMipmaps", 1), 49u);
     t.SetDwordSetting("EnableMipmaps", 0);
-    EXPECT_EQ(CMSettingsStore().GetDword("EnableMipmaps", 1), 0u);
+    EXPECT_EQ(CMSettingsStore(t.Settings()).GetDword("EnableMipmaps", 1), 0u);
     t.SetSetting("WindowWidth", kBinary, {0x00, 0x04, 0, 0, 0xff, 0xff});  // longer: first four bytes
-    EXPECT_EQ(CMSettingsStore().GetDword("WindowWidth", 800), 1024u);
+    EXPECT_EQ(CMSettingsStore(t.Settings()).GetDword("WindowWidth", 800), 1024u);
 
     // Fewer than four bytes make no whole number: the default replaces them.
     t.SetSetting("WindowHeight", kDword, {0x05, 0x00});
-    EXPECT_EQ(CMSettingsStore().GetDword("WindowHeight", 800), 800u);
+    EXPECT_EQ(CMSettingsStore(t.Settings()).GetDword("WindowHeight", 800), 800u);
     uint32_t type = 0;
     EXPECT_EQ(Stored(t.Files(), kSettings, "WindowHeight", &type), std::vector<uint8_t>({0x20, 0x03, 0, 0}));
     EXPECT_EQ(type, kDword);
 
     // Strings read other types' bytes as UTF-16 up to the first NUL.
     t.SetSetting("Name", kBinary, {'a', 0, 'b', 0, 0, 0, 'c', 0});
-    EXPECT_EQ(CMSettingsStore().GetString("Name", u"x"), u"ab");
+    EXPECT_EQ(CMSettingsStore(t.Settings()).GetString("Name", u"x"), u"ab");
 }
 
 TEST(SettingsStore, ValueDeletedWhileRunningIsRecreated) {
     TestRegistry t;
-    CMSettingsStore store;
+    CMSettingsStore store(t.Settings());
     EXPECT_EQ(store.GetDword("WindowWidth", 1024), 1024u);
     orv::test::WriteFile(t.Home().UserHive(), "[HKEY_CURRENT_USER\\Software\\TessalyCAD\\Orvalen\\Settings]\n");
     EXPECT_DOUBLE_EQ(store.GetDouble("MouseInertia", 0.15), 0.15);
@@ -132,7 +132,7 @@ TEST(SettingsStore, ValueDeletedWhileRunningIsRecreated) {
 TEST(SettingsStore, DefaultIsTheParsedTextWhenWrittenBack) {
     TestRegistry t;
     // 1/3 is written as 0.3333333333 and read back from that text.
-    EXPECT_EQ(CMSettingsStore().GetDouble("MouseDrag", 1.0 / 3.0), 0.3333333333);
+    EXPECT_EQ(CMSettingsStore(t.Settings()).GetDouble("MouseDrag", 1.0 / 3.0), 0.3333333333);
     EXPECT_EQ(FormatSettingsDouble(100), "100.0000000000");
     EXPECT_EQ(FormatSettingsDouble(-0.15), "-0.1500000000");
     EXPECT_EQ(FormatSettingsDouble(1e20), "100000000000000000000.0000000000");
@@ -146,12 +146,12 @@ TEST(SettingsStore, GermanNumericLocaleChangesNothing) {
     std::snprintf(probe, sizeof probe, "%.1f", 0.5);
     EXPECT_STREQ(probe, "0,5") << "the locale really uses a decimal comma";
 
-    EXPECT_EQ(CMSettingsStore().GetDouble("MouseDrag", 0.3), 0.3);
+    EXPECT_EQ(CMSettingsStore(t.Settings()).GetDouble("MouseDrag", 0.3), 0.3);
     EXPECT_EQ(Stored(t.Files(), kSettings, "MouseDrag"), Text("0.3000000000"));
     t.SetSetting("MouseInertia", kString, Text("0.25"));
-    EXPECT_EQ(CMSettingsStore().GetDouble("MouseInertia", 0.15), 0.25);
+    EXPECT_EQ(CMSettingsStore(t.Settings()).GetDouble("MouseInertia", 0.15), 0.25);
     t.SetSetting("MouseInertia", kString, Text("0,75"));
-    EXPECT_EQ(CMSettingsStore().GetDouble("MouseInertia", 0.15), 0.75);
+    EXPECT_EQ(CMSettingsStore(t.Settings()).GetDouble("MouseInertia", 0.15), 0.75);
     std::setlocale(LC_NUMERIC, previous.c_str());
 }
 
@@ -159,8 +159,8 @@ TEST(SettingsStore, WithoutTheCompanyKeyValuesLandBelowTheUserRoot) {
     TestRegistry t;
     FaultyRegistry faulty(t.Files());
     faulty.failCreate = [](const std::string& path) { return path == "Software\\TessalyCAD"; };
-    ScopedRegistry scope(faulty);
-    EXPECT_EQ(CMSettingsStore().GetDword("WindowWidth", 800), 800u);
+    SettingsSource settings(faulty);
+    EXPECT_EQ(CMSettingsStore(settings).GetDword("WindowWidth", 800), 800u);
     EXPECT_EQ(Stored(t.Files(), "Orvalen\\Settings", "WindowWidth"), std::vector<uint8_t>({0x20, 0x03, 0, 0}));
     EXPECT_TRUE(Stored(t.Files(), kSettings, "WindowWidth").empty());
 }
@@ -169,27 +169,27 @@ TEST(SettingsStore, FailedWritesStillGiveTheDefault) {
     TestRegistry t;
     FaultyRegistry faulty(t.Files());
     faulty.failSet = [](const std::string&, std::string_view) { return true; };
-    ScopedRegistry scope(faulty);
-    EXPECT_EQ(CMSettingsStore().GetDword("WindowWidth", 800), 800u);
-    EXPECT_EQ(CMSettingsStore().GetDouble("MouseDrag", 0.3), 0.3);
+    SettingsSource settings(faulty);
+    EXPECT_EQ(CMSettingsStore(settings).GetDword("WindowWidth", 800), 800u);
+    EXPECT_EQ(CMSettingsStore(settings).GetDouble("MouseDrag", 0.3), 0.3);
     EXPECT_TRUE(Stored(t.Files(), kSettings, "WindowWidth").empty());
 
     // Nothing reachable at all: the default, unparsed.
     faulty.failCreate = [](const std::string&) { return true; };
-    EXPECT_EQ(CMSettingsStore().GetDouble("MouseLockDrag", 1.0 / 3.0), 1.0 / 3.0);
+    EXPECT_EQ(CMSettingsStore(settings).GetDouble("MouseLockDrag", 1.0 / 3.0), 1.0 / 3.0);
 }
 
 TEST(SettingsStore, EveryKeyOpenedIsClosedButTheRoot) {
     TestRegistry t;
     FaultyRegistry counting(t.Files());
-    ScopedRegistry scope(counting);
+    SettingsSource settings(counting);
     {
-        CMSettingsStore store;
+        CMSettingsStore store(settings);
         store.GetDword("WindowWidth", 800);   // missing: open fails, create and write
         store.GetDword("WindowWidth", 800);   // present: open, two queries
         store.GetDouble("MouseDrag", 0.3);
     }
-    CMSettingsStore second;  // replaces the root and closes the old one
+    CMSettingsStore second(settings);  // replaces the root and closes the old one
     second.GetDword("EnableMipmaps", 1);
     EXPECT_EQ(counting.opened - counting.closed, 1) << "only the settings root stays open";
 }
@@ -246,8 +246,8 @@ TEST(SettingsStore, AHandEditedLineCostsOnlyItsOwnValue) {
             const double defaults = name == "WindowWidth" || name == "WindowHeight" ? 800
                                     : name == "EnableMipmaps" ? 1 : name == "MouseDrag" ? 0.3
                                     : name == "MouseInertia" ? 0.15 : name == "MouseLockDrag" ? 0.35 : 100;
-            const double read = whole ? CMSettingsStore().GetDword(name, static_cast<uint32_t>(defaults))
-                                      : CMSettingsStore().GetDouble(name, defaults);
+            const double read = whole ? CMSettingsStore(t.Settings()).GetDword(name, static_cast<uint32_t>(defaults))
+                                      : CMSettingsStore(t.Settings()).GetDouble(name, defaults);
             EXPECT_DOUBLE_EQ(read, name == c.name ? c.reads : value) << name;
         }
 
@@ -282,6 +282,6 @@ TEST(SettingsStore, APastedExportFileReads) {
                          "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n\r\n"
                          "[HKEY_CURRENT_USER\\Software\\TessalyCAD\\Orvalen\\Settings]\r\n"
                          "\"WindowWidth\"=dword:00000400\r\n\"MouseDrag\"=\"0.5\"\r\n");
-    EXPECT_EQ(CMSettingsStore().GetDword("WindowWidth", 800), 1024u);
-    EXPECT_EQ(CMSettingsStore().GetDouble("MouseDrag", 0.3), 0.5);
+    EXPECT_EQ(CMSettingsStore(t.Settings()).GetDword("WindowWidth", 800), 1024u);
+    EXPECT_EQ(CMSettingsStore(t.Settings()).GetDouble("MouseDrag", 0.3), 0.5);
 }

@@ -64,18 +64,18 @@ TEST(RecentFileList, KeepsFourMostRecentFirstAcrossRuns) {
     orv::test::TestRegistry t;
     const std::string key = "Software\\TessalyCAD\\orvalen\\Recent File List";
     {
-        orv::appbase::RecentFileList list(key, 4);
+        orv::appbase::RecentFileList list(t.Files(), key, 4);
         list.Load();
         for (const char* p : {"/a.orvp", "/b.orvp", "/c.orvp", "/d.orvp", "/e.orvp", "/c.orvp"}) list.Add(p);
         list.Save();
     }
-    orv::appbase::RecentFileList next(key, 4);
+    orv::appbase::RecentFileList next(t.Files(), key, 4);
     next.Load();
     EXPECT_EQ(next.Entries(), std::vector<std::string>({"/c.orvp", "/e.orvp", "/d.orvp", "/b.orvp"}));
     next.Remove(1);
     next.Add("/mit\nneuer Zeile und ümlaut.orvp");
     next.Save();
-    orv::appbase::RecentFileList third(key, 4);
+    orv::appbase::RecentFileList third(t.Files(), key, 4);
     third.Load();
     EXPECT_EQ(third.Entries(),
               std::vector<std::string>({"/mit\nneuer Zeile und ümlaut.orvp", "/c.orvp", "/d.orvp", "/b.orvp"}));

@@ -143,7 +143,7 @@ TEST(ViewPreferences, AreReadInOrderAndUsedAsStored) {
     orv::test::TestRegistry registry;
     registry.SetSetting("MouseDrag", orv::reg::kString, orv::reg::Utf8ToUtf16Bytes("0,6", true));
     registry.SetDwordSetting("EnableMipmaps", 0);
-    const ViewPreferences preferences = ReadViewPreferences();
+    const ViewPreferences preferences = ReadViewPreferences(registry.Settings());
     EXPECT_FALSE(preferences.enableMipmaps);
     EXPECT_EQ(preferences.camera.mouseDrag, 0.6);
     EXPECT_EQ(preferences.camera.mouseInertia, 0.15);
