@@ -69,8 +69,7 @@ int Floor(const char* strip, const char* out) {
     glReadPixels(0, 0, kOutW, kOutH, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
     for (int y = 0; y < kOutH; ++y) std::memcpy(&flipped[rowBytes * y], &rgb[rowBytes * (kOutH - 1 - y)], rowBytes);
     glDeleteTextures(6, ids);
-    std::string error;
-    return WriteRgbPng(out, flipped.data(), kOutW, kOutH, &error) ? 0 : 1;
+    return WriteRgbPng(out, flipped.data(), kOutW, kOutH) ? 0 : 1;
 }
 
 // Wall time of a whole process, in milliseconds.

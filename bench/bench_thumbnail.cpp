@@ -27,8 +27,7 @@ constexpr int kW = kStripWidth, kH = kStripHeight, kRuns = 7, kThumbW = 256, kTh
 
 
 void Thumbnail(const std::string& path, const std::string& out, orv::reg::Registry& registry) {
-    std::string error;
-    if (WriteThumbnail(path, out, kThumbW, registry, &error) != ThumbnailResult::Written) std::abort();
+    if (!WriteThumbnail(path, out, kThumbW, registry)) std::abort();
 }
 
 // One row: the thumbnail of a strip encoded as given against decoding that

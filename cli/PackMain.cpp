@@ -8,10 +8,12 @@
 
 #include "cli/HugePageChoice.h"
 #include "cli/PackOptions.h"
+#include "cli/ToolExit.h"
 #include "platform/process/StartupTrace.h"
 #include "platform/process/HugePages.h"
 
 using namespace orv::cli;
+using orv::Result;
 
 int main(int argc, char** argv) {
     orv::process::HugePages hugePages(argv);
@@ -19,10 +21,9 @@ int main(int argc, char** argv) {
     orv::process::TracePhase("start");
     orv::pack::PackRequest request;
     PackCommand command;
-    std::string error;
-    if (!ParsePackOptions(std::vector<std::string>(argv + 1, argv + argc), &request, &command, &error)) {
-        std::fprintf(stderr, "orvalen-pack: %s\n(orvalen-pack --help tells how to use it)\n", error.c_str());
-        return 2;
+    if (Result parsed = ParsePackOptions(std::vector<std::string>(argv + 1, argv + argc), &request, &command);
+        !parsed) {
+        return ExitWith("orvalen-pack", parsed);
     }
     if (command == PackCommand::Help) {
         std::fputs(kPackUsage, stdout);
@@ -39,7 +40,5 @@ int main(int argc, char** argv) {
         if (!hugePages.Settled() && GainsFromHugePages(input, facePixels)) hugePages.Restart();
     }
     request.progress = isatty(STDERR_FILENO) == 1;
-    const orv::pack::PackResult result = orv::pack::Pack(request, &error);
-    if (result != orv::pack::PackResult::Written) std::fprintf(stderr, "orvalen-pack: %s\n", error.c_str());
-    return static_cast<int>(result);
+    return ExitWith("orvalen-pack", orv::pack::Pack(request));
 }

@@ -45,6 +45,8 @@ const char* const kPackUsage =
 
 namespace {
 
+Result Wrong(std::string why) { return Result::Fail(ResultStatus::BadRequest, std::move(why)); }
+
 bool ParseWhole(const std::string& text, long low, long high, long* value) {
     const char* end = text.data() + text.size();
     const auto r = std::from_chars(text.data(), end, *value);
@@ -53,8 +55,7 @@ bool ParseWhole(const std::string& text, long low, long high, long* value) {
 
 }  // namespace
 
-bool ParsePackOptions(const std::vector<std::string>& args, orv::pack::PackRequest* request, PackCommand* command,
-                      std::string* error) {
+Result ParsePackOptions(const std::vector<std::string>& args, orv::pack::PackRequest* request, PackCommand* command) {
     *command = PackCommand::Pack;
     bool onlyInputs = false;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -64,12 +65,9 @@ bool ParsePackOptions(const std::vector<std::string>& args, orv::pack::PackReque
             continue;
         }
         auto value = [&](std::string* out) {
-            if (i + 1 >= args.size()) {
-                *error = a + " needs a value";
-                return false;
-            }
+            if (i + 1 >= args.size()) return Wrong(a + " needs a value");
             *out = args[++i];
-            return true;
+            return Result{};
         };
         std::string v;
         long number = 0;
@@ -77,62 +75,53 @@ bool ParsePackOptions(const std::vector<std::string>& args, orv::pack::PackReque
             onlyInputs = true;
         } else if (a == "-h" || a == "--help") {
             *command = PackCommand::Help;
-            return true;
+            return {};
         } else if (a == "--version") {
             *command = PackCommand::Version;
-            return true;
+            return {};
         } else if (a == "-o" || a == "--output") {
-            if (!value(&request->output)) return false;
+            if (Result given = value(&request->output); !given) return given;
         } else if (a == "--face-size") {
-            if (!value(&v)) return false;
+            if (Result given = value(&v); !given) return given;
             if (!ParseWhole(v, 1, 1L << 30, &number)) {
-                *error = "--face-size " + v + ": must be a whole number of pixels, at least 1";
-                return false;
+                return Wrong("--face-size " + v + ": must be a whole number of pixels, at least 1");
             }
             request->faceSize = static_cast<uint32_t>(number);
         } else if (a == "--quality") {
-            if (!value(&v)) return false;
+            if (Result given = value(&v); !given) return given;
             if (!ParseWhole(v, 1, 100, &number)) {
-                *error = "--quality " + v + ": must be a whole number from 1 to 100";
-                return false;
+                return Wrong("--quality " + v + ": must be a whole number from 1 to 100");
             }
             request->quality = static_cast<int>(number);
         } else if (a == "--png") {
             request->png = true;
         } else if (a == "--overlay") {
-            if (!value(&request->overlay)) return false;
+            if (Result given = value(&request->overlay); !given) return given;
         } else if (a == "--placement") {
-            if (!value(&v)) return false;
-            std::string why;
-            if (!orv::pack::ParsePlacement(v, &request->placement, &why)) {
-                *error = "--placement " + v + ": " + why;
-                return false;
+            if (Result given = value(&v); !given) return given;
+            if (Result parsed = orv::pack::ParsePlacement(v, &request->placement); !parsed) {
+                return Wrong("--placement " + v + ": " + parsed.reason);
             }
             request->hasPlacement = true;
         } else if (a == "--no-overlay") {
             request->noOverlay = true;
         } else {
-            *error = "unknown option " + a;
-            return false;
+            return Wrong("unknown option " + a);
         }
     }
     if (!request->overlay.empty() && request->noOverlay) {
-        *error = "--overlay and --no-overlay exclude each other";
-        return false;
+        return Wrong("--overlay and --no-overlay exclude each other");
     }
     if (request->noOverlay && request->hasPlacement) {
-        *error = "--placement and --no-overlay exclude each other";
-        return false;
+        return Wrong("--placement and --no-overlay exclude each other");
     }
     if (request->output.empty()) {
-        *error = "no output: give -o OUTPUT";
-        return false;
+        return Wrong("no output: give -o OUTPUT");
     }
     if (request->inputs.empty()) {
-        *error = "no input";
-        return false;
+        return Wrong("no input");
     }
-    return true;
+    return {};
 }
 
 }  // namespace orv::cli

@@ -13,9 +13,8 @@ extern const char* const kPackUsage;
 
 enum class PackCommand { Pack, Help, Version };
 
-// False, with the reason in *error, for arguments that do not form a
-// command line of the packer (exit 2).
-bool ParsePackOptions(const std::vector<std::string>& args, orv::pack::PackRequest* request, PackCommand* command,
-                      std::string* error);
+// A BadRequest failure for arguments that do not form a command line of the
+// packer (exit 2).
+Result ParsePackOptions(const std::vector<std::string>& args, orv::pack::PackRequest* request, PackCommand* command);
 
 }  // namespace orv::cli

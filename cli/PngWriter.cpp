@@ -30,12 +30,9 @@ bool WriteRows(png_structp png, png_infop info, FILE* file, png_bytepp rows, int
 
 }  // namespace
 
-bool WriteRgbPng(const std::string& path, const uint8_t* rows, int width, int height, std::string* error) {
+Result WriteRgbPng(const std::string& path, const uint8_t* rows, int width, int height) {
     FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        *error = std::string("cannot be created: ") + std::strerror(errno);
-        return false;
-    }
+    if (!file) return Result::Fail(ResultStatus::WriteFailed, std::string("cannot be created: ") + std::strerror(errno));
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     std::vector<png_bytep> rowPointers(static_cast<size_t>(height));
@@ -44,11 +41,10 @@ bool WriteRgbPng(const std::string& path, const uint8_t* rows, int width, int he
     png_destroy_write_struct(&png, &info);
     const bool closed = std::fclose(file) == 0;
     if (!ok || !closed) {
-        *error = "cannot be written";
         std::remove(path.c_str());
-        return false;
+        return Result::Fail(ResultStatus::WriteFailed, "cannot be written");
     }
-    return true;
+    return {};
 }
 
 }  // namespace orv::cli

@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/result/Result.h"
+
 namespace orv::cli {
 
-// rows: height rows of width * 3 bytes, the top row first. False, with the
-// reason in *error (not naming the file), when the file cannot be written;
+// rows: height rows of width * 3 bytes, the top row first. A WriteFailed
+// result, its reason not naming the file, when the file cannot be written;
 // nothing is left behind then.
-bool WriteRgbPng(const std::string& path, const uint8_t* rows, int width, int height, std::string* error);
+Result WriteRgbPng(const std::string& path, const uint8_t* rows, int width, int height);
 
 }  // namespace orv::cli

@@ -18,6 +18,7 @@
 #include "cli/PngWriter.h"
 #include "cli/RenderOptions.h"
 #include "cli/Thumbnail.h"
+#include "cli/ToolExit.h"
 #include "document/CMOrvalenDoc.h"
 #include "document/PanoramaDecode.h"
 #include "platform/process/StartupTrace.h"
@@ -36,6 +37,7 @@ using namespace orv::cli;
 using namespace orv::view;
 
 using namespace orv::document;
+using orv::Result;
 
 
 namespace {
@@ -47,10 +49,9 @@ public:
     void ShowWarning(const std::string&) override {}
 };
 
-int Fail(const std::string& file, const std::string& reason) {
-    std::fprintf(stderr, "orvalen-render: %s: %s\n", file.c_str(), reason.c_str());
-    return 1;
-}
+constexpr const char* kProgram = "orvalen-render";
+
+int Fail(const std::string& file, const Result& result) { return ExitWith(kProgram, result.About(file)); }
 
 }  // namespace
 
@@ -58,10 +59,8 @@ int main(int argc, char** argv) {
     orv::process::HugePages hugePages(argv);
     orv::process::ReturnLargeBlocksWhenFreed();
     RenderOptions options;
-    std::string error;
-    if (!ParseRenderOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
-        std::fprintf(stderr, "orvalen-render: %s\n(orvalen-render --help tells how to use it)\n", error.c_str());
-        return 2;
+    if (Result parsed = ParseRenderOptions(std::vector<std::string>(argv + 1, argv + argc), &options); !parsed) {
+        return ExitWith(kProgram, parsed);
     }
     if (options.request == RenderOptions::Request::Help) {
         std::fputs(kRenderUsage, stdout);
@@ -76,14 +75,7 @@ int main(int argc, char** argv) {
     const std::unique_ptr<orv::reg::FileRegistry> registry =
         orv::reg::FileRegistry::InProgramFolder(orv::strings::kProgramFolder);
     if (options.thumbnail) {
-        switch (WriteThumbnail(options.input, options.output, options.thumbnail, *registry, &error)) {
-            case ThumbnailResult::Written:
-                return 0;
-            case ThumbnailResult::NotLoaded:
-                return Fail(options.input, error);
-            case ThumbnailResult::WriteFailed:
-                return Fail(options.output, error);
-        }
+        return ExitWith(kProgram, WriteThumbnail(options.input, options.output, options.thumbnail, *registry));
     }
     orv::settings::SettingsSource settings(*registry);
     NoMessages messages;
@@ -97,6 +89,7 @@ int main(int argc, char** argv) {
         std::launch::async, [path = options.input, streaming] { return OpenPanorama(path, streaming); });
 
     orv::gl::HeadlessContext context;
+    std::string error;
     if (!context.Create(options.width, options.height, &error)) {
         std::fprintf(stderr, "orvalen-render: no OpenGL context: %s\n", error.c_str());
         return 2;
@@ -105,15 +98,11 @@ int main(int argc, char** argv) {
     orv::process::TracePhase("context");
 
     DecodedPanorama panorama = decoded.get();
-    switch (panorama.status) {
-        case DecodedPanorama::Status::Decoded:
-            break;
-        case DecodedPanorama::Status::NoLoader:
-            return Fail(options.input, "not a panorama file (.orvp, .orvp2) or a 360-degree photo");
-        case DecodedPanorama::Status::NotLoaded:
-        case DecodedPanorama::Status::NotPanorama:
-            return Fail(options.input, panorama.reason);
+    if (panorama.outcome.status == orv::ResultStatus::Unsupported) {
+        return Fail(options.input, Result::Fail(orv::ResultStatus::Unsupported,
+                                                "not a panorama file (.orvp, .orvp2) or a 360-degree photo"));
     }
+    if (!panorama.outcome.Ok()) return Fail(options.input, panorama.outcome);
     if (panorama.reducedBy > 1) {
         std::fprintf(stderr, "orvalen-render: %s: reduced to 1/%u to fit the memory budget\n", options.input.c_str(),
                      panorama.reducedBy);
@@ -121,7 +110,7 @@ int main(int argc, char** argv) {
     doc.BuildScene(panorama, options.input);
     panorama = {};  // the decoded pixels are on the GPU side now
     doc.FinishLoad();
-    if (doc.m_cubeList == 0) return Fail(options.input, doc.LoadFailure());
+    if (doc.m_cubeList == 0) return Fail(options.input, Result::Fail(orv::ResultStatus::BadInput, doc.LoadFailure()));
     orv::process::TracePhase("loaded");
 
     glViewport(0, 0, options.width, options.height);
@@ -146,8 +135,8 @@ int main(int argc, char** argv) {
         std::copy_n(&pixels[rowBytes * (options.height - 1 - y)], rowBytes, &flipped[rowBytes * y]);
     }
     doc.ReleaseScene();
-    if (!WriteRgbPng(options.output, flipped.data(), options.width, options.height, &error)) {
-        return Fail(options.output, error);
+    if (Result written = WriteRgbPng(options.output, flipped.data(), options.width, options.height); !written) {
+        return Fail(options.output, written);
     }
     orv::process::TracePhase("written");
     return 0;

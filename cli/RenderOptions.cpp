@@ -41,6 +41,8 @@ const char* const kRenderUsage =
 
 namespace {
 
+Result Wrong(std::string why) { return Result::Fail(ResultStatus::BadRequest, std::move(why)); }
+
 bool ParseNumber(const std::string& text, double* value) {
     const char* end = text.data() + text.size();
     const auto result = std::from_chars(text.data(), end, *value);
@@ -67,51 +69,46 @@ bool ParseThumbnailSize(const std::string& text, int* size) {
     return r.ec == std::errc() && r.ptr == end && *size >= kMinThumbnailSize && *size <= kMaxThumbnailSize;
 }
 
-bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions* options, std::string* error) {
+Result ParseRenderOptions(const std::vector<std::string>& args, RenderOptions* options) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string* out) {
-            if (i + 1 >= args.size()) {
-                *error = a + " needs a value";
-                return false;
-            }
+            if (i + 1 >= args.size()) return Wrong(a + " needs a value");
             *out = args[++i];
-            return true;
+            return Result{};
         };
         std::string v;
         if (a == "-h" || a == "--help" || a == "--version") {
             options->request = a == "--version" ? RenderOptions::Request::Version : RenderOptions::Request::Help;
-            return true;
+            return {};
         }
         if (a == "--size") {
-            if (!value(&v)) return false;
-            if (!ParseSize(v, &options->width, &options->height)) return *error = "bad size: " + v, false;
+            if (Result given = value(&v); !given) return given;
+            if (!ParseSize(v, &options->width, &options->height)) return Wrong("bad size: " + v);
         } else if (a == "--yaw" || a == "--pitch" || a == "--half-fov") {
-            if (!value(&v)) return false;
+            if (Result given = value(&v); !given) return given;
             double number = 0;
-            if (!ParseNumber(v, &number)) return *error = "bad number for " + a + ": " + v, false;
+            if (!ParseNumber(v, &number)) return Wrong("bad number for " + a + ": " + v);
             (a == "--yaw" ? options->yaw : a == "--pitch" ? options->pitch : options->halfFov) = number;
         } else if (a == "--thumbnail") {
-            if (!value(&v)) return false;
-            if (!ParseThumbnailSize(v, &options->thumbnail)) return *error = "bad thumbnail size: " + v, false;
+            if (Result given = value(&v); !given) return given;
+            if (!ParseThumbnailSize(v, &options->thumbnail)) return Wrong("bad thumbnail size: " + v);
         } else if (a == "-o") {
-            if (!value(&options->output)) return false;
+            if (Result given = value(&options->output); !given) return given;
         } else if (a == "--") {
-            if (i + 2 != args.size() || !options->input.empty()) return *error = "one file after --", false;
+            if (i + 2 != args.size() || !options->input.empty()) return Wrong("one file after --");
             options->input = args[++i];
         } else if (!a.empty() && a[0] == '-') {
-            *error = "unknown option " + a;
-            return false;
+            return Wrong("unknown option " + a);
         } else if (options->input.empty()) {
             options->input = a;
         } else {
-            *error = "more than one file";
-            return false;
+            return Wrong("more than one file");
         }
     }
-    if (options->input.empty()) return *error = "no panorama file", false;
-    if (options->output.empty()) return *error = "no output file (-o)", false;
-    return true;
+    if (options->input.empty()) return Wrong("no panorama file");
+    if (options->output.empty()) return Wrong("no output file (-o)");
+    return {};
 }
 
 }  // namespace orv::cli

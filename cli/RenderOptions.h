@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/result/Result.h"
+
 namespace orv::cli {
 
 struct RenderOptions {
@@ -33,8 +35,8 @@ extern const char* const kRenderUsage;
 constexpr int kMinThumbnailSize = 8, kMaxThumbnailSize = 4096;
 bool ParseThumbnailSize(const std::string& text, int* size);
 
-// False, with the reason in *error, for arguments that do not form a
-// command line of the renderer.
-bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions* options, std::string* error);
+// A BadRequest failure for arguments that do not form a command line of the
+// renderer.
+Result ParseRenderOptions(const std::vector<std::string>& args, RenderOptions* options);
 
 }  // namespace orv::cli

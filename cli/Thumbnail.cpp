@@ -36,8 +36,7 @@ orv::image::DecodeOptions ThumbnailDecodeOptions(int width, int height) {
     return options;
 }
 
-ThumbnailResult WriteThumbnail(const std::string& input, const std::string& output, int size,
-                               orv::reg::Registry& registry, std::string* error) {
+Result WriteThumbnail(const std::string& input, const std::string& output, int size, orv::reg::Registry& registry) {
     const int width = size, height = std::max(1, size * 3 / 4);
     // The preferences as they stand, with nothing written back.
     orv::reg::ReadOnlyRegistry readOnly(registry);
@@ -47,15 +46,14 @@ ThumbnailResult WriteThumbnail(const std::string& input, const std::string& outp
 
     // Only panorama files: the thumbnailer never stands in for photographs'.
     if (!IsPanoramaFile(input)) {
-        *error = "not a panorama file (.orvp or .orvp2)";
-        return ThumbnailResult::NotLoaded;
+        return Result::Fail(ResultStatus::Unsupported, "not a panorama file (.orvp or .orvp2)").About(input);
     }
     const orv::image::DecodeOptions options = ThumbnailDecodeOptions(width, height);
     DecodedPanorama panorama = DecodePanorama(input, options);
     orv::process::TracePhase("decoded");
-    if (panorama.status != DecodedPanorama::Status::Decoded || !panorama.strip) {
-        *error = panorama.reason.empty() ? "not a panorama this program reads" : panorama.reason;
-        return ThumbnailResult::NotLoaded;
+    if (!panorama.outcome.Ok() || !panorama.strip) {
+        const std::string why = panorama.outcome.reason.empty() ? "not a panorama this program reads" : panorama.outcome.reason;
+        return Result::Fail(ResultStatus::BadInput, why).About(input);
     }
 
     std::vector<uint8_t> rgb(size_t(width) * height * 3);
@@ -65,9 +63,9 @@ ThumbnailResult WriteThumbnail(const std::string& input, const std::string& outp
     }
     orv::process::TracePhase("drawn");
     panorama = {};
-    if (!WriteRgbPng(output, rgb.data(), width, height, error)) return ThumbnailResult::WriteFailed;
+    if (Result written = WriteRgbPng(output, rgb.data(), width, height); !written) return written.About(output);
     orv::process::TracePhase("written");
-    return ThumbnailResult::Written;
+    return {};
 }
 
 }  // namespace orv::cli

@@ -8,20 +8,18 @@
 
 #include "platform/image/Image.h"
 #include "platform/registry/Registry.h"
+#include "platform/result/Result.h"
 
 namespace orv::cli {
 
-enum class ThumbnailResult {
-    Written,
-    NotLoaded,    // the panorama could not be loaded: *error says why
-    WriteFailed,  // the output could not be written: *error says why
-};
-
 // The view's width is size, its height three quarters of it (the program's
 // window proportion).
-// The preferences are read from registry, which is never written.
-ThumbnailResult WriteThumbnail(const std::string& input, const std::string& output, int size,
-                               orv::reg::Registry& registry, std::string* error);
+// The preferences are read from registry, which is never written. A
+// failure's reason names the file it is about: "INPUT: reason" when the
+// panorama cannot be loaded (BadInput, or Unsupported for a file that is
+// not a panorama file), "OUTPUT: reason" when the preview cannot be written
+// (WriteFailed).
+Result WriteThumbnail(const std::string& input, const std::string& output, int size, orv::reg::Registry& registry);
 
 // How a thumbnail of width x height pixels decodes the panorama: faces a
 // little larger than the view, and only the rows the opening view shows.

@@ -15,6 +15,7 @@
 
 #include "cli/RenderOptions.h"
 #include "cli/Thumbnail.h"
+#include "cli/ToolExit.h"
 #include "platform/image/Image.h"
 #include "platform/registry/FileRegistry.h"
 #include "resources/ProgramFolder.h"
@@ -77,16 +78,5 @@ int main(int argc, char** argv) {
     }
     const std::unique_ptr<orv::reg::FileRegistry> registry =
         orv::reg::FileRegistry::InProgramFolder(orv::strings::kProgramFolder);
-    std::string error;
-    switch (WriteThumbnail(files[0], files[1], size, *registry, &error)) {
-        case ThumbnailResult::Written:
-            return 0;
-        case ThumbnailResult::NotLoaded:
-            std::fprintf(stderr, "orvalen-thumbnailer: %s: %s\n", files[0].c_str(), error.c_str());
-            return 1;
-        case ThumbnailResult::WriteFailed:
-            std::fprintf(stderr, "orvalen-thumbnailer: %s: %s\n", files[1].c_str(), error.c_str());
-            return 1;
-    }
-    return 1;
+    return ExitWith("orvalen-thumbnailer", WriteThumbnail(files[0], files[1], size, *registry));
 }

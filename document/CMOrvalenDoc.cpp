@@ -84,7 +84,7 @@ bool CMOrvalenDoc::LoadPanorama(const std::string& path) {
                               : m_faceSideLimit ? DecodePanorama(path, PanoramaDecodeOptions())
                                                 : OpenPanorama(path, CurrentStreamSettings());
     orv::process::TracePhase("decoded");
-    if (decoded.status == DecodedPanorama::Status::NoLoader) return false;
+    if (decoded.outcome.status == ResultStatus::Unsupported) return false;
     BuildScene(decoded, path);
     orv::process::TracePhase("built");
     return true;
@@ -115,12 +115,12 @@ void CMOrvalenDoc::BuildScene(DecodedPanorama& decoded, const std::string& path)
     ReleaseScene();
     m_openingView = {};
     SetTitleNote("");
-    m_loadFailure = decoded.status == DecodedPanorama::Status::Decoded ? std::string() : decoded.reason;
-    if (decoded.status == DecodedPanorama::Status::NotPanorama) {
+    m_loadFailure = decoded.outcome.Ok() ? std::string() : decoded.outcome.reason;
+    if (decoded.outcome.status == ResultStatus::NotPanorama) {
         Messages().ShowWarning(orv::strings::Format(orv::strings::kNotAPanorama, path));
         return;
     }
-    if (decoded.status != DecodedPanorama::Status::Decoded || (!decoded.strip && !decoded.photo && !decoded.streamed)) {
+    if (!decoded.outcome.Ok() || (!decoded.strip && !decoded.photo && !decoded.streamed)) {
         if (m_loadFailure.empty()) m_loadFailure = "not a panorama this program reads";
         // The overlay flag keeps its value; with no overlay list it draws
         // nothing.

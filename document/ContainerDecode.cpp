@@ -13,7 +13,7 @@ DecodedPanorama DecodeContainerFile(const std::string& path, const orv::image::D
     FileByteSource file;
     if (!file.Open(path)) {
         DecodedPanorama result;
-        result.reason = "the file cannot be opened";
+        result.outcome.reason = "the file cannot be opened";
         return result;
     }
     return DecodeContainer(file, options);
@@ -31,17 +31,17 @@ DecodedPanorama DecodeContainerRecords(const ContainerRecords& records, const or
     // Decoding sees the bytes that were present, never the declared Length.
     const std::vector<uint8_t>& bytes = panorama->ImageBlock.Payload;
     if (bytes.empty()) {
-        result.reason = "the container holds no panorama image";
+        result.outcome.reason = "the container holds no panorama image";
         return result;
     }
     result.strip = Image::FromMemory(bytes.data(), bytes.size(), options);
     if (result.strip->LastStatus() != orv::image::Status::Ok) {
-        result.reason = result.strip->LastMessage();
+        result.outcome.reason = result.strip->LastMessage();
         result.imageStatus = result.strip->LastStatus();
         result.strip.reset();
         return result;
     }
-    result.status = DecodedPanorama::Status::Decoded;
+    result.outcome = {};
     DecodeContainerOverlay(records, result);
     return result;
 }

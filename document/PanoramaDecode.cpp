@@ -45,7 +45,7 @@ void OverlayFromMetadata(Image& strip, DecodedPanorama& result) {
 
 DecodedPanorama Streamed(std::unique_ptr<StreamedFaces> faces) {
     DecodedPanorama result;
-    result.status = DecodedPanorama::Status::Decoded;
+    result.outcome = {};
     result.reducedBy = faces->ReducedBy();
     OverlayFromMetadata(faces->Properties(), result);
     result.streamed = std::move(faces);
@@ -54,7 +54,7 @@ DecodedPanorama Streamed(std::unique_ptr<StreamedFaces> faces) {
 
 DecodedPanorama NotLoaded(std::string reason) {
     DecodedPanorama result;
-    result.reason = std::move(reason);
+    result.outcome.reason = std::move(reason);
     return result;
 }
 
@@ -72,8 +72,8 @@ DecodedPanorama DecodePanorama(const std::string& path, const orv::image::Decode
             break;
     }
     DecodedPanorama none;
-    none.status = DecodedPanorama::Status::NoLoader;
-    none.reason = "no loader for this ending";
+    none.outcome.status = ResultStatus::Unsupported;
+    none.outcome.reason = "no loader for this ending";
     return none;
 }
 
@@ -130,12 +130,12 @@ DecodedPanorama DecodeStripImage(std::unique_ptr<Image> strip) {
     DecodedPanorama result;
     result.strip = std::move(strip);
     if (result.strip->LastStatus() != orv::image::Status::Ok) {
-        result.reason = result.strip->LastMessage();
+        result.outcome.reason = result.strip->LastMessage();
         result.imageStatus = result.strip->LastStatus();
         result.strip.reset();
         return result;
     }
-    result.status = DecodedPanorama::Status::Decoded;
+    result.outcome = {};
     OverlayFromMetadata(*result.strip, result);
     return result;
 }
@@ -188,15 +188,15 @@ DecodedPanorama DecodePhotoFile(const std::string& path, const StreamSettings& s
     }
     auto picture = Image::FromFile(path, options);
     if (picture->LastStatus() != orv::image::Status::Ok) {
-        result.reason = picture->LastMessage();
+        result.outcome.reason = picture->LastMessage();
         result.imageStatus = picture->LastStatus();
         return result;
     }
     orv::process::TracePhase("photo-decoded");
     const PhotoSphere sphere = ReadPhotoSphere(*picture);
     if (!sphere.panorama) {
-        result.status = DecodedPanorama::Status::NotPanorama;
-        result.reason = "not a 360-degree panorama: " + sphere.whyNot;
+        result.outcome.status = ResultStatus::NotPanorama;
+        result.outcome.reason = "not a 360-degree panorama: " + sphere.whyNot;
         return result;
     }
     auto photo = std::make_unique<PreparedPhoto>();
@@ -220,7 +220,7 @@ DecodedPanorama DecodePhotoFile(const std::string& path, const StreamSettings& s
     PrepareEquirect(photo->pixels.get(), photo->width, photo->height, photo->layout, photo->faceSide,
                     std::max(1u, std::thread::hardware_concurrency()));
     orv::process::TracePhase("photo-prepared");
-    result.status = DecodedPanorama::Status::Decoded;
+    result.outcome = {};
     result.photo = std::move(photo);
     result.opening = sphere.opening;
     return result;

@@ -13,6 +13,7 @@
 #include "document/PhotoSphere.h"
 #include "document/StripFaces.h"
 #include "platform/image/Image.h"
+#include "platform/result/Result.h"
 
 namespace orv::document {
 
@@ -20,14 +21,12 @@ class ByteSource;
 struct ContainerRecords;
 
 struct DecodedPanorama {
-    enum class Status {
-        Decoded,      // strip holds the six faces side by side, or photo a 360° photo
-        NoLoader,     // the path's ending selects no loader: nothing was read
-        NotLoaded,    // the file could not be read or its panorama image not decoded
-        NotPanorama,  // a picture that is no 360° panorama
-    };
-    Status status = Status::NotLoaded;
-    std::string reason;  // why it was not loaded, for logs and tests
+    // Ok: strip holds the six faces side by side, or photo a 360° photo, or
+    // streamed its streaming faces. Otherwise Unsupported (the path's ending
+    // selects no loader: nothing was read), BadInput (the file could not be
+    // read or its panorama image not decoded) or NotPanorama (a picture that
+    // is no 360° panorama), with the reason.
+    Result outcome = Result::Fail(ResultStatus::BadInput, {});
     // The panorama image's decoding status when that is what failed
     // (NotImplemented: a format this program was built without).
     orv::image::Status imageStatus = orv::image::Status::Ok;

@@ -86,27 +86,24 @@ bool Transcode(jpeg_decompress_struct* in, jpeg_compress_struct* out, JpegErrors
     return true;
 }
 
-bool OverlayFits(const StripOverlay* overlay, std::vector<uint8_t>* exif, std::string* why) {
-    if (!overlay || overlay->image.empty()) return true;
+Result OverlayFits(const StripOverlay* overlay, std::vector<uint8_t>* exif) {
+    if (!overlay || overlay->image.empty()) return {};
     if (overlay->image.size() > kMaxJpegOverlayBytes) {
-        *why = "the overlay image is larger than a JPEG can carry (" + std::to_string(kMaxJpegOverlayBytes) +
-               " bytes)";
-        return false;
+        return Result::Fail(ResultStatus::BadInput, "the overlay image is larger than a JPEG can carry (" + std::to_string(kMaxJpegOverlayBytes) +
+               " bytes)");
     }
     *exif = ExifWithDescription(overlay->description);
     if (exif->empty() || exif->size() > 65533) {
-        *why = "the overlay's description could not be written as Exif";
-        return false;
+        return Result::Fail(ResultStatus::WriteFailed, "the overlay's description could not be written as Exif");
     }
-    return true;
+    return {};
 }
 
 }  // namespace
 
-bool EncodeJpegStrip(const PixelView& strip, int quality, const StripOverlay* overlay, std::vector<uint8_t>* out,
-                     std::string* why) {
+Result EncodeJpegStrip(const PixelView& strip, int quality, const StripOverlay* overlay, std::vector<uint8_t>* out) {
     std::vector<uint8_t> exif;
-    if (!OverlayFits(overlay, &exif, why)) return false;
+    if (Result fits = OverlayFits(overlay, &exif); !fits) return fits;
     jpeg_compress_struct cinfo{};
     JpegErrors err{};
     cinfo.err = orv::image::UseJpegErrors(&err, OnMessage);
@@ -114,17 +111,15 @@ bool EncodeJpegStrip(const PixelView& strip, int quality, const StripOverlay* ov
     const bool ok = Compress(&cinfo, &err, &dest, strip, quality, overlay, exif);
     jpeg_destroy_compress(&cinfo);
     if (!ok) {
-        *why = std::string("JPEG: ") + err.message;
-        return false;
+        return Result::Fail(ResultStatus::WriteFailed, std::string("JPEG: ") + err.message);
     }
     out->assign(dest.bytes, dest.bytes + dest.size);
-    return true;
+    return {};
 }
 
-bool ReplaceJpegOverlay(const std::vector<uint8_t>& jpeg, const StripOverlay* overlay, std::vector<uint8_t>* out,
-                        std::string* why) {
+Result ReplaceJpegOverlay(const std::vector<uint8_t>& jpeg, const StripOverlay* overlay, std::vector<uint8_t>* out) {
     std::vector<uint8_t> exif;
-    if (!OverlayFits(overlay, &exif, why)) return false;
+    if (Result fits = OverlayFits(overlay, &exif); !fits) return fits;
     jpeg_decompress_struct in{};
     jpeg_compress_struct outInfo{};
     JpegErrors err{};
@@ -135,11 +130,10 @@ bool ReplaceJpegOverlay(const std::vector<uint8_t>& jpeg, const StripOverlay* ov
     jpeg_destroy_compress(&outInfo);
     jpeg_destroy_decompress(&in);
     if (!ok) {
-        *why = std::string("JPEG: ") + err.message;
-        return false;
+        return Result::Fail(ResultStatus::WriteFailed, std::string("JPEG: ") + err.message);
     }
     out->assign(dest.bytes, dest.bytes + dest.size);
-    return true;
+    return {};
 }
 
 }  // namespace orv::pack

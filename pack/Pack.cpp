@@ -41,14 +41,11 @@ struct Strip {
     size_t Stride() const { return size_t(face) * 6 * 4; }
 };
 
-struct Failure {
-    PackResult result;
-    std::string message;
-};
-
-Failure Bad(const std::string& input, const std::string& problem) {
-    return {PackResult::BadInput, input + ": " + problem};
+Result Bad(const std::string& input, const std::string& problem) {
+    return Result::Fail(ResultStatus::BadInput, input + ": " + problem);
 }
+
+Result Usage(std::string problem) { return Result::Fail(ResultStatus::BadRequest, std::move(problem)); }
 
 // Whether the two paths name the same existing file (links included).
 bool SameFile(const std::string& a, const std::string& b) {
@@ -65,19 +62,19 @@ unsigned NewFileMode() {
 
 unsigned Threads() { return std::max(1u, std::thread::hardware_concurrency()); }
 
-bool Allocate(Strip* strip, uint32_t face, Failure* failure) {
+Result Allocate(Strip* strip, uint32_t face) {
     strip->face = face;
     if (!strip->pixels.Allocate(size_t(face) * face * 6 * 4)) {
-        *failure = {PackResult::BadInput, "no memory for six faces of " + std::to_string(face) + " pixels"};
-        return false;
+        return Result::Fail(ResultStatus::BadInput, "no memory for six faces of " + std::to_string(face) + " pixels");
     }
-    return true;
+    return {};
 }
 
-std::unique_ptr<Image> DecodeInput(const std::string& path, Failure* failure) {
+// The image at path, or null with *result saying why.
+std::unique_ptr<Image> DecodeInput(const std::string& path, Result* result) {
     auto image = Image::FromFile(path);
     if (image->LastStatus() != orv::image::Status::Ok) {
-        *failure = Bad(path, "not an image that can be read (" + image->LastMessage() + ")");
+        *result = Bad(path, "not an image that can be read (" + image->LastMessage() + ")");
         return nullptr;
     }
     return image;
@@ -88,42 +85,41 @@ PixelView Whole(Image& image, LockedBits* bits) {
     return {bits->scan0, bits->width, bits->height, size_t(bits->stride)};
 }
 
-bool FromSixFaces(const PackRequest& request, Strip* strip, Failure* failure) {
+Result FromSixFaces(const PackRequest& request, Strip* strip) {
     uint32_t side = 0;
     for (int i = 0; i < 6; ++i) {
         const std::string& path = request.inputs[size_t(i)];
-        auto face = DecodeInput(path, failure);
-        if (!face) return false;
+        Result result;
+        auto face = DecodeInput(path, &result);
+        if (!face) return result;
         if (face->Width() != face->Height()) {
-            *failure = Bad(path, "a face must be square, this one is " + std::to_string(face->Width()) + " x " +
-                                     std::to_string(face->Height()));
-            return false;
+            return Bad(path, "a face must be square, this one is " + std::to_string(face->Width()) + " x " +
+                                 std::to_string(face->Height()));
         }
         if (i == 0) {
             side = face->Width();
-            if (!Allocate(strip, request.faceSize ? request.faceSize : side, failure)) return false;
+            if (Result allocated = Allocate(strip, request.faceSize ? request.faceSize : side); !allocated) {
+                return allocated;
+            }
         } else if (face->Width() != side) {
-            *failure = Bad(path, "the faces must be of one size: " + std::to_string(face->Width()) + " pixels, the first " +
-                                     std::to_string(side));
-            return false;
+            return Bad(path, "the faces must be of one size: " + std::to_string(face->Width()) + " pixels, the first " +
+                                 std::to_string(side));
         }
         LockedBits bits;
         ResampleFace(Whole(*face, &bits), strip->face, strip->FaceAt(i), strip->Stride());
     }
-    return true;
+    return {};
 }
 
-bool FromEquirect(const PackRequest& request, ProgressLine& progress, Strip* strip, Failure* failure) {
+Result FromEquirect(const PackRequest& request, ProgressLine& progress, Strip* strip) {
     const std::string& path = request.inputs[0];
     progress.Stage("reading " + path);
-    auto source = DecodeInput(path, failure);
-    if (!source) return false;
+    Result result;
+    auto source = DecodeInput(path, &result);
+    if (!source) return result;
     // Its photo-sphere metadata says where on the sphere it lies.
     const PhotoSphere sphere = ReadPhotoSphere(*source);
-    if (!sphere.panorama) {
-        *failure = Bad(path, "not an equirectangular picture: " + sphere.whyNot);
-        return false;
-    }
+    if (!sphere.panorama) return Bad(path, "not an equirectangular picture: " + sphere.whyNot);
     orv::process::TracePhase("decoded");
     const uint32_t face =
         request.faceSize ? request.faceSize : DefaultFaceSize(sphere.layout.fullWidth, MaxFaceSize());
@@ -132,17 +128,14 @@ bool FromEquirect(const PackRequest& request, ProgressLine& progress, Strip* str
     // each face pixel still averages all it covers.
     if (const uint32_t factor = EquirectReduction(layout.fullHeight, face); factor > 1) {
         auto reduced = source->Reduced(factor);
-        if (!reduced) {
-            *failure = Bad(path, "no memory to reduce it");
-            return false;
-        }
+        if (!reduced) return Bad(path, "no memory to reduce it");
         source = std::move(reduced);
         layout = layout.ReducedBy(factor);
     }
     const uint32_t width = source->Width(), height = source->Height();
     PixelBuffer picture = source->TakePixels();
     source.reset();
-    if (!Allocate(strip, face, failure)) return false;
+    if (Result allocated = Allocate(strip, face); !allocated) return allocated;
     orv::process::TracePhase("allocated");
     progress.Stage("building faces");
     std::atomic<uint32_t> rowsDone{0};
@@ -154,26 +147,25 @@ bool FromEquirect(const PackRequest& request, ProgressLine& progress, Strip* str
     }
     building.get();
     orv::process::TracePhase("faces built");
-    return true;
+    return {};
 }
 
-bool FromPanorama(const PackRequest& request, const PanoramaParts& parts, Strip* strip, Failure* failure) {
+Result FromPanorama(const PackRequest& request, const PanoramaParts& parts, Strip* strip) {
     Image& image = *parts.strip;
     const uint32_t side = image.Height();
     const uint32_t face = request.faceSize ? request.faceSize : side;
     if (uint64_t(side) * 6 > image.Width()) {
-        *failure = Bad(request.inputs[0], "the strip holds fewer than six faces (" + std::to_string(image.Width()) +
-                                              " x " + std::to_string(side) + ")");
-        return false;
+        return Bad(request.inputs[0], "the strip holds fewer than six faces (" + std::to_string(image.Width()) +
+                                          " x " + std::to_string(side) + ")");
     }
     // The pictures pass unchanged where they can: a JPEG strip of the same
     // size going into a JPEG keeps its coefficients.
     if (face == side && !request.png && IsJpeg(parts.stripFile)) {
         strip->face = face;
         strip->jpegToKeep = &parts.stripFile;
-        return true;
+        return {};
     }
-    if (!Allocate(strip, face, failure)) return false;
+    if (Result allocated = Allocate(strip, face); !allocated) return allocated;
     orv::image::Rect rects[6];
     StripFaceRects(side, rects);
     for (int i = 0; i < 6; ++i) {
@@ -182,23 +174,18 @@ bool FromPanorama(const PackRequest& request, const PanoramaParts& parts, Strip*
         ResampleFace({bits.scan0, bits.width, bits.height, size_t(bits.stride)}, face, strip->FaceAt(i),
                      strip->Stride());
     }
-    return true;
+    return {};
 }
 
 // The overlay the new file carries: the request's, else the input's.
-bool ChooseOverlay(const PackRequest& request, const PanoramaParts* parts, StripOverlay* overlay,
-                   OverlayDescription* placement, Failure* failure) {
-    if (request.noOverlay) return true;
+Result ChooseOverlay(const PackRequest& request, const PanoramaParts* parts, StripOverlay* overlay,
+                     OverlayDescription* placement) {
+    if (request.noOverlay) return {};
     if (!request.overlay.empty()) {
-        std::string why;
-        if (!ReadWholeFile(request.overlay, &overlay->image, &why)) {
-            *failure = Bad(request.overlay, why);
-            return false;
-        }
+        if (Result read = ReadWholeFile(request.overlay, &overlay->image); !read) return read.About(request.overlay);
         auto image = Image::FromMemory(overlay->image.data(), overlay->image.size());
         if (image->LastStatus() != orv::image::Status::Ok) {
-            *failure = Bad(request.overlay, "not an image the viewer reads (" + image->LastMessage() + ")");
-            return false;
+            return Bad(request.overlay, "not an image the viewer reads (" + image->LastMessage() + ")");
         }
         *placement = parts && !parts->overlayFile.empty() ? parts->placement : kDefaultPlacement;
     } else if (parts && !parts->overlayFile.empty()) {
@@ -206,81 +193,69 @@ bool ChooseOverlay(const PackRequest& request, const PanoramaParts* parts, Strip
         *placement = parts->placement;
     }
     if (request.hasPlacement) {
-        if (overlay->image.empty()) {
-            *failure = {PackResult::BadUsage, "--placement: there is no overlay to place (give --overlay)"};
-            return false;
-        }
+        if (overlay->image.empty()) return Usage("--placement: there is no overlay to place (give --overlay)");
         *placement = request.placement;
     }
     overlay->description = FormatPlacement(*placement);
-    return true;
+    return {};
 }
 
-bool Encode(const PackRequest& request, const Strip& strip, const StripOverlay* overlay, std::vector<uint8_t>* out,
-            Failure* failure) {
-    std::string why;
-    bool ok;
-    if (strip.jpegToKeep) ok = ReplaceJpegOverlay(*strip.jpegToKeep, overlay, out, &why);
-    else if (request.png) ok = EncodePngStrip(strip.View(), overlay, out, &why);
-    else ok = EncodeJpegStrip(strip.View(), request.quality, overlay, out, &why);
-    if (!ok) *failure = Bad(request.output, why);
-    return ok;
+Result Encode(const PackRequest& request, const Strip& strip, const StripOverlay* overlay, std::vector<uint8_t>* out) {
+    Result encoded;
+    if (strip.jpegToKeep) encoded = ReplaceJpegOverlay(*strip.jpegToKeep, overlay, out);
+    else if (request.png) encoded = EncodePngStrip(strip.View(), overlay, out);
+    else encoded = EncodeJpegStrip(strip.View(), request.quality, overlay, out);
+    return encoded.About(request.output);
 }
 
-bool Run(const PackRequest& request, Failure* failure) {
+Result Run(const PackRequest& request) {
     const PanoramaKind outputKind = KindOfPath(request.output);
-    if (!IsPanoramaFile(request.output)) {
-        *failure = {PackResult::BadUsage, request.output + ": the output must end in .orvp or .orvp2"};
-        return false;
-    }
+    if (!IsPanoramaFile(request.output)) return Usage(request.output + ": the output must end in .orvp or .orvp2");
     std::vector<std::string> inputs = request.inputs;
     if (!request.overlay.empty()) inputs.push_back(request.overlay);
     for (const std::string& input : inputs) {
         if (SameFile(input, request.output)) {
-            *failure = {PackResult::BadUsage,
-                        request.output + ": is also an input; write the new file under another name"};
-            return false;
+            return Usage(request.output + ": is also an input; write the new file under another name");
         }
     }
     if (request.faceSize > MaxFaceSize()) {
-        *failure = {PackResult::BadUsage, "--face-size " + std::to_string(request.faceSize) +
-                                              ": six faces would exceed the pixel budget (at most " +
-                                              std::to_string(MaxFaceSize()) + ")"};
-        return false;
+        return Usage("--face-size " + std::to_string(request.faceSize) +
+                     ": six faces would exceed the pixel budget (at most " + std::to_string(MaxFaceSize()) + ")");
     }
 
     ProgressLine progress(request.progress);
     Strip strip;
     PanoramaParts parts;
     const bool fromPanorama = request.inputs.size() == 1 && IsPanoramaFile(request.inputs[0]);
+    Result made;
     if (fromPanorama) {
         progress.Stage("reading " + request.inputs[0]);
-        std::string why;
-        if (!ReadPanorama(request.inputs[0], &parts, &why)) {
-            *failure = Bad(request.inputs[0], why);
-            return false;
-        }
-        if (!FromPanorama(request, parts, &strip, failure)) return false;
+        made = ReadPanorama(request.inputs[0], &parts).About(request.inputs[0]);
+        if (made) made = FromPanorama(request, parts, &strip);
     } else if (request.inputs.size() == 1) {
-        if (!FromEquirect(request, progress, &strip, failure)) return false;
+        made = FromEquirect(request, progress, &strip);
     } else if (request.inputs.size() == 6) {
         progress.Stage("reading the faces");
-        if (!FromSixFaces(request, &strip, failure)) return false;
+        made = FromSixFaces(request, &strip);
     } else {
-        *failure = {PackResult::BadUsage, "give six faces, one equirectangular picture or one panorama, not " +
-                                              std::to_string(request.inputs.size()) + " inputs"};
-        return false;
+        made = Usage("give six faces, one equirectangular picture or one panorama, not " +
+                     std::to_string(request.inputs.size()) + " inputs");
     }
+    if (!made) return made;
 
     StripOverlay overlay;
     OverlayDescription placement;
-    if (!ChooseOverlay(request, fromPanorama ? &parts : nullptr, &overlay, &placement, failure)) return false;
+    if (Result chosen = ChooseOverlay(request, fromPanorama ? &parts : nullptr, &overlay, &placement); !chosen) {
+        return chosen;
+    }
     const bool withOverlay = !overlay.image.empty();
     progress.Stage("writing " + request.output);
     std::vector<uint8_t> encoded;
     // A container carries the overlay in a record of its own, not in the strip.
     const bool container = outputKind == PanoramaKind::Container;
-    if (!Encode(request, strip, withOverlay && !container ? &overlay : nullptr, &encoded, failure)) return false;
+    if (Result done = Encode(request, strip, withOverlay && !container ? &overlay : nullptr, &encoded); !done) {
+        return done;
+    }
     orv::process::TracePhase("encoded");
     strip = {};
     parts = {};
@@ -288,11 +263,10 @@ bool Run(const PackRequest& request, Failure* failure) {
     std::string why;
     const std::string_view content(reinterpret_cast<const char*>(encoded.data()), encoded.size());
     if (!orv::files::ReplaceFile(request.output, content, NewFileMode(), &why)) {
-        *failure = {PackResult::BadInput, why};
-        return false;
+        return Result::Fail(ResultStatus::WriteFailed, why);
     }
     orv::process::TracePhase("written");
-    return true;
+    return {};
 }
 
 }  // namespace
@@ -303,11 +277,6 @@ uint32_t MaxFaceSize() {
     return std::min(byArea, orv::image::kMaxImageSide / 6);
 }
 
-PackResult Pack(const PackRequest& request, std::string* message) {
-    Failure failure{PackResult::Written, {}};
-    if (Run(request, &failure)) return PackResult::Written;
-    *message = failure.message;
-    return failure.result;
-}
+Result Pack(const PackRequest& request) { return Run(request); }
 
 }  // namespace orv::pack

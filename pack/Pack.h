@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/OverlayDescription.h"
+#include "platform/result/Result.h"
 
 namespace orv::pack {
 
@@ -27,14 +28,10 @@ struct PackRequest {
 // The largest face side: six faces within the image layer's pixel budget.
 uint32_t MaxFaceSize();
 
-enum class PackResult {
-    Written = 0,
-    BadInput = 1,  // an input cannot be read or is not what it must be
-    BadUsage = 2,  // the request itself cannot be carried out
-};
-
-// Writes request.output, or nothing at all; on failure *message is one line
-// naming the input and the problem.
-PackResult Pack(const PackRequest& request, std::string* message);
+// Writes request.output, or nothing at all. A failure's reason is one line
+// naming the file and the problem: BadInput (an input cannot be read or is
+// not what it must be), BadRequest (the request itself cannot be carried
+// out) or WriteFailed.
+Result Pack(const PackRequest& request);
 
 }  // namespace orv::pack

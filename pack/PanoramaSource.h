@@ -10,6 +10,7 @@
 
 #include "document/OverlayDescription.h"
 #include "platform/image/Image.h"
+#include "platform/result/Result.h"
 
 namespace orv::pack {
 
@@ -21,12 +22,12 @@ struct PanoramaParts {
 };
 
 // A .orvp or .orvp2 file, read as the viewer reads it (an overlay that does
-// not decode is no overlay). False, with why set, when the viewer could not
-// open it either.
-bool ReadPanorama(const std::string& path, PanoramaParts* parts, std::string* why);
+// not decode is no overlay). A failure when the viewer could not open it
+// either.
+Result ReadPanorama(const std::string& path, PanoramaParts* parts);
 
-// A whole file into memory. False, with why set, when it cannot be read.
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* why);
+// A whole file into memory.
+Result ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes);
 
 // Whether the bytes are a JPEG file (by their first bytes).
 bool IsJpeg(const std::vector<uint8_t>& bytes);

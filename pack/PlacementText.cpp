@@ -17,7 +17,7 @@ bool ParseInteger(std::string_view field, long* value) {
 
 }  // namespace
 
-bool ParsePlacement(std::string_view text, OverlayDescription* placement, std::string* why) {
+Result ParsePlacement(std::string_view text, OverlayDescription* placement) {
     std::vector<std::string_view> fields;
     for (size_t start = 0;;) {
         const size_t end = text.find(';', start);
@@ -25,26 +25,22 @@ bool ParsePlacement(std::string_view text, OverlayDescription* placement, std::s
         if (end == std::string_view::npos) break;
         start = end + 1;
     }
-    if (fields.size() != 5) {
-        *why = "needs five fields X;Y;SIZE;ANCHOR;OPACITY, has " + std::to_string(fields.size());
-        return false;
-    }
+    const auto wrong = [](std::string why) { return Result::Fail(ResultStatus::BadRequest, std::move(why)); };
+    if (fields.size() != 5) return wrong("needs five fields X;Y;SIZE;ANCHOR;OPACITY, has " + std::to_string(fields.size()));
     static const char* const kNames[5] = {"X", "Y", "SIZE", "ANCHOR", "OPACITY"};
     static const long kMin[5] = {0, 0, 1, 0, 0}, kMax[5] = {100, 100, 100, 4, 100};
     long values[5];
     for (int i = 0; i < 5; ++i) {
         if (!ParseInteger(fields[size_t(i)], &values[i])) {
-            *why = std::string(kNames[i]) + " is not a whole number: '" + std::string(fields[size_t(i)]) + "'";
-            return false;
+            return wrong(std::string(kNames[i]) + " is not a whole number: '" + std::string(fields[size_t(i)]) + "'");
         }
         if (values[i] < kMin[i] || values[i] > kMax[i]) {
-            *why = std::string(kNames[i]) + " must be from " + std::to_string(kMin[i]) + " to " +
-                   std::to_string(kMax[i]) + ", is " + std::to_string(values[i]);
-            return false;
+            return wrong(std::string(kNames[i]) + " must be from " + std::to_string(kMin[i]) + " to " +
+                         std::to_string(kMax[i]) + ", is " + std::to_string(values[i]));
         }
     }
     *placement = {double(values[0]), double(values[1]), double(values[2]), int32_t(values[3]), double(values[4])};
-    return true;
+    return {};
 }
 
 std::string FormatPlacement(const OverlayDescription& placement) {

@@ -9,13 +9,14 @@
 #include <string_view>
 
 #include "document/OverlayDescription.h"
+#include "platform/result/Result.h"
 
 namespace orv::pack {
 
-// False, with why set, unless the text is exactly five integers separated by
+// A failure (BadRequest) unless the text is exactly five integers separated by
 // single ';': positions, size and opacity from 0 to 100, the size above 0,
 // the anchor 0 (by position) or 1 to 4 (a corner).
-bool ParsePlacement(std::string_view text, document::OverlayDescription* placement, std::string* why);
+Result ParsePlacement(std::string_view text, document::OverlayDescription* placement);
 
 // The description text of a placement, its numbers rounded to whole ones.
 std::string FormatPlacement(const document::OverlayDescription& placement);

@@ -183,18 +183,15 @@ bool WritePng(png_structp png, png_infop info, const PixelView& strip, const std
 
 }  // namespace
 
-bool EncodePngStrip(const PixelView& strip, const StripOverlay* overlay, std::vector<uint8_t>* out,
-                    std::string* why) {
+Result EncodePngStrip(const PixelView& strip, const StripOverlay* overlay, std::vector<uint8_t>* out) {
     std::vector<uint8_t> iccp;
     const bool withOverlay = overlay && !overlay->image.empty();
     if (withOverlay && !IccpBody(overlay->image, &iccp)) {
-        *why = "the overlay image could not be compressed";
-        return false;
+        return Result::Fail(ResultStatus::WriteFailed, "the overlay image could not be compressed");
     }
     std::vector<uint8_t> image;
     if (!CompressImage(strip, &image)) {
-        *why = "the image could not be compressed";
-        return false;
+        return Result::Fail(ResultStatus::WriteFailed, "the image could not be compressed");
     }
     out->clear();
     out->reserve(image.size() + iccp.size() + 4096);
@@ -203,8 +200,7 @@ bool EncodePngStrip(const PixelView& strip, const StripOverlay* overlay, std::ve
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
-        *why = "libpng could not start";
-        return false;
+        return Result::Fail(ResultStatus::WriteFailed, "libpng could not start");
     }
     png_set_write_fn(png, &sink, Append, Flush);
     std::string key = "Description", text = withOverlay ? overlay->description : std::string();
@@ -217,10 +213,9 @@ bool EncodePngStrip(const PixelView& strip, const StripOverlay* overlay, std::ve
         WritePng(png, info, strip, withOverlay ? &iccp : nullptr, withOverlay ? &description : nullptr, image);
     png_destroy_write_struct(&png, &info);
     if (!ok) {
-        *why = std::string("PNG: ") + sink.error;
-        return false;
+        return Result::Fail(ResultStatus::WriteFailed, std::string("PNG: ") + sink.error);
     }
-    return true;
+    return {};
 }
 
 }  // namespace orv::pack

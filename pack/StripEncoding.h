@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "document/PixelView.h"
+#include "platform/result/Result.h"
 
 namespace orv::pack {
 
@@ -22,17 +23,15 @@ struct StripOverlay {
     std::string description;     // "X;Y;SIZE;ANCHOR;OPACITY"
 };
 
-// Each returns false, with why set, when the library failed; out then holds
-// nothing useful. overlay may be null.
-bool EncodeJpegStrip(const PixelView& strip, int quality, const StripOverlay* overlay, std::vector<uint8_t>* out,
-                     std::string* why);
-bool EncodePngStrip(const PixelView& strip, const StripOverlay* overlay, std::vector<uint8_t>* out, std::string* why);
+// Each fails when the overlay cannot be carried or the library failed; out
+// then holds nothing useful. overlay may be null.
+Result EncodeJpegStrip(const PixelView& strip, int quality, const StripOverlay* overlay, std::vector<uint8_t>* out);
+Result EncodePngStrip(const PixelView& strip, const StripOverlay* overlay, std::vector<uint8_t>* out);
 
 // A JPEG strip with its overlay replaced (or removed, overlay null): the DCT
 // coefficients are copied as they are, so the pictures are not encoded
 // again and lose nothing; the old overlay's markers are left behind.
-bool ReplaceJpegOverlay(const std::vector<uint8_t>& jpeg, const StripOverlay* overlay, std::vector<uint8_t>* out,
-                        std::string* why);
+Result ReplaceJpegOverlay(const std::vector<uint8_t>& jpeg, const StripOverlay* overlay, std::vector<uint8_t>* out);
 
 // The most overlay bytes a JPEG can carry: 255 APP2 chunks of 65519 bytes.
 constexpr size_t kMaxJpegOverlayBytes = size_t{255} * 65519;

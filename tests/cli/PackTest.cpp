@@ -63,8 +63,7 @@ void WritePicture(const std::string& path, int w, int h, const std::function<voi
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) colour(x, y, &rgb[(size_t(y) * w + x) * 3]);
     }
-    std::string error;
-    ASSERT_TRUE(WriteRgbPng(path, rgb.data(), w, h, &error)) << error;
+    ASSERT_TRUE(WriteRgbPng(path, rgb.data(), w, h)) << "cannot write the picture";
 }
 
 // A face's pixel as RGB.
@@ -79,7 +78,7 @@ Rgb PixelOf(Image& image, int x, int y) {
 
 DecodedPanorama Load(const std::string& path) {
     DecodedPanorama p = DecodePanorama(path);
-    EXPECT_EQ(p.status, DecodedPanorama::Status::Decoded) << path << ": " << p.reason;
+    EXPECT_EQ(p.outcome.status, orv::ResultStatus::Ok) << path << ": " << p.outcome.reason;
     return p;
 }
 

@@ -122,7 +122,7 @@ TEST_F(SoftwareFrameTest, AgreesWithTheGlFrameForEveryKindOfFile) {
         for (const FrameCamera& camera : cameras) {
             SCOPED_TRACE(c.name + " yaw " + std::to_string(camera.yaw) + " pitch " + std::to_string(camera.pitch));
             DecodedPanorama panorama = Decode(c.path);
-            ASSERT_EQ(panorama.status, DecodedPanorama::Status::Decoded) << panorama.reason;
+            ASSERT_EQ(panorama.outcome.status, orv::ResultStatus::Ok) << panorama.outcome.reason;
             ASSERT_TRUE(panorama.overlay) << "every case carries an overlay";
             const Picture cpu = DrawOnCpu(panorama, camera);
             const Picture gl = DrawWithGl(panorama, c.path, camera);
@@ -157,7 +157,7 @@ TEST_F(SoftwareFrameTest, TheOverlayCoversTheSamePixels) {
         SCOPED_TRACE("placement " + std::to_string(p.posX) + ";" + std::to_string(p.posY) + ";" +
                      std::to_string(p.size) + ";" + std::to_string(p.anchor));
         DecodedPanorama panorama = Decode(path);
-        ASSERT_EQ(panorama.status, DecodedPanorama::Status::Decoded);
+        ASSERT_EQ(panorama.outcome.status, orv::ResultStatus::Ok);
         // A black strip and a magenta overlay of the asked size.
         orv::image::LockedBits bits;
         auto& strip = *panorama.strip;
@@ -220,7 +220,7 @@ TEST(SoftwareFrameRows, ThumbnailDecodeShowsWhatTheWholeFacesShow) {
         int i = 0;
         for (const orv::image::DecodeOptions& options : {thumbnail, whole}) {
             DecodedPanorama panorama = DecodePanorama(file, options);
-            ASSERT_EQ(panorama.status, DecodedPanorama::Status::Decoded) << panorama.reason;
+            ASSERT_EQ(panorama.outcome.status, orv::ResultStatus::Ok) << panorama.outcome.reason;
             const SoftwareFrame frame(*panorama.strip, panorama.overlay.get(), panorama.placement, true);
             frame.Draw(kOpeningView, kW, kH, pictures[i++].rgb.data());
         }

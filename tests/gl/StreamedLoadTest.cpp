@@ -110,7 +110,7 @@ protected:
         StreamSettings settings = doc.CurrentStreamSettings();
         if (firstLook) settings.firstLookPixels = 0;
         DecodedPanorama decoded = OpenPanorama(path, settings);
-        EXPECT_TRUE(decoded.streamed) << decoded.reason;
+        EXPECT_TRUE(decoded.streamed) << decoded.outcome.reason;
         doc.BuildScene(decoded, path);
         std::vector<CMOrvalenDoc::LoadStep> steps;
         for (;;) {
@@ -174,8 +174,7 @@ TEST_F(StreamedLoad, OnceInTheFramesAreThoseOfAWholeDecode) {
     const std::string plain = dir / "plain.orvp", packed = dir / "packed.orvp", png = dir / "strip.orvp";
     WriteJpeg(plain, rgb, 6 * face, face, false);
     WriteJpeg(packed, rgb, 6 * face, face, true);
-    std::string error;
-    ASSERT_TRUE(orv::cli::WriteRgbPng(png, rgb.data(), int(6 * face), int(face), &error)) << error;
+    ASSERT_TRUE(orv::cli::WriteRgbPng(png, rgb.data(), int(6 * face), int(face))) << "cannot write the picture";
     using Step = CMOrvalenDoc::LoadStep;
     struct Case {
         std::string path;
@@ -214,8 +213,7 @@ TEST_F(StreamedLoad, TilesJoinWithoutSeams) {
     const uint32_t face = 512;
     const std::vector<uint8_t> rgb = StripRgb(face);
     const std::string path = dir / "strip.orvp";
-    std::string error;
-    ASSERT_TRUE(orv::cli::WriteRgbPng(path, rgb.data(), int(6 * face), int(face), &error)) << error;
+    ASSERT_TRUE(orv::cli::WriteRgbPng(path, rgb.data(), int(6 * face), int(face))) << "cannot write the picture";
     Open(path);
     const auto whole = Frames(kCameras);
     for (const char* side : {"128", "256", "300"}) {
@@ -315,7 +313,7 @@ private:
 
 TEST_F(StreamedLoad, AFailureAfterTheFirstFrameEndsAsAFailedLoad) {
     DecodedPanorama decoded;
-    decoded.status = DecodedPanorama::Status::Decoded;
+    decoded.outcome = {};
     decoded.streamed = std::make_unique<BreakingFaces>(128);
     const std::string path = dir / "broken.orvp";
     doc.BuildScene(decoded, path);

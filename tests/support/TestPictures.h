@@ -27,8 +27,8 @@ inline std::string SaveTestPicture(const uint8_t* rgb, int width, int height, co
     std::string file = info ? std::string(info->test_suite_name()) + "." + info->name() : "picture";
     if (!name.empty()) file += "-" + name;
     const std::string path = (TestOutputFolder() / (file + ".png")).string();
-    std::string error;
-    return orv::cli::WriteRgbPng(path, rgb, width, height, &error) ? path : "(not saved: " + error + ")";
+    const orv::Result written = orv::cli::WriteRgbPng(path, rgb, width, height);
+    return written ? path : "(not saved: " + written.reason + ")";
 }
 
 // A GL read-back: RGBA rows, bottom row first.

@@ -17,7 +17,7 @@ namespace {
 std::string Container(const std::string& name) { return std::string(ORV_FIXTURE_DIR) + "/containers/" + name; }
 std::string Sample(const std::string& name) { return std::string(ORV_SOURCE_DIR) + "/sample/" + name; }
 
-using Status = DecodedPanorama::Status;
+using Status = orv::ResultStatus;
 
 }  // namespace
 
@@ -28,46 +28,46 @@ TEST(PanoramaDecode, FilesAndWhatTheyGive) {
         bool overlay;
     };
     const Case cases[] = {
-        {Sample("sample.orvp"), Status::Decoded, true},
-        {Sample("sample-jpeg.orvp"), Status::Decoded, true},
-        {Sample("sample.orvp2"), Status::Decoded, true},
-        {Container("both_items.orvp"), Status::Decoded, true},
-        {Container("profile_only.orvp"), Status::Decoded, false},
-        {Container("real_profile.orvp"), Status::Decoded, false},
-        {Container("minimal.orvp2"), Status::Decoded, false},
-        {Container("overlay_not_an_image.orvp2"), Status::Decoded, false},
-        {Container("huge_length.orvp2"), Status::Decoded, false},
-        {Container("not_an_image.orvp"), Status::NotLoaded, false},
-        {Container("empty_image.orvp2"), Status::NotLoaded, false},
-        {Container("image_not_an_image.orvp2"), Status::NotLoaded, false},
-        {Container("header_only.orvp2"), Status::NotLoaded, false},
-        {Container("missing.orvp2"), Status::NotLoaded, false},
-        {Container("missing.orvp"), Status::NotLoaded, false},
-        {Sample("sample.ORVP"), Status::NoLoader, false},
-        {Sample("sample.png"), Status::NotLoaded, false},  // read as a photo, and there is none
-        {Sample("sample.txt"), Status::NoLoader, false},
+        {Sample("sample.orvp"), Status::Ok, true},
+        {Sample("sample-jpeg.orvp"), Status::Ok, true},
+        {Sample("sample.orvp2"), Status::Ok, true},
+        {Container("both_items.orvp"), Status::Ok, true},
+        {Container("profile_only.orvp"), Status::Ok, false},
+        {Container("real_profile.orvp"), Status::Ok, false},
+        {Container("minimal.orvp2"), Status::Ok, false},
+        {Container("overlay_not_an_image.orvp2"), Status::Ok, false},
+        {Container("huge_length.orvp2"), Status::Ok, false},
+        {Container("not_an_image.orvp"), Status::BadInput, false},
+        {Container("empty_image.orvp2"), Status::BadInput, false},
+        {Container("image_not_an_image.orvp2"), Status::BadInput, false},
+        {Container("header_only.orvp2"), Status::BadInput, false},
+        {Container("missing.orvp2"), Status::BadInput, false},
+        {Container("missing.orvp"), Status::BadInput, false},
+        {Sample("sample.ORVP"), Status::Unsupported, false},
+        {Sample("sample.png"), Status::BadInput, false},  // read as a photo, and there is none
+        {Sample("sample.txt"), Status::Unsupported, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         const DecodedPanorama d = DecodePanorama(c.path);
-        EXPECT_EQ(d.status, c.status) << d.reason;
-        EXPECT_EQ(d.strip != nullptr, c.status == Status::Decoded);
+        EXPECT_EQ(d.outcome.status, c.status) << d.outcome.reason;
+        EXPECT_EQ(d.strip != nullptr, c.status == Status::Ok);
         EXPECT_EQ(d.photo, nullptr);
         EXPECT_EQ(d.overlay != nullptr, c.overlay);
-        EXPECT_EQ(d.reason.empty(), c.status == Status::Decoded);
+        EXPECT_EQ(d.outcome.reason.empty(), c.status == Status::Ok);
     }
 }
 
 TEST(PanoramaDecode, OverlayPlacementOfBothFileTypes) {
     const DecodedPanorama container = DecodePanorama(Container("with_overlay.orvp2"));
-    ASSERT_EQ(container.status, Status::Decoded);
+    ASSERT_EQ(container.outcome.status, Status::Ok);
     orv::test::ExpectOverlay(container, 40, 20, {12.5, 7.25, 30, 7, 50});
 
     // The strip and the container of the sample carry the same picture.
     const DecodedPanorama strip = DecodePanorama(Sample("sample.orvp"));
     const DecodedPanorama packed = DecodePanorama(Sample("sample.orvp2"));
-    ASSERT_EQ(strip.status, Status::Decoded);
-    ASSERT_EQ(packed.status, Status::Decoded);
+    ASSERT_EQ(strip.outcome.status, Status::Ok);
+    ASSERT_EQ(packed.outcome.status, Status::Ok);
     EXPECT_EQ(strip.strip->Width(), 6 * strip.strip->Height());
     EXPECT_EQ(strip.strip->Width(), packed.strip->Width());
     EXPECT_EQ(strip.placement.anchor, packed.placement.anchor);
@@ -79,7 +79,7 @@ TEST(PanoramaDecode, ReducedForPreviews) {
     options.minHeight = 16;
     const DecodedPanorama full = DecodePanorama(Sample("sample-jpeg.orvp"));
     const DecodedPanorama reduced = DecodePanorama(Sample("sample-jpeg.orvp"), options);
-    ASSERT_EQ(reduced.status, Status::Decoded);
+    ASSERT_EQ(reduced.outcome.status, Status::Ok);
     EXPECT_LT(reduced.strip->Height(), full.strip->Height());
     EXPECT_GE(reduced.strip->Height(), 16u);
     EXPECT_TRUE(reduced.overlay) << "the overlay is read from the metadata as before";
@@ -94,7 +94,7 @@ TEST(PanoramaDecode, SafeOnSeveralThreadsAtOnce) {
     }
     for (auto& run : runs) {
         const DecodedPanorama d = run.get();
-        EXPECT_EQ(d.status, Status::Decoded);
+        EXPECT_EQ(d.outcome.status, Status::Ok);
         EXPECT_TRUE(d.overlay);
     }
 }
@@ -106,7 +106,7 @@ TEST(PanoramaPrefetch, AnOpenTakesTheDecodeStartedForItsPath) {
     EXPECT_FALSE(prefetch.Take(container)) << "another path decodes by itself";
     std::optional<DecodedPanorama> taken = prefetch.Take(jpeg);
     ASSERT_TRUE(taken);
-    EXPECT_EQ(taken->status, Status::Decoded);
+    EXPECT_EQ(taken->outcome.status, Status::Ok);
     EXPECT_TRUE(taken->overlay);
     EXPECT_FALSE(prefetch.Take(jpeg)) << "taken once";
 
@@ -116,6 +116,6 @@ TEST(PanoramaPrefetch, AnOpenTakesTheDecodeStartedForItsPath) {
     EXPECT_FALSE(prefetch.Take(jpeg));
     taken = prefetch.Take(Container("not_an_image.orvp"));
     ASSERT_TRUE(taken);
-    EXPECT_EQ(taken->status, Status::NotLoaded);
-    EXPECT_FALSE(taken->reason.empty());
+    EXPECT_EQ(taken->outcome.status, Status::BadInput);
+    EXPECT_FALSE(taken->outcome.reason.empty());
 }

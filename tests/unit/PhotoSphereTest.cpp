@@ -217,7 +217,7 @@ TEST(PhotoSphere, WhichPicturesArePanoramas) {
 }
 
 TEST(PhotoSphere, TheDecodeStepOverTheFixtures) {
-    using Status = DecodedPanorama::Status;
+    using Status = orv::ResultStatus;
     struct Case {
         const char* name;
         Status status;
@@ -227,32 +227,32 @@ TEST(PhotoSphere, TheDecodeStepOverTheFixtures) {
         uint32_t face = 192;  // 512 / pi, to 64 pixels
     };
     const Case cases[] = {
-        {"plain.jpg", Status::Decoded},
-        {"view_attribute.jpg", Status::Decoded, 90, 20},
-        {"view_element.png", Status::Decoded, 90, 20},
-        {"view_attribute.tif", Status::Decoded, 90, 20},
-        {"view_element.webp", Status::Decoded, 90, 20},
-        {"partial.jpg", Status::Decoded, 0, std::nullopt, 64},
-        {"partial_scaled.webp", Status::Decoded, 0, std::nullopt, 32, 128},
-        {"levelled.jpg", Status::Decoded},
-        {"wide_equirectangular.jpg", Status::Decoded},  // no full size: stretched over the sphere
-        {"garbage_numbers.jpg", Status::Decoded},
-        {"crop_outside.jpg", Status::Decoded},
-        {"hostile_deep.png", Status::Decoded},
-        {"hostile_entities.png", Status::Decoded},
-        {"hostile_large.png", Status::Decoded},
-        {"broken_xml.jpg", Status::Decoded},
+        {"plain.jpg", Status::Ok},
+        {"view_attribute.jpg", Status::Ok, 90, 20},
+        {"view_element.png", Status::Ok, 90, 20},
+        {"view_attribute.tif", Status::Ok, 90, 20},
+        {"view_element.webp", Status::Ok, 90, 20},
+        {"partial.jpg", Status::Ok, 0, std::nullopt, 64},
+        {"partial_scaled.webp", Status::Ok, 0, std::nullopt, 32, 128},
+        {"levelled.jpg", Status::Ok},
+        {"wide_equirectangular.jpg", Status::Ok},  // no full size: stretched over the sphere
+        {"garbage_numbers.jpg", Status::Ok},
+        {"crop_outside.jpg", Status::Ok},
+        {"hostile_deep.png", Status::Ok},
+        {"hostile_entities.png", Status::Ok},
+        {"hostile_large.png", Status::Ok},
+        {"broken_xml.jpg", Status::Ok},
         {"not_panorama.jpg", Status::NotPanorama},
         {"cylindrical.png", Status::NotPanorama},
-        {"missing.jpg", Status::NotLoaded},
+        {"missing.jpg", Status::BadInput},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const DecodedPanorama d = DecodePanorama(Photo(c.name));
-        EXPECT_EQ(d.status, c.status) << d.reason;
+        EXPECT_EQ(d.outcome.status, c.status) << d.outcome.reason;
         EXPECT_EQ(d.strip, nullptr);
-        ASSERT_EQ(d.photo != nullptr, c.status == Status::Decoded);
-        EXPECT_EQ(d.reason.empty(), c.status == Status::Decoded) << d.reason;
+        ASSERT_EQ(d.photo != nullptr, c.status == Status::Ok);
+        EXPECT_EQ(d.outcome.reason.empty(), c.status == Status::Ok) << d.outcome.reason;
         if (!d.photo) continue;
         EXPECT_DOUBLE_EQ(d.opening.yaw, c.yaw);
         EXPECT_EQ(d.opening.pitchUp, c.pitchUp);
