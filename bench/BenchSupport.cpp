@@ -1,5 +1,7 @@
 #include "BenchSupport.h"
 
+#include "support/JpegEncoding.h"
+
 #include <cstddef>
 #include <cstdio>
 #include <jpeglib.h>
@@ -40,30 +42,7 @@ std::vector<uint8_t> MakeStripPixels(int w, int h) {
 }
 
 std::vector<uint8_t> EncodeJpeg(const std::vector<uint8_t>& bgra, int w, int h, int quality, bool progressive) {
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = JDIMENSION(w);
-    c.image_height = JDIMENSION(h);
-    c.input_components = 4;
-    c.in_color_space = JCS_EXT_BGRA;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, quality, TRUE);
-    if (progressive) jpeg_simple_progression(&c);
-    jpeg_start_compress(&c, TRUE);
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW row = const_cast<uint8_t*>(bgra.data()) + size_t(c.next_scanline) * w * 4;
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    std::vector<uint8_t> bytes(out, out + size);
-    jpeg_destroy_compress(&c);
-    free(out);
-    return bytes;
+    return orv::test::EncodeBgraJpeg(bgra, w, h, quality, progressive);
 }
 
 std::vector<uint8_t> EncodePng(const std::vector<uint8_t>& bgra, int w, int h) {

@@ -26,18 +26,9 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "gui"))
 from xsession import XSession  # noqa: E402
 
+from bench_processes import run  # noqa: E402  (beside this script)
+
 RUNS = 3
-
-
-def run(args, env):
-    """Wall seconds and peak resident MiB of a whole process."""
-    start = time.monotonic()
-    p = subprocess.Popen(args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    _, status, usage = os.wait4(p.pid, 0)
-    wall = time.monotonic() - start
-    if status != 0:
-        raise RuntimeError(f"{args} failed: {p.stderr.read().decode()[-500:]}")
-    return wall, usage.ru_maxrss / 1024
 
 
 def frames_ms(program, path, env):

@@ -23,6 +23,8 @@ from PIL import Image, ImageFilter
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "gui"))
 from xsession import XSession  # noqa: E402
 
+from bench_processes import run  # noqa: E402  (beside this script)
+
 RUNS = 3
 TIME_LIMIT = 0.5     # the photo against packing and rendering it
 MEMORY_LIMIT = 768   # MiB: the photo, 4096-pixel faces with mip levels, the GL context
@@ -36,17 +38,6 @@ def make_photo(path):
     noise = Image.effect_noise((w, h), 25)
     photo = Image.merge("RGB", [Image.blend(b, noise, 0.3) for b in bands])
     photo.save(path, "JPEG", quality=90)
-
-
-def run(args, env):
-    """Wall seconds and peak resident MiB of a whole process."""
-    start = time.monotonic()
-    p = subprocess.Popen(args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    _, status, usage = os.wait4(p.pid, 0)
-    wall = time.monotonic() - start
-    if status != 0:
-        raise RuntimeError(f"{args} failed: {p.stderr.read().decode()[-500:]}")
-    return wall, usage.ru_maxrss / 1024
 
 
 def first_frame_ms(args, env, wait_for_sharp=5.0):

@@ -55,27 +55,29 @@ size_t FaceBandMaker::MipBytes(uint32_t rows, int faces) const {
     return bytes * size_t(faces);
 }
 
-FaceBand FaceBandMaker::Begin(int face, uint32_t firstRow, orv::image::PixelBuffer storage) const {
-    FaceBand band;
+bool FaceBandMaker::Room(FaceBand& band, uint32_t rows, size_t stride, int faces,
+                         orv::image::PixelBuffer storage) const {
     band.storage = std::move(storage);
-    const uint32_t rows = RowsAt(firstRow);
-    const size_t stride = size_t(m_baseSide) * 4;
     band.used = rows * stride;
     // Grown only: a larger buffer handed back is used as it is.
-    const size_t needed = band.used + MipBytes(rows, 1);
-    if (band.storage.Size() < needed && !band.storage.Allocate(needed)) return band;
+    const size_t needed = band.used + MipBytes(rows, faces);
+    return band.storage.Size() >= needed || band.storage.Allocate(needed);
+}
+
+FaceBand FaceBandMaker::Begin(int face, uint32_t firstRow, orv::image::PixelBuffer storage) const {
+    FaceBand band;
+    const uint32_t rows = RowsAt(firstRow);
+    const size_t stride = size_t(m_baseSide) * 4;
+    if (!Room(band, rows, stride, 1, std::move(storage))) return band;
     band.levels.push_back({face, m_baseLevel, m_baseSide, m_baseSide, firstRow, rows, band.storage.get(), stride});
     return band;
 }
 
 FaceBand FaceBandMaker::BeginStrip(uint32_t firstRow, uint32_t stripWidth, orv::image::PixelBuffer storage) const {
     FaceBand band;
-    band.storage = std::move(storage);
     const uint32_t rows = RowsAt(firstRow);
     const size_t stride = size_t(stripWidth) * 4;
-    band.used = rows * stride;
-    const size_t needed = band.used + MipBytes(rows, 6);
-    if (band.storage.Size() < needed && !band.storage.Allocate(needed)) return band;
+    if (!Room(band, rows, stride, 6, std::move(storage))) return band;
     for (int f = 0; f < 6; ++f) {
         // A face beyond the strip's width has no pixels: it stays white.
         if (uint64_t(f + 1) * m_baseSide > stripWidth) break;

@@ -83,6 +83,9 @@ private:
     uint32_t RowsAt(uint32_t firstRow) const;
     // Room after the filled rows for the band's mip rows of faces faces.
     size_t MipBytes(uint32_t rows, int faces) const;
+    // Gives the band storage for rows rows stride bytes apart and their mip
+    // rows; false when the memory cannot be had.
+    bool Room(FaceBand& band, uint32_t rows, size_t stride, int faces, orv::image::PixelBuffer storage) const;
 
     uint32_t m_side;
     bool m_mipmaps;

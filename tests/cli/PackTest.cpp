@@ -21,6 +21,7 @@
 #include "document/SceneGeometry.h"
 #include "platform/image/Image.h"
 #include "platform/image/JpegRestartRuns.h"
+#include "support/JpegEncoding.h"
 #include "support/OverlayExpectations.h"
 #include "support/TempDir.h"
 #include "support/TestPictures.h"
@@ -97,33 +98,6 @@ int LargestDifference(Image& a, Image& b) {
     return largest;
 }
 
-// BGRA pixels as libjpeg writes them with its defaults at quality 92, and no
-// restart markers.
-std::vector<uint8_t> EncodeWithoutRestarts(const std::vector<uint8_t>& bgra, int w, int h) {
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = JDIMENSION(w);
-    c.image_height = JDIMENSION(h);
-    c.input_components = 4;
-    c.in_color_space = JCS_EXT_BGRA;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 92, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW row = const_cast<uint8_t*>(bgra.data()) + size_t(c.next_scanline) * w * 4;
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    std::vector<uint8_t> bytes(out, out + size);
-    jpeg_destroy_compress(&c);
-    std::free(out);
-    return bytes;
-}
 
 // The six faces of the round trip: each its own smooth pattern, which a
 // JPEG keeps within a few levels.
@@ -254,7 +228,7 @@ TEST(Pack, JpegStripsCarryRestartMarkersAtEveryRow) {
             }
         }
     }
-    const std::vector<uint8_t> plain = EncodeWithoutRestarts(source, 6 * kSide, kSide);
+    const std::vector<uint8_t> plain = orv::test::EncodeBgraJpeg(source, 6 * kSide, kSide, 92);
     auto unmarked = Image::FromMemory(plain.data(), plain.size());
     EXPECT_EQ(LargestDifference(*strip, *unmarked), 0) << "the same pixels";
     EXPECT_LE(double(packed.size()), double(plain.size()) * 1.02) << "at most 2% larger";

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "DocumentFrameTest.h"
 #include "document/CMOrvalenDoc.h"
 #include "support/GlContext.h"
 #include "support/RecordingMessages.h"
@@ -31,37 +32,7 @@ std::string Sample(const std::string& name) { return std::string(ORV_SOURCE_DIR)
 
 std::string LoadFailure(const std::string& path) { return "Das Panorama\n" + path + "\nkonnte nicht geladen werden!"; }
 
-class Loader : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(orv::test::EnsureGlContext(kW, kH));
-        doc.SetUserMessages(&messages);
-    }
-    void TearDown() override {
-        // A failed look at the frame leaves the frame to look at.
-        if (HasFailure() && !lastFrame.empty()) {
-            std::printf("the last frame drawn: %s\n", orv::test::SaveGlFrame(lastFrame, kW, kH).c_str());
-        }
-        doc.ReleaseScene();
-    }
-
-    std::vector<uint8_t> Draw(const FrameCamera& camera) {
-        glViewport(0, 0, kW, kH);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        DrawFrame(&doc, camera, kW, kH);
-        glFinish();
-        std::vector<uint8_t> pixels(kW * kH * 4);
-        glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        lastFrame = pixels;
-        return pixels;
-    }
-
-    TestRegistry registry;
-    RecordingMessages messages;
-    CMOrvalenDoc doc{registry.Settings()};
-    std::vector<uint8_t> lastFrame;
-};
+class Loader : public orv::test::DocumentFrameTest<kW, kH> {};
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "DocumentFrameTest.h"
 #include "document/CMOrvalenDoc.h"
 #include "document/PanoramaDecode.h"
 #include "document/SceneGeometry.h"
@@ -36,36 +37,13 @@ const uint8_t kSectors[8][3] = {{230, 40, 40},  {240, 150, 30},  {235, 225, 40},
 
 std::string Photo(const std::string& name) { return std::string(ORV_FIXTURE_DIR) + "/photos/" + name; }
 
-class PhotoLoad : public ::testing::Test {
+class PhotoLoad : public orv::test::DocumentFrameTest<kW, kH> {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(orv::test::EnsureGlContext(kW, kH));
-        doc.SetUserMessages(&messages);
-    }
-    void TearDown() override {
-        if (HasFailure() && !lastFrame.empty()) {
-            std::printf("the last frame drawn: %s\n", orv::test::SaveGlFrame(lastFrame, kW, kH).c_str());
-        }
-        doc.ReleaseScene();
-    }
-
     // Opens a photo as the program does, and waits until its faces are in.
     bool Load(const std::string& name) {
         const bool loaded = doc.LoadPanorama(Photo(name));
         doc.FinishLoad();
         return loaded;
-    }
-
-    std::vector<uint8_t> Draw(const FrameCamera& camera) {
-        glViewport(0, 0, kW, kH);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        DrawFrame(&doc, camera, kW, kH);
-        glFinish();
-        std::vector<uint8_t> pixels(kW * kH * 4);
-        glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        lastFrame = pixels;
-        return pixels;
     }
 
     // The mean of a square of pixels around (x, y), y up from the bottom.
@@ -86,11 +64,6 @@ protected:
         for (size_t i = 0; i < a.size(); ++i) sum += std::abs(int(a[i]) - int(b[i]));
         return sum / double(a.size());
     }
-
-    orv::test::TestRegistry registry;
-    orv::test::RecordingMessages messages;
-    CMOrvalenDoc doc{registry.Settings()};
-    std::vector<uint8_t> lastFrame;
 };
 
 std::vector<uint8_t> ReadLevel(GLuint texture, int level) {

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "DocumentFrameTest.h"
+#include "support/JpegEncoding.h"
 #include "document/CMOrvalenDoc.h"
 #include "document/FaceBand.h"
 #include "document/PanoramaDecode.h"
@@ -56,27 +58,9 @@ std::vector<uint8_t> StripRgb(uint32_t face) {
 }
 
 void WriteJpeg(const std::string& path, const std::vector<uint8_t>& rgb, uint32_t w, uint32_t h, bool restarts) {
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    FILE* file = std::fopen(path.c_str(), "wb");
-    jpeg_stdio_dest(&c, file);
-    c.image_width = w;
-    c.image_height = h;
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 90, TRUE);
-    if (restarts) c.restart_in_rows = 1;
-    jpeg_start_compress(&c, TRUE);
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW row = const_cast<uint8_t*>(&rgb[size_t(c.next_scanline) * w * 3]);
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::fclose(file);
+    const size_t stride = size_t(w) * 3;
+    orv::test::WriteRgbJpegFile(path, w, h, {90, false, restarts},
+                                [&](uint32_t y, uint8_t* row) { std::copy_n(&rgb[y * stride], stride, row); });
 }
 
 size_t ResidentBytes() {
@@ -86,20 +70,16 @@ size_t ResidentBytes() {
     return resident * size_t(sysconf(_SC_PAGESIZE));
 }
 
-class StreamedLoad : public ::testing::Test {
+class StreamedLoad : public orv::test::DocumentFrameTest<kW, kH> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(orv::test::EnsureGlContext(kW, kH));
-        doc.SetUserMessages(&messages);
+        DocumentFrameTest::SetUp();
         doc.SetLoadWithinOpen(0);  // every step of the load seen here
         unsetenv("ORVALEN_MAX_TEXTURE_SIDE");
         unsetenv("ORVALEN_MEMORY_BUDGET_MB");
     }
     void TearDown() override {
-        if (HasFailure() && !lastFrame.empty()) {
-            std::printf("the last frame drawn: %s\n", orv::test::SaveGlFrame(lastFrame, kW, kH).c_str());
-        }
-        doc.ReleaseScene();
+        DocumentFrameTest::TearDown();
         unsetenv("ORVALEN_MAX_TEXTURE_SIDE");
         unsetenv("ORVALEN_MEMORY_BUDGET_MB");
     }
@@ -121,18 +101,6 @@ protected:
         }
     }
 
-    std::vector<uint8_t> Draw(const FrameCamera& camera) {
-        glViewport(0, 0, kW, kH);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        DrawFrame(&doc, camera, kW, kH);
-        glFinish();
-        std::vector<uint8_t> pixels(size_t(kW) * kH * 4);
-        glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        lastFrame = pixels;
-        return pixels;
-    }
-
     // Frames of the same cameras with the scene as it stands.
     std::vector<std::vector<uint8_t>> Frames(const std::vector<FrameCamera>& cameras) {
         std::vector<std::vector<uint8_t>> frames;
@@ -140,11 +108,8 @@ protected:
         return frames;
     }
 
-    orv::test::TestRegistry registry;
-    orv::test::RecordingMessages messages;
     orv::test::TempDir dir;
-    CMOrvalenDoc doc{registry.Settings()};
-    std::vector<uint8_t> lastFrame, shown;
+    std::vector<uint8_t> shown;
 };
 
 const std::vector<FrameCamera> kCameras = {{0, 0, 30}, {45, 0, 30}, {0, 0, 5}, {44, 10, 4}, {0, 0, 60},

@@ -62,6 +62,23 @@ def window_visible(x, name):
     return r.returncode == 0 and bool(r.stdout.split())
 
 
+def open_through_dialog(x, path):
+    """Ctrl+O in the focused window, the path typed into the Open dialog and
+    Return. On a loaded machine the dialog's completer can still be open when
+    Return comes, and take it: Return again while the dialog stays."""
+    x.xdotool("key", "ctrl+o")
+    dialog = x.wait_for_window("^Öffnen$")
+    x.xdotool("windowfocus", "--sync", dialog)
+    x.xdotool("type", "--delay", "5", path)
+    for _ in range(3):
+        x.xdotool("key", "Return")
+        end = time.time() + 3
+        while time.time() < end and window_visible(x, "^Öffnen$"):
+            time.sleep(0.1)
+        if not window_visible(x, "^Öffnen$"):
+            break
+
+
 def name_of(x, wid):
     return x.xdotool("getwindowname", wid).strip()
 
@@ -139,19 +156,7 @@ def keys_reach_the_view(x, root):
 
         # A file that does not load: its message box, then the view is
         # cleared (no old panorama under the new title), and keys still work.
-        x.xdotool("key", "ctrl+o")
-        dialog = x.wait_for_window("^Öffnen$")
-        x.xdotool("windowfocus", "--sync", dialog)
-        x.xdotool("type", "--delay", "5", NOT_AN_IMAGE)
-        # On a loaded machine the dialog's completer can still be open when
-        # Return comes, and take it: Return again while the dialog stays.
-        for _ in range(3):
-            x.xdotool("key", "Return")
-            end = time.time() + 3
-            while time.time() < end and window_visible(x, "^Öffnen$"):
-                time.sleep(0.1)
-            if not window_visible(x, "^Öffnen$"):
-                break
+        open_through_dialog(x, NOT_AN_IMAGE)
         box = message_box(x)
         press_in(x, box, "Return")
         time.sleep(0.8)
@@ -313,17 +318,7 @@ def photos_leave_the_jpeg_default_alone(x, root):
             if not installed:
                 # The Open dialog takes a photo too; its ending may be in capitals.
                 x.xdotool("windowfocus", "--sync", wid)
-                x.xdotool("key", "ctrl+o")
-                dialog = x.wait_for_window("^Öffnen$")
-                x.xdotool("windowfocus", "--sync", dialog)
-                x.xdotool("type", "--delay", "5", second)
-                for _ in range(3):
-                    x.xdotool("key", "Return")
-                    end = time.time() + 3
-                    while time.time() < end and window_visible(x, "^Öffnen$"):
-                        time.sleep(0.1)
-                    if not window_visible(x, "^Öffnen$"):
-                        break
+                open_through_dialog(x, second)
                 settle(2.5)
                 check(name_of(x, wid) == f"tilted.JPG - {TITLE}", "a photo opens from the Open dialog")
                 tilted = view(x, wid)
@@ -411,17 +406,8 @@ def long_loads(x, root):
         wid = x.wait_for_window(TITLE, 30)
         x.xdotool("windowsize", "--sync", wid, 640, 480)
         trace_ms(p, "first-frame")
-        press_in(x, wid, "ctrl+o")
-        dialog = x.wait_for_window("^Öffnen$")
-        x.xdotool("windowfocus", "--sync", dialog)
-        x.xdotool("type", "--delay", "5", SAMPLE)
-        for _ in range(3):
-            x.xdotool("key", "Return")
-            end = time.time() + 3
-            while time.time() < end and window_visible(x, "^Öffnen$"):
-                time.sleep(0.1)
-            if not window_visible(x, "^Öffnen$"):
-                break
+        x.xdotool("windowfocus", "--sync", wid)
+        open_through_dialog(x, SAMPLE)
         settle(2.5)
         check(name_of(x, wid) == f"sample.orvp - {TITLE}", "a file opened during a load takes over")
         shot = view(x, wid)
