@@ -24,6 +24,7 @@
 #include "platform/process/StartupTrace.h"
 #include "appbase/UserMessages.h"
 #include "platform/gl/HeadlessContext.h"
+#include "platform/image/PixelBuffer.h"
 #include "cli/HugePageChoice.h"
 #include "platform/process/HugePages.h"
 #include "platform/registry/FileRegistry.h"
@@ -128,14 +129,17 @@ int main(int argc, char** argv) {
 
     // GL's rows run bottom-up; the PNG's top-down.
     const size_t rowBytes = size_t(options.width) * 3;
-    std::vector<uint8_t> pixels(rowBytes * options.height), flipped(pixels.size());
+    orv::image::PixelBuffer pixels, flipped;
+    if (!pixels.Allocate(rowBytes * options.height) || !flipped.Allocate(rowBytes * options.height)) {
+        return Fail(options.output, Result::Fail(orv::ResultStatus::WriteFailed, "no memory for the picture"));
+    }
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, options.width, options.height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    glReadPixels(0, 0, options.width, options.height, GL_RGB, GL_UNSIGNED_BYTE, pixels.get());
     for (int y = 0; y < options.height; ++y) {
-        std::copy_n(&pixels[rowBytes * (options.height - 1 - y)], rowBytes, &flipped[rowBytes * y]);
+        std::copy_n(pixels.get() + rowBytes * size_t(options.height - 1 - y), rowBytes, flipped.get() + rowBytes * y);
     }
     doc.ReleaseScene();
-    if (Result written = WriteRgbPng(options.output, flipped.data(), options.width, options.height); !written) {
+    if (Result written = WriteRgbPng(options.output, flipped.get(), options.width, options.height); !written) {
         return Fail(options.output, written);
     }
     orv::process::TracePhase("written");

@@ -29,12 +29,12 @@ DecodedPanorama DecodeContainerRecords(const ContainerRecords& records, const or
 
     DecodedPanorama result;
     // Decoding sees the bytes that were present, never the declared Length.
-    const std::vector<uint8_t>& bytes = panorama->ImageBlock.Payload;
-    if (bytes.empty()) {
+    const orv::image::PixelBuffer& bytes = panorama->ImageBlock.Payload;
+    if (bytes.Size() == 0) {
         result.outcome.reason = "the container holds no panorama image";
         return result;
     }
-    result.strip = Image::FromMemory(bytes.data(), bytes.size(), options);
+    result.strip = Image::FromMemory(bytes.get(), bytes.Size(), options);
     if (result.strip->LastStatus() != orv::image::Status::Ok) {
         result.outcome.reason = result.strip->LastMessage();
         result.imageStatus = result.strip->LastStatus();
@@ -48,9 +48,9 @@ DecodedPanorama DecodeContainerRecords(const ContainerRecords& records, const or
 
 void DecodeContainerOverlay(const ContainerRecords& records, DecodedPanorama& result) {
     const std::unique_ptr<OverlayRecord>& overlay = records.overlay;
-    const std::vector<uint8_t>& overlayBytes = overlay->Image.Payload;
-    if (!overlayBytes.empty()) {
-        auto image = Image::FromMemory(overlayBytes.data(), overlayBytes.size());
+    const orv::image::PixelBuffer& overlayBytes = overlay->Image.Payload;
+    if (overlayBytes.Size() != 0) {
+        auto image = Image::FromMemory(overlayBytes.get(), overlayBytes.Size());
         if (image->LastStatus() == orv::image::Status::Ok) {
             // float32 widened to double exactly; the anchor as the byte's value.
             result.placement.posX = overlay->PosXPercent;

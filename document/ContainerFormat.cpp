@@ -32,7 +32,7 @@ void ReadBlock(ByteSource& source, DataBlock& block, bool leavePayload = false) 
     ReadField(source, block.Word2);
     ReadField(source, block.Bytes3);
     ReadField(source, block.Length);
-    block.Payload.clear();
+    block.Payload.Reset();
     if (block.Length == 0) return;
     // Only what the file still holds is allocated and read.
     const size_t present = static_cast<size_t>(std::min<uint64_t>(block.Length, source.Remaining()));
@@ -42,8 +42,9 @@ void ReadBlock(ByteSource& source, DataBlock& block, bool leavePayload = false) 
     // A failed allocation (bad_alloc) or a read error (ReadError) leaves the
     // block with its declared Length and no payload: nothing half-read is
     // ever decoded.
-    std::vector<uint8_t> payload(present);
-    payload.resize(source.Read(payload.data(), present));
+    orv::image::PixelBuffer payload;
+    if (!payload.Allocate(present)) throw std::bad_alloc();
+    payload.Truncate(source.Read(payload.get(), present));
     block.Payload = std::move(payload);
 }
 

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <cmath>
 #include <string_view>
 #include <thread>
@@ -109,10 +111,14 @@ DecodedPanorama OpenContainerFile(const std::string& path, const StreamSettings&
         if (!why.empty()) return NotLoaded(why);
         // Decoded whole: its bytes are read now.
         DataBlock& block = records.panorama->ImageBlock;
-        block.Payload.resize(size_t(block.PayloadPresent));
-        if (pread(file.Descriptor(), block.Payload.data(), block.Payload.size(), off_t(block.PayloadOffset)) !=
-            ssize_t(block.Payload.size())) {
-            return NotLoaded("the file cannot be read");
+        if (!block.Payload.Allocate(size_t(block.PayloadPresent))) return NotLoaded("no memory to read the strip");
+        // pread gives at most about 2 GB a call.
+        for (size_t got = 0; got < block.Payload.Size();) {
+            const ssize_t n = pread(file.Descriptor(), block.Payload.get() + got, block.Payload.Size() - got,
+                                    off_t(block.PayloadOffset + got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return NotLoaded("the file cannot be read");
+            got += size_t(n);
         }
         return DecodeContainerRecords(records);
     }

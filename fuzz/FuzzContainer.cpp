@@ -18,6 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReadOverlayRecord(source, overlay);
     ReadPanoramaRecord(source, panorama);
     // A payload never holds more than the file had.
-    if (panorama.ImageBlock.Payload.size() > size || overlay.Image.Payload.size() > size) __builtin_trap();
+    if (panorama.ImageBlock.Payload.Size() > size || overlay.Image.Payload.Size() > size) __builtin_trap();
     return 0;
 }

@@ -34,7 +34,7 @@ struct Strip {
     uint32_t face = 0;
     PixelBuffer pixels;
     // Set when the strip is an existing JPEG that is carried over as it is.
-    const std::vector<uint8_t>* jpegToKeep = nullptr;
+    const PixelBuffer* jpegToKeep = nullptr;
 
     PixelView View() const { return {pixels.get(), face * 6, face, size_t(face) * 6 * 4}; }
     uint8_t* FaceAt(int i) const { return pixels.get() + size_t(i) * face * 4; }
@@ -182,7 +182,9 @@ Result ChooseOverlay(const PackRequest& request, const PanoramaParts* parts, Str
                      OverlayDescription* placement) {
     if (request.noOverlay) return {};
     if (!request.overlay.empty()) {
-        if (Result read = ReadWholeFile(request.overlay, &overlay->image); !read) return read.About(request.overlay);
+        PixelBuffer file;
+        if (Result read = ReadWholeFile(request.overlay, &file); !read) return read.About(request.overlay);
+        overlay->image.assign(file.get(), file.get() + file.Size());
         auto image = Image::FromMemory(overlay->image.data(), overlay->image.size());
         if (image->LastStatus() != orv::image::Status::Ok) {
             return Bad(request.overlay, "not an image the viewer reads (" + image->LastMessage() + ")");

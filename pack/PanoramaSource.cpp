@@ -1,5 +1,9 @@
 #include "PanoramaSource.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -14,16 +18,39 @@ using namespace orv::document;
 
 namespace orv::pack {
 
-Result ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Result::Fail(ResultStatus::BadInput, std::string("cannot be read: ") + std::strerror(errno));
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) return Result::Fail(ResultStatus::BadInput, "cannot be read");
+Result ReadWholeFile(const std::string& path, orv::image::PixelBuffer* bytes) {
+    const auto unreadable = [] { return Result::Fail(ResultStatus::BadInput, std::string("cannot be read: ") + std::strerror(errno)); };
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return unreadable();
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return Result::Fail(ResultStatus::BadInput, "not a regular file");
+    }
+    if (!bytes->Allocate(size_t(st.st_size))) {
+        close(fd);
+        return Result::Fail(ResultStatus::BadInput, "no memory to read it");
+    }
+    size_t got = 0;
+    while (got < bytes->Size()) {
+        const ssize_t n = read(fd, bytes->get() + got, bytes->Size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const Result failed = unreadable();
+            close(fd);
+            return failed;
+        }
+        if (n == 0) break;  // the file shrank meanwhile: what is there
+        got += size_t(n);
+    }
+    close(fd);
+    bytes->Truncate(got);
     return {};
 }
 
-bool IsJpeg(const std::vector<uint8_t>& bytes) {
-    return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+bool IsJpeg(const orv::image::PixelBuffer& bytes) {
+    const uint8_t* b = bytes.get();
+    return bytes.Size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF;
 }
 
 Result ReadPanorama(const std::string& path, PanoramaParts* parts) {
@@ -38,10 +65,11 @@ Result ReadPanorama(const std::string& path, PanoramaParts* parts) {
         ContainerRecords records = ReadContainer(file);
         decoded = DecodeContainerRecords(records);
         parts->stripFile = std::move(records.panorama->ImageBlock.Payload);
-        overlayFile = std::move(records.overlay->Image.Payload);
+        const orv::image::PixelBuffer& overlay = records.overlay->Image.Payload;
+        overlayFile.assign(overlay.get(), overlay.get() + overlay.Size());
     } else {
         if (Result read = ReadWholeFile(path, &parts->stripFile); !read) return read;
-        decoded = DecodeStripImage(orv::image::Image::FromMemory(parts->stripFile.data(), parts->stripFile.size()));
+        decoded = DecodeStripImage(orv::image::Image::FromMemory(parts->stripFile.get(), parts->stripFile.Size()));
         if (decoded.strip) {
             if (const orv::image::PropertyItem* item = decoded.strip->Property(orv::image::kTagIccProfile)) {
                 overlayFile = item->value;

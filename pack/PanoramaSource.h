@@ -10,13 +10,14 @@
 
 #include "document/OverlayDescription.h"
 #include "platform/image/Image.h"
+#include "platform/image/PixelBuffer.h"
 #include "platform/result/Result.h"
 
 namespace orv::pack {
 
 struct PanoramaParts {
     std::unique_ptr<orv::image::Image> strip;
-    std::vector<uint8_t> stripFile;    // the strip image's encoded file
+    orv::image::PixelBuffer stripFile;  // the strip image's encoded file
     std::vector<uint8_t> overlayFile;  // the overlay's encoded file; empty: none
     document::OverlayDescription placement;
 };
@@ -27,9 +28,9 @@ struct PanoramaParts {
 Result ReadPanorama(const std::string& path, PanoramaParts* parts);
 
 // A whole file into memory.
-Result ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes);
+Result ReadWholeFile(const std::string& path, orv::image::PixelBuffer* bytes);
 
 // Whether the bytes are a JPEG file (by their first bytes).
-bool IsJpeg(const std::vector<uint8_t>& bytes);
+bool IsJpeg(const orv::image::PixelBuffer& bytes);
 
 }  // namespace orv::pack

@@ -20,9 +20,10 @@ PixelBuffer& PixelBuffer::operator=(PixelBuffer&& other) noexcept {
         Reset();
         m_data = other.m_data;
         m_size = other.m_size;
+        m_capacity = other.m_capacity;
         m_mapped = other.m_mapped;
         other.m_data = nullptr;
-        other.m_size = 0;
+        other.m_size = other.m_capacity = 0;
     }
     return *this;
 }
@@ -44,16 +45,16 @@ bool PixelBuffer::Allocate(size_t size) {
         if (!m_data) return false;
         m_mapped = false;
     }
-    m_size = size;
+    m_size = m_capacity = size;
     return true;
 }
 
 void PixelBuffer::Reset() {
     if (!m_data) return;
-    if (m_mapped) munmap(m_data, m_size);
+    if (m_mapped) munmap(m_data, m_capacity);
     else delete[] m_data;
     m_data = nullptr;
-    m_size = 0;
+    m_size = m_capacity = 0;
 }
 
 }  // namespace orv::image

@@ -68,16 +68,16 @@ TEST(ContainerFormat, MinimalContainerHandsOverThePanoramaPayloadWhole) {
     EXPECT_EQ(r.header->Bytes200[199], 'H');
     EXPECT_EQ(r.header->Word3, 4);
     EXPECT_EQ(r.leading.Length, 0u);
-    EXPECT_TRUE(r.leading.Payload.empty());
+    EXPECT_TRUE(r.leading.Payload.Size() == 0);
     EXPECT_EQ(r.overlay.Image.Length, 0u);
     EXPECT_EQ(r.panorama.Value1, 5u);
     EXPECT_EQ(r.panorama.Value2, 6u);
     // The panorama payload starts at 6576 and runs to the end of the file.
     const DataBlock& image = r.panorama.ImageBlock;
     ASSERT_EQ(image.Length, bytes.size() - 6576);
-    ASSERT_EQ(image.Payload.size(), image.Length);
-    EXPECT_EQ(std::memcmp(image.Payload.data(), bytes.data() + 6576, image.Length), 0);
-    EXPECT_EQ(std::memcmp(image.Payload.data(), "\x89PNG", 4), 0);
+    ASSERT_EQ(image.Payload.Size(), image.Length);
+    EXPECT_EQ(std::memcmp(image.Payload.get(), bytes.data() + 6576, image.Length), 0);
+    EXPECT_EQ(std::memcmp(image.Payload.get(), "\x89PNG", 4), 0);
     // The 3-byte field is followed directly by the length, unaligned.
     EXPECT_EQ(image.Word1, 0x1111);
     EXPECT_EQ(image.Word2, 0x2222);
@@ -90,7 +90,7 @@ TEST(ContainerFormat, OverlayPlacementSkipBytesAndTrailingBytes) {
     MemoryByteSource source(bytes.data(), bytes.size());
     Records r = ReadAll(source);
     EXPECT_GT(r.overlay.Image.Length, 0u);
-    EXPECT_EQ(r.overlay.Image.Payload.size(), r.overlay.Image.Length);
+    EXPECT_EQ(r.overlay.Image.Payload.Size(), r.overlay.Image.Length);
     EXPECT_EQ(r.overlay.PosXPercent, 12.5f);
     EXPECT_EQ(r.overlay.PosYPercent, 7.25f);
     EXPECT_EQ(r.overlay.SizePercent, 30.0f);
@@ -102,8 +102,9 @@ TEST(ContainerFormat, OverlayPlacementSkipBytesAndTrailingBytes) {
     Records s = ReadAll(skipSource);
     EXPECT_EQ(s.panorama.SkipCount, 255);
     EXPECT_EQ(s.panorama.ExtraBlock.Length, 37u);
-    EXPECT_EQ(s.panorama.ExtraBlock.Payload, std::vector<uint8_t>(37, 'x'));
-    EXPECT_EQ(std::memcmp(s.panorama.ImageBlock.Payload.data(), "\x89PNG", 4), 0);
+    const orv::image::PixelBuffer& extra = s.panorama.ExtraBlock.Payload;
+    EXPECT_EQ(std::vector<uint8_t>(extra.get(), extra.get() + extra.Size()), std::vector<uint8_t>(37, 'x'));
+    EXPECT_EQ(std::memcmp(s.panorama.ImageBlock.Payload.get(), "\x89PNG", 4), 0);
     EXPECT_EQ(skipSource.Position(), skipped.size());
 
     const auto trailing = Fixture("trailing_bytes.orvp2");
@@ -122,8 +123,8 @@ TEST(ContainerFormat, EveryPrefixReadsWithoutFailingOrReadingPastTheEnd) {
         MemoryByteSource source(prefix.get(), n);
         Records r = ReadAll(source);
         for (bool ok : r.ok) ASSERT_TRUE(ok) << "prefix " << n;
-        ASSERT_LE(r.overlay.Image.Payload.size(), r.overlay.Image.Length);
-        ASSERT_LE(r.panorama.ImageBlock.Payload.size(), r.panorama.ImageBlock.Length);
+        ASSERT_LE(r.overlay.Image.Payload.Size(), r.overlay.Image.Length);
+        ASSERT_LE(r.panorama.ImageBlock.Payload.Size(), r.panorama.ImageBlock.Length);
         if (n < kContainerHeaderSize) {
             ASSERT_EQ(r.leading.Length, 0u);
             ASSERT_EQ(r.panorama.ImageBlock.Length, 0u);
@@ -137,8 +138,8 @@ TEST(ContainerFormat, DeclaredLengthPastTheEndAllocatesOnlyWhatIsThere) {
     Records r = ReadAll(source);
     EXPECT_TRUE(r.ok[3]);
     EXPECT_EQ(r.panorama.ImageBlock.Length, 0xFFFFFFFFu) << "the declared length is kept";
-    EXPECT_EQ(r.panorama.ImageBlock.Payload.size(), bytes.size() - 6576);
-    EXPECT_LT(r.panorama.ImageBlock.Payload.capacity(), 1u << 20);
+    EXPECT_EQ(r.panorama.ImageBlock.Payload.Size(), bytes.size() - 6576);
+    EXPECT_LT(r.panorama.ImageBlock.Payload.Capacity(), 1u << 20);
 }
 
 TEST(ContainerFormat, ReadErrorStopsTheReaderWithTheRestZero) {
@@ -154,7 +155,7 @@ TEST(ContainerFormat, ReadErrorStopsTheReaderWithTheRestZero) {
         EXPECT_TRUE(ReadDataBlock(source, leading));
         EXPECT_FALSE(ReadOverlayRecord(source, overlay));
         EXPECT_GT(overlay.Image.Length, 0u);
-        EXPECT_TRUE(overlay.Image.Payload.empty());
+        EXPECT_TRUE(overlay.Image.Payload.Size() == 0);
         EXPECT_EQ(overlay.OpacityPercent, 0.0f);
         EXPECT_EQ(overlay.AnchorMode, 0);
         EXPECT_EQ(source.Position(), 5245u + 11) << "the payload was not consumed";
