@@ -55,15 +55,31 @@ void CopyPixels(const GdkPixbuf* pixbuf, Decoded* out) {
     }
 }
 
+uint32_t ReadLittle32(ByteSpan bytes, size_t at) {
+    uint32_t value = 0;
+    if (at + 4 <= bytes.size) std::memcpy(&value, bytes.data + at, 4);
+    return value;
+}
+
+// The loader sizes its buffer from the header's own size and palette count
+// before it has the bytes, so a 90-byte file claiming four billion colours
+// makes it ask for 16 GB. Both must lie within the file.
+bool HeadersFitFile(ByteSpan bytes) {
+    constexpr uint64_t kFileHeader = 14;
+    const uint64_t infoSize = ReadLittle32(bytes, kFileHeader);
+    if (kFileHeader + infoSize > bytes.size) return false;
+    const uint64_t colours = infoSize >= 40 ? ReadLittle32(bytes, kFileHeader + 32) : 0;
+    return kFileHeader + infoSize + colours * 4 <= bytes.size;
+}
+
 }  // namespace
 
 void DecodeBmp(ByteSpan bytes, Decoded* out) {
     // A cut-off file would come with its missing rows left blank; the file
     // header's size field (0 when the writer left it out) tells that rows
     // are missing.
-    uint32_t declared = 0;
-    if (bytes.size >= 6) std::memcpy(&declared, bytes.data + 2, 4);
-    if (bytes.size < 14 || (declared != 0 && bytes.size < declared)) {
+    const uint32_t declared = ReadLittle32(bytes, 2);
+    if (bytes.size < 18 || (declared != 0 && bytes.size < declared) || !HeadersFitFile(bytes)) {
         out->Fail(Status::CorruptData, "the file ends early");
         return;
     }

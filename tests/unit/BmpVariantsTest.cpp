@@ -115,6 +115,15 @@ TEST(BmpErrors, BrokenFilesFailWithTheirReason) {
         Put32(header, 2, 0);  // no declared size: the header itself is cut
         cases.push_back({"the header cut", header, Status::CorruptData, ""});
     }
+    {
+        // The loader would size its buffer from these before reading them.
+        std::vector<uint8_t> colours = Bytes("pil_24bit.bmp");
+        Put32(colours, 46, 0xFFFFFFFF);
+        cases.push_back({"four billion palette colours", colours, Status::CorruptData, "ends early"});
+        std::vector<uint8_t> info = Bytes("pil_24bit.bmp");
+        Put32(info, 14, 0xFFFFFFF0);
+        cases.push_back({"an info header of 4 GB", info, Status::CorruptData, "ends early"});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::unique_ptr<Image> image = Image::FromMemory(c.bytes.data(), c.bytes.size());
