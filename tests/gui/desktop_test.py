@@ -65,18 +65,31 @@ def window_visible(x, name):
 def open_through_dialog(x, path):
     """Ctrl+O in the focused window, the path typed into the Open dialog and
     Return. On a loaded machine the dialog's completer can still be open when
-    Return comes, and take it: Return again while the dialog stays."""
-    x.xdotool("key", "ctrl+o")
-    dialog = x.wait_for_window("^Öffnen$")
-    x.xdotool("windowfocus", "--sync", dialog)
-    x.xdotool("type", "--delay", "5", path)
-    for _ in range(3):
-        x.xdotool("key", "Return")
-        end = time.time() + 3
-        while time.time() < end and window_visible(x, "^Öffnen$"):
-            time.sleep(0.1)
-        if not window_visible(x, "^Öffnen$"):
-            break
+    Return comes, and take it: Return again while the dialog stays. Keys
+    typed while the window manager still moves the focus to the new dialog
+    can go astray: a dialog still open after that is closed, the screen kept
+    for a look, and the whole step made once more."""
+    owner = x.xdotool("getwindowfocus").strip()
+    for attempt in range(2):
+        if attempt:
+            x.xdotool("windowfocus", "--sync", owner)
+        x.xdotool("key", "ctrl+o")
+        dialog = x.wait_for_window("^Öffnen$")
+        x.xdotool("windowfocus", "--sync", dialog)
+        x.xdotool("type", "--delay", "5", path)
+        for _ in range(3):
+            x.xdotool("key", "Return")
+            end = time.time() + 3
+            while time.time() < end and window_visible(x, "^Öffnen$"):
+                time.sleep(0.1)
+            if not window_visible(x, "^Öffnen$"):
+                return
+        os.makedirs(check.folder, exist_ok=True)
+        kept = os.path.join(check.folder, f"open-dialog-stayed-{time.monotonic():.0f}.png")
+        x.screenshot().save(kept)
+        print(f"     the Open dialog stayed open after {path} was typed; the screen: {kept}", flush=True)
+        press_in(x, dialog, "Escape")
+        time.sleep(0.5)
 
 
 def name_of(x, wid):
