@@ -3,6 +3,8 @@
 // decoding its bytes straight to BGRA with libjpeg-turbo into a warm buffer,
 // and the same GL/GLU uploads made directly. Then the peak memory of a .orvp2
 // load against the file's bytes, the pixels and the textures, once each.
+// Like the programs, it runs with glibc's huge-page tunable and gives large
+// blocks back when they are freed.
 #include <GL/gl.h>
 #include <cstddef>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include "HeadlessBench.h"
 #include "document/CMOrvalenDoc.h"
 #include "platform/gl/HeadlessContext.h"
+#include "platform/process/HugePages.h"
 #include "support/TestRegistry.h"
 
 using namespace orv::document;
@@ -69,7 +72,13 @@ void FloorLoad(const std::string& path, size_t offset, uint8_t* warm, bool mipma
 
 }  // namespace
 
-int main() {
+int main(int, char** argv) {
+    // Loads run with the allocator settings the programs start with (huge
+    // pages for large blocks, large blocks given back when freed); the floor
+    // runs under them too.
+    orv::process::HugePages hugePages(argv);
+    hugePages.Restart();
+    orv::process::ReturnLargeBlocksWhenFreed();
     orv::gl::HeadlessContext context;
     if (!CreateBenchContext(context, 64, 64)) return 2;
     orv::test::TestRegistry registry;
