@@ -7,7 +7,6 @@
 - every folder of the tree is named on the page."""
 import os
 import re
-import subprocess
 import sys
 
 ROOT = sys.argv[1]
@@ -53,7 +52,7 @@ def main():
             check(ok, f"{source} -> {target} runs down the layers "
                       f"(rows {rank.get(source)} and {rank.get(target)}, counted from the bottom)")
 
-    tracked = subprocess.run(["git", "ls-files"], cwd=ROOT, capture_output=True, text=True, check=True).stdout.split()
+    tracked = include_graph.source_files(ROOT)
     folders = {p.split("/")[0] for p in tracked if "/" in p and not p.startswith(".")}
     folders |= {"/".join(p.split("/")[:2]) for p in tracked if p.startswith("platform/") and p.count("/") >= 2}
     for name in sorted(folders):
