@@ -61,11 +61,13 @@ uint32_t ReadLittle32(ByteSpan bytes, size_t at) {
     return value;
 }
 
-// The loader sizes its buffer from the header's own size and palette count
-// before it has the bytes, so a 90-byte file claiming four billion colours
-// makes it ask for 16 GB. Both must lie within the file.
+// The loader sizes its buffers from the header's own size, its palette
+// count and the offset of the pixels before it has the bytes, so a 90-byte
+// file claiming four billion colours makes it ask for 16 GB. All three must
+// lie within the file.
 bool HeadersFitFile(ByteSpan bytes) {
     constexpr uint64_t kFileHeader = 14;
+    if (ReadLittle32(bytes, 10) > bytes.size) return false;
     const uint64_t infoSize = ReadLittle32(bytes, kFileHeader);
     if (kFileHeader + infoSize > bytes.size) return false;
     const uint64_t colours = infoSize >= 40 ? ReadLittle32(bytes, kFileHeader + 32) : 0;

@@ -123,6 +123,9 @@ TEST(BmpErrors, BrokenFilesFailWithTheirReason) {
         std::vector<uint8_t> info = Bytes("pil_24bit.bmp");
         Put32(info, 14, 0xFFFFFFF0);
         cases.push_back({"an info header of 4 GB", info, Status::CorruptData, "ends early"});
+        std::vector<uint8_t> offset = Bytes("pil_24bit.bmp");
+        Put32(offset, 10, 0xFFFFFFE6);
+        cases.push_back({"pixels 4 GB into the file", offset, Status::CorruptData, "ends early"});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
