@@ -156,7 +156,7 @@ TEST_F(StreamedLoad, OnceInTheFramesAreThoseOfAWholeDecode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + (c.firstLook ? ", first look" : ""));
-        doc.LoadStripFile(c.path);  // whole, as Part 2.2 has it
+        doc.LoadStripFile(c.path);  // the whole strip decoded at once, then uploaded
         ASSERT_TRUE(messages.shown.empty());
         const auto whole = Frames(kCameras);
         shown.clear();
