@@ -2,6 +2,7 @@
 // command line, pack/Pack.h for what it does).
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -36,8 +37,10 @@ int main(int argc, char** argv) {
     // Large pictures are hundreds of megabytes: huge pages spare most of the
     // page faults of first touching them.
     const uint64_t facePixels = uint64_t(request.faceSize) * request.faceSize * 6;
-    for (const std::string& input : request.inputs) {
-        if (!hugePages.Settled() && GainsFromHugePages(input, facePixels)) hugePages.Restart();
+    if (!hugePages.Settled() && std::any_of(request.inputs.begin(), request.inputs.end(), [&](const std::string& input) {
+            return GainsFromHugePages(input, facePixels);
+        })) {
+        hugePages.Restart();
     }
     request.progress = isatty(STDERR_FILENO) == 1;
     return ExitWith("orvalen-pack", orv::pack::Pack(request));

@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     // Thumbnails are decoded reduced and gain nothing from huge pages.
-    if (!options.thumbnail && GainsFromHugePages(options.input)) hugePages.Restart();
+    if (!options.thumbnail && !hugePages.Settled() && GainsFromHugePages(options.input)) hugePages.Restart();
     const std::unique_ptr<orv::reg::FileRegistry> registry =
         orv::reg::FileRegistry::InProgramFolder(orv::strings::kProgramFolder);
     if (options.thumbnail) {

@@ -42,7 +42,11 @@ constexpr const char* kUsage =
     "      on standard error says why\n"
     "  2   the command line is wrong\n";
 
-constexpr const char* kTryHelp = "(orvalen-thumbnailer --help tells how to use it)\n";
+constexpr const char* kProgram = "orvalen-thumbnailer";
+
+int WrongCommandLine(const std::string& why) {
+    return ExitWith(kProgram, orv::Result::Fail(orv::ResultStatus::BadRequest, why));
+}
 
 }  // namespace
 
@@ -53,8 +57,7 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         if (a == "-s" && i + 1 < argc) {
             if (!ParseThumbnailSize(argv[++i], &size)) {
-                std::fprintf(stderr, "orvalen-thumbnailer: bad size: %s\n%s", argv[i], kTryHelp);
-                return 2;
+                return WrongCommandLine(std::string("bad size: ") + argv[i]);
             }
         } else if (a == "-h" || a == "--help") {
             std::fputs(kUsage, stdout);
@@ -66,17 +69,15 @@ int main(int argc, char** argv) {
             files.insert(files.end(), argv + i + 1, argv + argc);
             break;
         } else if (!a.empty() && a[0] == '-') {
-            std::fprintf(stderr, "orvalen-thumbnailer: unknown option %s\n%s", a.c_str(), kTryHelp);
-            return 2;
+            return WrongCommandLine("unknown option " + a);
         } else {
             files.push_back(a);
         }
     }
     if (files.size() != 2) {
-        std::fprintf(stderr, "orvalen-thumbnailer: one panorama and one output file\n%s", kTryHelp);
-        return 2;
+        return WrongCommandLine("one panorama and one output file");
     }
     const std::unique_ptr<orv::reg::FileRegistry> registry =
         orv::reg::FileRegistry::InProgramFolder(orv::strings::kProgramFolder);
-    return ExitWith("orvalen-thumbnailer", WriteThumbnail(files[0], files[1], size, *registry));
+    return ExitWith(kProgram, WriteThumbnail(files[0], files[1], size, *registry));
 }

@@ -8,6 +8,7 @@
 
 #include "document/SceneGeometry.h"
 #include "document/Bilinear.h"
+#include "platform/process/ParallelTasks.h"
 
 namespace orv::document {
 namespace {
@@ -38,19 +39,6 @@ inline float Atan2(float y, float x) {
     a = x < 0 ? kPi - a : a;
     return y < 0 ? -a : a;
 }
-
-// Runs body(task) for tasks 0 .. count-1 on threads threads.
-void Parallel(uint32_t count, unsigned threads, const std::function<void(uint32_t)>& body) {
-    std::atomic<uint32_t> next{0};
-    auto work = [&] {
-        for (uint32_t task; (task = next.fetch_add(1)) < count;) body(task);
-    };
-    std::vector<std::thread> helpers;
-    for (unsigned i = 1; i < std::max(1u, threads); ++i) helpers.emplace_back(work);
-    work();
-    for (std::thread& t : helpers) t.join();
-}
-
 
 // How many source columns a face pixel spans at a latitude: a face pixel
 // is 2 / face wide on the cube, at distance r from the eye it spans at most
@@ -265,7 +253,8 @@ void PrepareEquirect(uint8_t* picture, uint32_t width, uint32_t height, const Eq
                      unsigned threads) {
     const bool wraps = SpansWholeSphere(width, layout);
     const uint32_t tasks = (height + kRowsPerTask - 1) / kRowsPerTask;
-    Parallel(tasks, threads, [&](uint32_t task) {
+    orv::process::RunTasks(tasks, threads, [&](size_t index) {
+        const auto task = uint32_t(index);
         std::vector<uint32_t> sums;
         const uint32_t end = std::min(height, (task + 1) * kRowsPerTask);
         for (uint32_t y = task * kRowsPerTask; y < end; ++y) {
@@ -286,7 +275,8 @@ void CubeFromEquirect(uint8_t* picture, uint32_t width, uint32_t height, const E
     const size_t stripStride = size_t(face) * 6 * 4;
     // Tasks are runs of rows of one face.
     const uint32_t tasksPerFace = (face + kRowsPerTask - 1) / kRowsPerTask;
-    Parallel(6 * tasksPerFace, threads, [&](uint32_t task) {
+    orv::process::RunTasks(6 * tasksPerFace, threads, [&](size_t index) {
+        const auto task = uint32_t(index);
         const uint32_t f = task / tasksPerFace;
         const uint32_t first = (task % tasksPerFace) * kRowsPerTask;
         const uint32_t end = std::min(face, first + kRowsPerTask);

@@ -1,9 +1,5 @@
 #include "PanoramaDecode.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
 #include <cmath>
 #include <string_view>
 #include <thread>
@@ -112,13 +108,9 @@ DecodedPanorama OpenContainerFile(const std::string& path, const StreamSettings&
         // Decoded whole: its bytes are read now.
         DataBlock& block = records.panorama->ImageBlock;
         if (!block.Payload.Allocate(size_t(block.PayloadPresent))) return NotLoaded("no memory to read the strip");
-        // pread gives at most about 2 GB a call.
-        for (size_t got = 0; got < block.Payload.Size();) {
-            const ssize_t n = pread(file.Descriptor(), block.Payload.get() + got, block.Payload.Size() - got,
-                                    off_t(block.PayloadOffset + got));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return NotLoaded("the file cannot be read");
-            got += size_t(n);
+        if (!block.Payload.ReadFrom(file.Descriptor(), block.PayloadOffset) ||
+            block.Payload.Size() != block.PayloadPresent) {
+            return NotLoaded("the file cannot be read");
         }
         return DecodeContainerRecords(records);
     }

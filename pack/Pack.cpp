@@ -210,7 +210,9 @@ Result Encode(const PackRequest& request, const Strip& strip, const StripOverlay
     return encoded.About(request.output);
 }
 
-Result Run(const PackRequest& request) {
+}  // namespace
+
+Result Pack(const PackRequest& request) {
     const PanoramaKind outputKind = KindOfPath(request.output);
     if (!IsPanoramaFile(request.output)) return Usage(request.output + ": the output must end in .orvp or .orvp2");
     std::vector<std::string> inputs = request.inputs;
@@ -271,14 +273,10 @@ Result Run(const PackRequest& request) {
     return {};
 }
 
-}  // namespace
-
 uint32_t MaxFaceSize() {
     // 6 * face^2 pixels within the budget, and 6 * face within a row's limit.
     const auto byArea = static_cast<uint32_t>(std::sqrt(double(orv::image::kMaxImagePixels) / 6));
     return std::min(byArea, orv::image::kMaxImageSide / 6);
 }
-
-Result Pack(const PackRequest& request) { return Run(request); }
 
 }  // namespace orv::pack

@@ -31,21 +31,10 @@ Result ReadWholeFile(const std::string& path, orv::image::PixelBuffer* bytes) {
         close(fd);
         return Result::Fail(ResultStatus::BadInput, "no memory to read it");
     }
-    size_t got = 0;
-    while (got < bytes->Size()) {
-        const ssize_t n = read(fd, bytes->get() + got, bytes->Size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const Result failed = unreadable();
-            close(fd);
-            return failed;
-        }
-        if (n == 0) break;  // the file shrank meanwhile: what is there
-        got += size_t(n);
-    }
+    const bool read = bytes->ReadFrom(fd, 0);  // a file that shrank meanwhile: what is there
+    const Result result = read ? Result{} : unreadable();
     close(fd);
-    bytes->Truncate(got);
-    return {};
+    return result;
 }
 
 bool IsJpeg(const orv::image::PixelBuffer& bytes) {

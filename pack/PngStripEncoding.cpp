@@ -14,12 +14,12 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <csetjmp>
 #include <cstdio>
 #include <thread>
 
 #include "StripEncoding.h"
+#include "platform/process/ParallelTasks.h"
 
 namespace orv::pack {
 namespace {
@@ -100,14 +100,8 @@ bool CompressImage(const PixelView& strip, std::vector<uint8_t>* zlib) {
         b.rows = std::min(rowsPerBand, strip.height - y);
         bands.push_back(std::move(b));
     }
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t i; (i = next.fetch_add(1)) < bands.size();) CompressBand(strip, bands[i], i + 1 == bands.size());
-    };
-    std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < std::max(1u, std::thread::hardware_concurrency()); ++t) helpers.emplace_back(work);
-    work();
-    for (std::thread& t : helpers) t.join();
+    orv::process::RunTasks(bands.size(), std::thread::hardware_concurrency(),
+                           [&](size_t i) { CompressBand(strip, bands[i], i + 1 == bands.size()); });
 
     size_t total = 6;
     for (const Band& b : bands) total += b.deflated.size();

@@ -190,20 +190,14 @@ std::unique_ptr<Image> Image::FromFile(const std::string& path, const DecodeOpti
         close(fd);
         return Failed(Status::OutOfMemory, "no memory to read the file");
     }
-    size_t got = 0;
-    while (got < size) {
-        const ssize_t n = read(fd, bytes.get() + got, size - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int err = errno;
-            close(fd);
-            return Failed(Status::AccessDenied, std::string("cannot be read: ") + std::strerror(err));
-        }
-        if (n == 0) break;  // the file shrank meanwhile: decode what is there
-        got += static_cast<size_t>(n);
+    // A file that shrank meanwhile: what is there is decoded.
+    if (!bytes.ReadFrom(fd, 0)) {
+        const int err = errno;
+        close(fd);
+        return Failed(Status::AccessDenied, std::string("cannot be read: ") + std::strerror(err));
     }
     close(fd);
-    return FromMemory(bytes.get(), got, options);
+    return FromMemory(bytes.get(), bytes.Size(), options);
 }
 
 std::unique_ptr<Image> Image::Reduced(uint32_t factor) const {

@@ -1,6 +1,9 @@
 #include "PixelBuffer.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <new>
 
@@ -46,6 +49,19 @@ bool PixelBuffer::Allocate(size_t size) {
         m_mapped = false;
     }
     m_size = m_capacity = size;
+    return true;
+}
+
+bool PixelBuffer::ReadFrom(int fd, uint64_t offset) {
+    size_t got = 0;
+    while (got < m_size) {
+        const ssize_t n = pread(fd, m_data + got, m_size - got, off_t(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        got += size_t(n);
+    }
+    Truncate(got);
     return true;
 }
 

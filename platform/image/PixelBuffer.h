@@ -32,6 +32,12 @@ public:
     // memory stays until Reset.
     void Truncate(size_t size) { m_size = size < m_size ? size : m_size; }
 
+    // Fills the buffer from the file fd from offset on, a piece at a time
+    // (a read gives at most about 2 GB), and keeps what came: less when the
+    // file ends sooner, for instance because it shrank meanwhile. False,
+    // with errno set, when the file cannot be read.
+    bool ReadFrom(int fd, uint64_t offset);
+
     uint8_t* get() const { return m_data; }
     size_t Size() const { return m_size; }
     size_t Capacity() const { return m_capacity; }  // what was allocated
