@@ -50,48 +50,6 @@ def message_box(x, timeout=20):
     raise RuntimeError("no message box")
 
 
-def press_in(x, window, *keys):
-    """Gives window the focus, as a click would, and presses keys in it."""
-    x.xdotool("windowfocus", "--sync", window)
-    for key in keys:
-        x.xdotool("key", key)
-
-
-def window_visible(x, name):
-    r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], env=x.env, capture_output=True)
-    return r.returncode == 0 and bool(r.stdout.split())
-
-
-def open_through_dialog(x, path):
-    """Ctrl+O in the focused window, the path typed into the Open dialog and
-    Return. On a loaded machine the dialog's completer can still be open when
-    Return comes, and take it: Return again while the dialog stays. Keys
-    typed while the window manager still moves the focus to the new dialog
-    can go astray: a dialog still open after that is closed, the screen kept
-    for a look, and the whole step made once more."""
-    owner = x.xdotool("getwindowfocus").strip()
-    for attempt in range(2):
-        if attempt:
-            x.xdotool("windowfocus", "--sync", owner)
-        x.xdotool("key", "ctrl+o")
-        dialog = x.wait_for_window("^Öffnen$")
-        x.xdotool("windowfocus", "--sync", dialog)
-        x.xdotool("type", "--delay", "5", path)
-        for _ in range(3):
-            x.xdotool("key", "Return")
-            end = time.time() + 3
-            while time.time() < end and window_visible(x, "^Öffnen$"):
-                time.sleep(0.1)
-            if not window_visible(x, "^Öffnen$"):
-                return
-        os.makedirs(check.folder, exist_ok=True)
-        kept = os.path.join(check.folder, f"open-dialog-stayed-{time.monotonic():.0f}.png")
-        x.screenshot().save(kept)
-        print(f"     the Open dialog stayed open after {path} was typed; the screen: {kept}", flush=True)
-        press_in(x, dialog, "Escape")
-        time.sleep(0.5)
-
-
 def name_of(x, wid):
     return x.xdotool("getwindowname", wid).strip()
 
@@ -157,21 +115,21 @@ def keys_reach_the_view(x, root):
         time.sleep(0.3)
         x.xdotool("key", "Return")
         about = x.wait_for_window("^Über Panorama$")
-        press_in(x, about, "Return")
+        x.press_in(about, "Return")
         time.sleep(0.5)
         zooms("minus", "the About dialog")
 
         x.xdotool("key", "ctrl+o")
         dialog = x.wait_for_window("^Öffnen$")
-        press_in(x, dialog, "Escape")
+        x.press_in(dialog, "Escape")
         time.sleep(0.5)
         zooms("plus", "the Open dialog was cancelled")
 
         # A file that does not load: its message box, then the view is
         # cleared (no old panorama under the new title), and keys still work.
-        open_through_dialog(x, NOT_AN_IMAGE)
+        x.open_through_dialog(NOT_AN_IMAGE, check.folder)
         box = message_box(x)
-        press_in(x, box, "Return")
+        x.press_in(box, "Return")
         time.sleep(0.8)
         check(name_of(x, wid) == f"not_an_image.orvp - {TITLE}", "the failed file's name is the title")
         cleared = view(x, wid)
@@ -197,11 +155,11 @@ def drop_does_not_block(x, root):
         check(r.returncode == 0 and took < 5, f"the drag source learns the drop finished at once ({took:.1f} s)")
         box = message_box(x)
         check(bool(box), "the failing file's message comes after that")
-        press_in(x, box, "Return")
+        x.press_in(box, "Return")
         settle(2.0)
         check(name_of(x, wid) == f"sample.orvp - {TITLE}", f"then the next dropped file opens ({name_of(x, wid)})",
               [("drop.png", x.screenshot())])
-        press_in(x, wid, "Escape")
+        x.press_in(wid, "Escape")
         check(finish(p, x) == 0, "the program ends normally")
     finally:
         p.kill()
@@ -217,7 +175,7 @@ def size_on_a_scaled_display(x, root):
         time.sleep(0.5)
         _, _, w, h = geometry(x, wid)
         check((w, h) == (1024, 800), f"a stored 1024 and the default height are device pixels at scale 2 ({w}x{h})")
-        press_in(x, wid, "Escape")
+        x.press_in(wid, "Escape")
         finish(p, x)
     finally:
         p.kill()
@@ -246,9 +204,9 @@ def splash_at_depth(depth, root):
             check(mean <= limit, f"the splash on a {depth}-bit screen shows the image's colours "
                                  f"(mean difference {mean:.2f}, limit {limit})",
                   [(f"splash{depth}-got.png", got), (f"splash{depth}-expected.png", expected)])
-            press_in(x, box, "Return")
+            x.press_in(box, "Return")
             wid = x.wait_for_window(TITLE, 30)
-            press_in(x, wid, "Escape")
+            x.press_in(wid, "Escape")
             finish(p, x)
         finally:
             p.kill()
@@ -268,7 +226,7 @@ def the_users_default_program(x, root):
     p = Program([program], dict(x.env, **home.env))
     try:
         wid = x.wait_for_window(TITLE, 30)
-        press_in(x, wid, "Escape")
+        x.press_in(wid, "Escape")
         finish(p, x)
     finally:
         p.kill()
@@ -331,7 +289,7 @@ def photos_leave_the_jpeg_default_alone(x, root):
             if not installed:
                 # The Open dialog takes a photo too; its ending may be in capitals.
                 x.xdotool("windowfocus", "--sync", wid)
-                open_through_dialog(x, second)
+                x.open_through_dialog(second, check.folder)
                 settle(2.5)
                 check(name_of(x, wid) == f"tilted.JPG - {TITLE}", "a photo opens from the Open dialog")
                 tilted = view(x, wid)
@@ -405,7 +363,7 @@ def long_loads(x, root):
         wid = x.wait_for_window(TITLE, 30)
         trace_ms(p, "first-frame")
         pressed = time.monotonic()
-        press_in(x, wid, "Escape")
+        x.press_in(wid, "Escape")
         code = finish(p, x, 10)
         took = time.monotonic() - pressed
         loaded = any(" sharp-frame" in line for line in p.lines)
@@ -420,12 +378,12 @@ def long_loads(x, root):
         x.xdotool("windowsize", "--sync", wid, 640, 480)
         trace_ms(p, "first-frame")
         x.xdotool("windowfocus", "--sync", wid)
-        open_through_dialog(x, SAMPLE)
+        x.open_through_dialog(SAMPLE, check.folder)
         settle(2.5)
         check(name_of(x, wid) == f"sample.orvp - {TITLE}", "a file opened during a load takes over")
         shot = view(x, wid)
         check(yellow_share(shot) > 0.3, f"and is shown ({yellow_share(shot):.2f} yellow)", [("took-over.png", shot)])
-        press_in(x, wid, "Escape")
+        x.press_in(wid, "Escape")
         check(finish(p, x) == 0, "the program ends normally")
     finally:
         p.kill()
@@ -438,7 +396,7 @@ def long_loads(x, root):
         check(name_of(x, wid) == f"sample.orvp (verkleinert auf 1/2) - {TITLE}",
               f"reduced to fit the memory, the title says so ({name_of(x, wid)})")
         check(any("faces 512 tiles 1x1" in line for line in p.lines), "at faces of half the size")
-        press_in(x, wid, "Escape")
+        x.press_in(wid, "Escape")
         finish(p, x)
     finally:
         p.kill()

@@ -229,13 +229,14 @@ def open_dialog_and_unknown_extension(x, root):
         settle(2.0)
         before = x.screenshot()
         x.xdotool("windowfocus", "--sync", wid)
-        x.xdotool("key", "ctrl+o")
-        dialog = x.wait_for_window("^Öffnen$")
-        check(bool(dialog), "Ctrl+O shows the dialog titled Öffnen")
-        x.xdotool("windowfocus", "--sync", dialog)
-        x.xdotool("type", "--delay", "5", other)
-        x.xdotool("key", "Return")
-        time.sleep(0.25)
+        try:
+            x.open_through_dialog(other, check.folder)
+            taken = True
+        except RuntimeError as e:
+            print("    ", e, flush=True)
+            taken = False
+        check(taken, "Ctrl+O shows the dialog titled Öffnen, which takes a typed path")
+        time.sleep(0.1)
         moving = x.screenshot()
         settle(2.0)
         after = x.screenshot()

@@ -113,6 +113,48 @@ class XSession:
             time.sleep(0.1)
         raise RuntimeError(f"no window named {name!r}")
 
+    def window_visible(self, name):
+        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], env=self.env,
+                           capture_output=True)
+        return r.returncode == 0 and bool(r.stdout.split())
+
+    def press_in(self, window, *keys):
+        """Gives window the focus, as a click would, and presses keys in it."""
+        self.xdotool("windowfocus", "--sync", window)
+        for key in keys:
+            self.xdotool("key", key)
+
+    def open_through_dialog(self, path, keep_folder):
+        """Ctrl+O in the focused window, the path typed into the Open dialog
+        and Return. On a loaded machine the dialog's completer can still be
+        open when Return comes, and take it: Return again while the dialog
+        stays. Keys typed while the window manager still moves the focus to
+        the new dialog can go astray: a dialog still open after that is
+        closed, the screen kept in keep_folder for a look, and the whole step
+        made once more."""
+        owner = self.xdotool("getwindowfocus").strip()
+        for attempt in range(2):
+            if attempt:
+                self.xdotool("windowfocus", "--sync", owner)
+            self.xdotool("key", "ctrl+o")
+            dialog = self.wait_for_window("^Öffnen$")
+            self.xdotool("windowfocus", "--sync", dialog)
+            self.xdotool("type", "--delay", "5", path)
+            for _ in range(3):
+                self.xdotool("key", "Return")
+                end = time.time() + 3
+                while time.time() < end and self.window_visible("^Öffnen$"):
+                    time.sleep(0.1)
+                if not self.window_visible("^Öffnen$"):
+                    return
+            os.makedirs(keep_folder, exist_ok=True)
+            kept = os.path.join(keep_folder, f"open-dialog-stayed-{time.monotonic():.0f}.png")
+            self.screenshot().save(kept)
+            print(f"     the Open dialog stayed open after {path} was typed; the screen: {kept}", flush=True)
+            self.press_in(dialog, "Escape")
+            time.sleep(0.5)
+        raise RuntimeError(f"the Open dialog did not take {path}")
+
 
 class Program:
     """A program whose standard output is read line by line."""
