@@ -151,7 +151,7 @@ void CMOrvalenDoc::ReportLoadFailure(const std::string& path) {
 
 void CMOrvalenDoc::StartLoad(std::unique_ptr<StreamedFaces> faces, const std::string& path) {
     const uint32_t side = faces->FaceSide();
-    m_load = std::make_unique<PanoramaLoad>(std::move(faces), MaxTextureSide(), m_faceTexture);
+    m_load = std::make_unique<PanoramaLoad>(std::move(faces), MaxTextureSide());
     m_loading = true;
     m_loadPath = path;
     const FaceTiling& tiling = m_load->Tiling();
@@ -175,7 +175,9 @@ CMOrvalenDoc::LoadStep CMOrvalenDoc::ContinueLoad(int milliseconds) {
             ShowWaitCursor(false);
             return LoadStep::Shown;
         case PanoramaLoad::Progress::Complete:
-            if (m_cubeList == 0) m_cubeList = m_load->CompileCube(m_faceTexture);
+            // What showed early may have been a first look's textures.
+            if (m_cubeList != 0) glDeleteLists(m_cubeList, 1);
+            m_cubeList = m_load->CompileCube(m_faceTexture);
             m_loading = false;
             ShowWaitCursor(false);
             return LoadStep::Done;

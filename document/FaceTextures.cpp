@@ -8,22 +8,22 @@
 namespace orv::document {
 namespace {
 
-int LevelsFor(uint32_t width, uint32_t height, bool mipmaps, int lowestLevel) {
-    if (!mipmaps) return lowestLevel + 1;
+int LevelsFor(uint32_t width, uint32_t height, bool mipmaps) {
     int levels = 1;
-    for (uint32_t s = std::max(width, height); s > 1; s /= 2) ++levels;
-    return std::max(levels, lowestLevel + 1);
+    if (mipmaps) {
+        for (uint32_t s = std::max(width, height); s > 1; s /= 2) ++levels;
+    }
+    return levels;
 }
 
-GLuint MakeTexture(uint32_t width, uint32_t height, bool mipmaps, int lowestLevel, int shownLevel) {
+GLuint MakeTexture(uint32_t width, uint32_t height, bool mipmaps) {
     GLuint id = 0;
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
     // The parameters first: with a mipmapping filter set, the driver makes
     // room for the whole chain with level 0.
     SetTextureParameters(mipmaps);
-    if (shownLevel > 0) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, shownLevel);
-    const int levels = LevelsFor(width, height, mipmaps, lowestLevel);
+    const int levels = LevelsFor(width, height, mipmaps);
     for (int level = 0; level < levels; ++level) {
         glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, GLsizei(std::max(1u, width >> level)),
                      GLsizei(std::max(1u, height >> level)), 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE, nullptr);
@@ -38,25 +38,39 @@ void SubImage(int level, uint32_t x, uint32_t y, uint32_t width, uint32_t height
 
 }  // namespace
 
-void FaceTextureSet::Create(const FaceTiling& tiling, unsigned faces, bool mipmaps, int lowestLevel, int shownLevel,
+void FaceTextureSet::Create(const FaceTiling& tiling, unsigned faces, bool mipmaps, int firstLevel,
                             GLuint (&wholeIds)[6]) {
+    Begin(tiling, faces, mipmaps, firstLevel);
+    while (MakeNext(wholeIds)) {
+    }
+}
+
+void FaceTextureSet::Begin(const FaceTiling& tiling, unsigned faces, bool mipmaps, int firstLevel) {
     Release();
     m_tiling = tiling;
-    for (int f = 0; f < 6; ++f) {
-        if (!(faces & (1u << f))) continue;
-        if (tiling.Whole()) {
-            wholeIds[f] = MakeTexture(tiling.side, tiling.side, mipmaps, lowestLevel, shownLevel);
-            continue;
-        }
-        for (const FaceTile& t : tiling.tiles) {
-            m_tiles[f].push_back(MakeTexture(t.TextureWidth(), t.TextureHeight(), mipmaps, lowestLevel, shownLevel));
+    m_faces = faces;
+    m_mipmaps = mipmaps;
+    m_firstLevel = firstLevel;
+    m_nextFace = 0;
+}
+
+bool FaceTextureSet::MakeNext(GLuint (&wholeIds)[6]) {
+    while (m_nextFace < 6 && !(m_faces & (1u << m_nextFace))) ++m_nextFace;
+    if (m_nextFace >= 6) return false;
+    const int f = m_nextFace++;
+    if (m_tiling.Whole()) {
+        wholeIds[f] = MakeTexture(m_tiling.side, m_tiling.side, m_mipmaps);
+    } else {
+        for (const FaceTile& t : m_tiling.tiles) {
+            m_tiles[f].push_back(MakeTexture(t.TextureWidth(), t.TextureHeight(), m_mipmaps));
         }
     }
     glBindTexture(GL_TEXTURE_2D, 0);
+    return true;
 }
 
 void FaceTextureSet::UploadLevel(const FaceBandLevel& l, GLuint texture, const FaceTile& tile) {
-    const int k = l.level;
+    const int k = l.level - m_firstLevel;
     const uint32_t width = std::max(1u, tile.TextureWidth() >> k), height = std::max(1u, tile.TextureHeight() >> k);
     const uint32_t left = tile.textureLeft >> k, top = tile.textureTop >> k;
     // The band's rows that fall in this tile's texture at this level.
@@ -78,30 +92,18 @@ void FaceTextureSet::UploadLevel(const FaceBandLevel& l, GLuint texture, const F
 
 void FaceTextureSet::Upload(const FaceBand& band, const GLuint (&wholeIds)[6]) {
     for (const FaceBandLevel& l : band.levels) {
+        if (l.level < m_firstLevel) continue;
         glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(l.stride / 4));
         if (m_tiling.Whole()) {
             if (wholeIds[l.face] == 0) continue;
             glBindTexture(GL_TEXTURE_2D, wholeIds[l.face]);
-            SubImage(l.level, 0, l.firstRow, l.width, l.rows, l.pixels);
+            SubImage(l.level - m_firstLevel, 0, l.firstRow, l.width, l.rows, l.pixels);
             continue;
         }
         const std::vector<GLuint>& tiles = m_tiles[l.face];
         for (size_t i = 0; i < tiles.size(); ++i) UploadLevel(l, tiles[i], m_tiling.tiles[i]);
     }
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glBindTexture(GL_TEXTURE_2D, 0);
-}
-
-void FaceTextureSet::ShowFrom(int level, const GLuint (&wholeIds)[6]) {
-    auto show = [level](GLuint id) {
-        if (id == 0) return;
-        glBindTexture(GL_TEXTURE_2D, id);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, level);
-    };
-    for (int f = 0; f < 6; ++f) {
-        show(wholeIds[f]);
-        for (GLuint id : m_tiles[f]) show(id);
-    }
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
@@ -153,7 +155,7 @@ void FaceTextureSet::Release() {
 
 void UploadFaceStream(FaceStream& stream, GLuint (&ids)[6]) {
     FaceTextureSet set;
-    set.Create(TileFace(stream.Side(), stream.Side()), 0x3F, stream.Mipmaps(), 0, 0, ids);
+    set.Create(TileFace(stream.Side(), stream.Side()), 0x3F, stream.Mipmaps(), 0, ids);
     FaceBand band;
     while (stream.Next(&band, kWaitForever)) {
         set.Upload(band, ids);

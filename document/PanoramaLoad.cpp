@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 #include "document/SceneLists.h"
 
@@ -13,37 +12,6 @@ using Clock = std::chrono::steady_clock;
 
 // The level a first look brings: an eighth of the full size.
 constexpr int kFirstLookLevel = 3;
-
-// The band's levels from level on, copied: the rest of the band goes up and
-// its memory back to the workers.
-FaceBand KeepLevelsFrom(const FaceBand& band, int level) {
-    FaceBand kept;
-    size_t bytes = 0;
-    for (const FaceBandLevel& l : band.levels) {
-        if (l.level >= level) bytes += size_t(l.width) * l.rows * 4;
-    }
-    if (!kept.storage.Allocate(bytes ? bytes : 1)) return kept;  // without it, the coarse rows stay a moment longer
-    uint8_t* out = kept.storage.get();
-    for (const FaceBandLevel& l : band.levels) {
-        if (l.level < level) continue;
-        FaceBandLevel copy = l;
-        copy.pixels = out;
-        copy.stride = size_t(l.width) * 4;
-        for (uint32_t r = 0; r < l.rows; ++r) std::memcpy(out + r * copy.stride, l.pixels + r * l.stride, copy.stride);
-        out += copy.stride * l.rows;
-        kept.levels.push_back(copy);
-    }
-    return kept;
-}
-
-// The band's levels above level, in place.
-FaceBand LevelsAbove(const FaceBand& band, int level) {
-    FaceBand above;
-    for (const FaceBandLevel& l : band.levels) {
-        if (l.level < level) above.levels.push_back(l);
-    }
-    return above;
-}
 
 }  // namespace
 
@@ -58,28 +26,45 @@ uint32_t MaxTextureSide() {
     return side;
 }
 
-PanoramaLoad::PanoramaLoad(std::unique_ptr<StreamedFaces> faces, uint32_t maxTextureSide, GLuint (&faceIds)[6])
+PanoramaLoad::PanoramaLoad(std::unique_ptr<StreamedFaces> faces, uint32_t maxTextureSide)
     : m_faces(std::move(faces)) {
-    m_firstLookPending = m_faces->FirstLook() != nullptr;
     m_firstRowsShown = !m_faces->FirstRows(&m_firstRowsFrom, &m_firstRowsTo);
-    const int firstShown = m_firstLookPending ? kFirstLookLevel : 0;
-    m_textures.Create(TileFace(m_faces->FaceSide(), maxTextureSide), m_faces->Faces(), m_faces->Full().Mipmaps(),
-                      firstShown, firstShown, faceIds);
+    const uint32_t side = m_faces->FaceSide();
+    if (FaceStream* look = m_faces->FirstLook()) {
+        // A sixty-fourth of the full size's memory: made at once.
+        m_firstLookPending = true;
+        m_look.Create(TileFace(side >> kFirstLookLevel, maxTextureSide), m_faces->Faces(), look->Mipmaps(),
+                      kFirstLookLevel, m_lookIds);
+    }
+    m_textures.Begin(TileFace(side, maxTextureSide), m_faces->Faces(), m_faces->Full().Mipmaps(), 0);
 }
 
 PanoramaLoad::~PanoramaLoad() = default;
 
-void PanoramaLoad::Upload(FaceStream& stream, FaceBand& band, GLuint (&faceIds)[6]) {
-    if (m_firstLookPending && &stream == &m_faces->Full()) {
-        m_textures.Upload(LevelsAbove(band, kFirstLookLevel), faceIds);
-        FaceBand kept = KeepLevelsFrom(band, kFirstLookLevel);
-        if (!kept.levels.empty()) m_held.push_back(std::move(kept));
-    } else {
-        m_textures.Upload(band, faceIds);
+void PanoramaLoad::Release() {
+    m_textures.Release();
+    ReleaseFirstLook();
+}
+
+void PanoramaLoad::ReleaseFirstLook() {
+    m_look.Release();
+    for (GLuint& id : m_lookIds) {
+        if (id != 0) glDeleteTextures(1, &id);
+        id = 0;
     }
+    m_firstLookShown = false;
+}
+
+void PanoramaLoad::Upload(FaceStream& stream, FaceBand& band, GLuint (&faceIds)[6]) {
+    if (&stream != &m_faces->Full()) {
+        m_look.Upload(band, m_lookIds);
+        stream.Recycle(std::move(band));
+        return;
+    }
+    m_textures.Upload(band, faceIds);
     // Every face's rows come together: one face's level 0 counts them.
     for (const FaceBandLevel& l : band.levels) {
-        if (l.level != 0 || &stream != &m_faces->Full()) continue;
+        if (l.level != 0) continue;
         const uint32_t from = std::max(l.firstRow, m_firstRowsFrom), to = std::min(l.firstRow + l.rows, m_firstRowsTo);
         if (to > from) m_firstRowsIn += to - from;
         break;
@@ -99,13 +84,17 @@ PanoramaLoad::Progress PanoramaLoad::Continue(GLuint (&faceIds)[6], Clock::time_
             while (look->Next(&band, std::chrono::milliseconds(0))) Upload(*look, band, faceIds);
             if (look->Done()) {
                 if (look->Failed()) continue;  // said at the top
-                // All of the first look is in: what the full size has made of
-                // the same levels replaces it now.
-                for (FaceBand& held : m_held) m_textures.Upload(held, faceIds);
-                m_held.clear();
                 m_firstLookPending = false;
+                m_firstLookShown = true;
                 return Progress::FirstLook;
             }
+        }
+        if (!m_texturesMade) {
+            // The full size's textures a face at a time, between the first
+            // look's bands; its workers wait meanwhile.
+            m_texturesMade = !m_textures.MakeNext(faceIds);
+            if (Clock::now() >= until) return Progress::Loading;
+            continue;
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
         // While a first look comes, both queues are looked at in turn.
@@ -118,8 +107,8 @@ PanoramaLoad::Progress PanoramaLoad::Continue(GLuint (&faceIds)[6], Clock::time_
         }
         if (full.Done() && !m_firstLookPending) {
             if (full.Failed()) continue;
-            if (m_faces->FirstLook()) m_textures.ShowFrom(0, faceIds);
-            m_faces.reset();  // the workers and their memory go now
+            ReleaseFirstLook();  // the cube is compiled anew, of the full size's textures
+            m_faces.reset();     // the workers and their memory go now
             return Progress::Complete;
         }
         if (Clock::now() >= until) return Progress::Loading;
@@ -127,6 +116,7 @@ PanoramaLoad::Progress PanoramaLoad::Continue(GLuint (&faceIds)[6], Clock::time_
 }
 
 GLuint PanoramaLoad::CompileCube(const GLuint (&faceIds)[6]) const {
+    if (m_firstLookShown) return m_look.Tiling().Whole() ? CompileCubeList(m_lookIds) : m_look.CompileTiledCube();
     return m_textures.Tiling().Whole() ? CompileCubeList(faceIds) : m_textures.CompileTiledCube();
 }
 

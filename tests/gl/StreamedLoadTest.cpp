@@ -307,11 +307,21 @@ TEST_F(StreamedLoad, LoadsDroppedOverAndOverLeaveNothingBehind) {
     WriteJpeg(second, rgb, 6 * face, face, false);
     size_t afterFirst = 0;
     for (int cycle = 0; cycle < 20; ++cycle) {
-        // Opened, a few bands in, then another file opened over it.
-        for (const std::string& path : {first, second}) {
-            doc.LoadPanorama(path);
-            ASSERT_TRUE(doc.Loading());
+        // Opened, a few bands in, then another file opened over it: the
+        // second with a first look, whose textures are its own.
+        doc.LoadPanorama(first);
+        ASSERT_TRUE(doc.Loading());
+        doc.ContinueLoad(3);
+        StreamSettings withFirstLook = doc.CurrentStreamSettings();
+        withFirstLook.firstLookPixels = 0;
+        DecodedPanorama decoded = OpenPanorama(second, withFirstLook);
+        doc.BuildScene(decoded, second);
+        ASSERT_TRUE(doc.Loading());
+        if (cycle % 2) {
             doc.ContinueLoad(3);
+        } else {
+            while (doc.ContinueLoad(5) == CMOrvalenDoc::LoadStep::Loading) {
+            }  // until the first look shows
         }
         doc.ReleaseScene();  // as closing the window does
         if (cycle == 0) afterFirst = ResidentBytes();
