@@ -178,10 +178,18 @@ def load_failure(x, root):
         px = shot.getpixel((740, 440))
         check(all(c > 230 for c in px), f"the splash shows while the command line is processed ({px})",
               [("message.png", shot)])
-        # Without a window manager a click gives the box the focus.
-        x.xdotool("mousemove", "--window", box, 20, 20)
-        x.xdotool("click", 1)
-        x.xdotool("key", "Return")
+        # Without a window manager a click gives the box the focus. On a
+        # loaded machine the keys can come before the box takes them: while
+        # it stays, a user would click and press again.
+        for _ in range(3):
+            x.xdotool("mousemove", "--window", box, 20, 20)
+            x.xdotool("click", 1)
+            x.xdotool("key", "Return")
+            end = time.time() + 10
+            while time.time() < end and x.window_shown(box):
+                time.sleep(0.1)
+            if not x.window_shown(box):
+                break
         wid = main_window(x, program=p)
         check(window_name(x, wid) == "not_an_image.orvp - Tessaly CAD Panorama",
               "after the message the program goes on with the file as open")

@@ -118,6 +118,11 @@ class XSession:
                            capture_output=True)
         return r.returncode == 0 and bool(r.stdout.split())
 
+    def window_shown(self, window):
+        """Whether that very window is still mapped (not one of its name)."""
+        r = subprocess.run(["xwininfo", "-id", str(window)], env=self.env, capture_output=True, text=True)
+        return r.returncode == 0 and "IsViewable" in r.stdout
+
     def press_in(self, window, *keys):
         """Gives window the focus, as a click would, and presses keys in it."""
         self.xdotool("windowfocus", "--sync", window)
