@@ -115,12 +115,11 @@ def main():
             big_sharp.append(sharp)
     ok &= report("first frame: the 49152x8192 strip / a 12288x2048 strip", statistics.median(big_first),
                  statistics.median(small_first), 2.0)
-    # Without restart markers nothing but the whole file's entropy decoding
-    # reaches the rows the opening view needs; at an eighth of the size that
-    # is all the first look costs. Printed to show how near the figure is.
-    look = statistics.median(run(["djpeg", "-scale", "1/8", "-outfile", "/dev/null", strip], env)[0] * 1000
-                             for _ in range(RUNS))
-    print(f"{'  its first look alone: djpeg -scale 1/8 of the strip':56s} {look:9.1f} ms", flush=True)
+    # Without restart markers the rows the opening view needs (down to 85%
+    # of the faces' height) come after as much of plain decoding: the least
+    # the first frame can take, printed beside the figure.
+    print(f"{'  the opening view rows alone: 0.85 x djpeg of the strip':56s} "
+          f"{0.85 * statistics.median(decodes) * 1000:9.1f} ms", flush=True)
     sharp = statistics.median(big_sharp)
     ok &= report("its sharp frame / the headless time + 300 ms", sharp, headless + 300, 1.0)
 

@@ -5,8 +5,9 @@
 // textures are made a face at a time too: the driver clears each one's
 // memory, a good part of a second for six large faces.
 //
-// Some loads bring the rows the opening view needs first: once those are in,
-// the faces can be drawn, the rest black until it arrives. Others bring a
+// Most long loads can be drawn once the rows the opening view needs are in
+// (decoded first where the strip has restart markers, else in file order),
+// the rest black until it arrives. Others bring a
 // first look (an eighth of the size) into textures of its own, small and
 // made at once, which show until the full size is in; the full size's
 // textures are made while the first look decodes.

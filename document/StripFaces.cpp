@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <mutex>
 #include <thread>
 
@@ -31,6 +32,10 @@ struct RowSource {
     uint32_t rows = 0;
     uint32_t skipRows = 0;
 };
+
+// A first look decodes beside the full size and the GL thread: with fewer
+// threads it takes theirs.
+constexpr unsigned kThreadsForFirstLook = 3;
 
 // A strip this small may wait in the queue whole: it is what decoding it
 // whole would hold, and it decodes while the window comes up rather than
@@ -279,10 +284,14 @@ std::unique_ptr<StreamedFaces> StreamStrip(const EncodedSource& source, const St
     if (jpeg) work = RunDecoders(source, scale, threads, bandRows, strip.get());
     const bool longLoad = uint64_t(width) * side > settings.firstLookPixels;
     // A strip that cannot be cut at restart markers decodes in file order, a
-    // long time before the rows the opening view needs: a first look comes
-    // first, decoded beside the full size at an eighth of it (the faces'
-    // level 3). With runs, the opening view's rows decode first instead.
-    if (work.empty() && jpeg && scale == 1 && longLoad && side % 8 == 0) {
+    // long time before the rows the opening view needs. With a core to
+    // spare, a first look comes first, decoded beside the full size at an
+    // eighth of it (the faces' level 3). It costs nearly a whole decode of
+    // its own (the entropy decoding is all of the file at any scale): on two
+    // cores it slows the full size by about as much as it brings the first
+    // frame forward, so there the full size shows once the opening view's
+    // rows are in. With runs, those rows decode first.
+    if (work.empty() && jpeg && scale == 1 && longLoad && side % 8 == 0 && threads >= kThreadsForFirstLook) {
         auto look = orv::image::OpenRowDecoder(source, [](uint32_t, uint32_t) { return 8; });
         if (look->LastStatus() == orv::image::Status::Ok && look->Height() == side / 8) {
             const uint32_t lookWidth = look->Width();
@@ -298,6 +307,10 @@ std::unique_ptr<StreamedFaces> StreamStrip(const EncodedSource& source, const St
         strip->m_runs.clear();
         work.emplace_back();
         work[0].push_back({std::move(decoder), 0, side, 0});
+        if (longLoad && !strip->m_firstLook) {
+            strip->m_firstRows[0] = uint32_t(side * kOpeningRowsFrom);
+            strip->m_firstRows[1] = uint32_t(std::ceil(side * kOpeningRowsTo));
+        }
     } else if (!longLoad) {
         strip->m_firstRows[0] = strip->m_firstRows[1] = 0;  // shown when complete, as any short load
     }

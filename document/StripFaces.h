@@ -27,8 +27,8 @@ namespace orv::document {
 struct StreamSettings {
     bool mipmaps = true;
     uint64_t memoryBudget = 0;  // bytes the textures may take (0: MemoryBudgetBytes)
-    // A strip of more pixels than this (after any reduction) decodes a first
-    // look before the full size: its decode takes longer than about 0.3 s.
+    // A strip of more pixels than this (after any reduction) is a long load,
+    // shown before it is complete: its decode takes longer than about 0.3 s.
     uint64_t firstLookPixels = uint64_t(128) << 20;
     unsigned threads = 0;  // 0: one per core
 };

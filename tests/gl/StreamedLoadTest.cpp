@@ -84,11 +84,13 @@ protected:
         unsetenv("ORVALEN_MEMORY_BUDGET_MB");
     }
 
-    // Opens the file as the program does; with a first look for any strip
-    // when asked. Returns the steps ContinueLoad took, up to the end.
-    std::vector<CMOrvalenDoc::LoadStep> Open(const std::string& path, bool firstLook = false) {
+    // Opens the file as the program does; as a long load, shown early, when
+    // asked, with threads decoding (0: one per core). Returns the steps
+    // ContinueLoad took, up to the end.
+    std::vector<CMOrvalenDoc::LoadStep> Open(const std::string& path, bool longLoad = false, unsigned threads = 0) {
         StreamSettings settings = doc.CurrentStreamSettings();
-        if (firstLook) settings.firstLookPixels = 0;
+        if (longLoad) settings.firstLookPixels = 0;
+        settings.threads = threads;
         DecodedPanorama decoded = OpenPanorama(path, settings);
         EXPECT_TRUE(decoded.streamed) << decoded.outcome.reason;
         doc.BuildScene(decoded, path);
@@ -143,24 +145,27 @@ TEST_F(StreamedLoad, OnceInTheFramesAreThoseOfAWholeDecode) {
     using Step = CMOrvalenDoc::LoadStep;
     struct Case {
         std::string path;
-        bool firstLook;
+        bool longLoad;
+        unsigned threads;
         std::vector<Step> steps;
-        double shownWithin;  // how near the early frame is to the final one
+        double shownWithin;  // how near the early frame is to the final one (above 0: coarser)
     };
     const Case cases[] = {
-        {plain, false, {Step::Done}, 0},
-        {plain, true, {Step::Shown, Step::Done}, 25},  // a first look at an eighth: the fine detail not yet
-        {packed, true, {Step::Shown, Step::Done}, 0},  // the opening view's rows first, at full size
-        {packed, false, {Step::Done}, 0},              // a short load: all at once
-        {png, false, {Step::Done}, 0},
+        {plain, false, 0, {Step::Done}, 0},
+        {plain, true, 3, {Step::Shown, Step::Done}, 25},  // a first look at an eighth: the fine detail not yet
+        {plain, true, 2, {Step::Shown, Step::Done}, 0},   // no core to spare: the rows in file order
+        {packed, true, 0, {Step::Shown, Step::Done}, 0},  // the opening view's rows first, at full size
+        {packed, false, 0, {Step::Done}, 0},              // a short load: all at once
+        {png, false, 0, {Step::Done}, 0},
+        {png, true, 0, {Step::Shown, Step::Done}, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.path + (c.firstLook ? ", first look" : ""));
+        SCOPED_TRACE(c.path + (c.longLoad ? ", long load on " + std::to_string(c.threads) + " threads" : ""));
         doc.LoadStripFile(c.path);  // the whole strip decoded at once, then uploaded
         ASSERT_TRUE(messages.shown.empty());
         const auto whole = Frames(kCameras);
         shown.clear();
-        EXPECT_EQ(Open(c.path, c.firstLook), c.steps);
+        EXPECT_EQ(Open(c.path, c.longLoad, c.threads), c.steps);
         ASSERT_TRUE(messages.shown.empty()) << messages.shown[0];
         EXPECT_FALSE(doc.Loading());
         const auto streamed = Frames(kCameras);
@@ -168,7 +173,11 @@ TEST_F(StreamedLoad, OnceInTheFramesAreThoseOfAWholeDecode) {
         if (!shown.empty()) {
             // What was shown early is the panorama where the opening view
             // looks, coarser or (its rows first) already as it ends.
-            EXPECT_LE(MeanDifference(shown, Draw({-20, 0, 30})), c.shownWithin);
+            const double difference = MeanDifference(shown, Draw({-20, 0, 30}));
+            EXPECT_LE(difference, c.shownWithin);
+            if (c.shownWithin > 0) {
+                EXPECT_GT(difference, 0.0) << "a first look is coarser";
+            }
             if (HasFailure()) std::printf("shown early: %s\n", orv::test::SaveGlFrame(shown, kW, kH, "early").c_str());
         }
     }
@@ -314,6 +323,7 @@ TEST_F(StreamedLoad, LoadsDroppedOverAndOverLeaveNothingBehind) {
         doc.ContinueLoad(3);
         StreamSettings withFirstLook = doc.CurrentStreamSettings();
         withFirstLook.firstLookPixels = 0;
+        withFirstLook.threads = 3;  // as on a machine with a core to spare for it
         DecodedPanorama decoded = OpenPanorama(second, withFirstLook);
         doc.BuildScene(decoded, second);
         ASSERT_TRUE(doc.Loading());
