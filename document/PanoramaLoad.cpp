@@ -89,10 +89,9 @@ PanoramaLoad::Progress PanoramaLoad::Continue(GLuint (&faceIds)[6], Clock::time_
                 return Progress::FirstLook;
             }
         }
-        if (!m_texturesMade) {
+        if (m_textures.MakeNext(faceIds)) {
             // The full size's textures a face at a time, between the first
             // look's bands; its workers wait meanwhile.
-            m_texturesMade = !m_textures.MakeNext(faceIds);
             if (Clock::now() >= until) return Progress::Loading;
             continue;
         }

@@ -57,8 +57,7 @@ private:
     void ReleaseFirstLook();
 
     std::unique_ptr<StreamedFaces> m_faces;
-    FaceTextureSet m_textures;
-    bool m_texturesMade = false;
+    FaceTextureSet m_textures;  // made a face at a time (MakeNext)
     FaceTextureSet m_look;  // the first look's, at an eighth of the size
     GLuint m_lookIds[6] = {};
     bool m_firstLookPending = false;  // a first look is coming and not yet all in

@@ -185,10 +185,7 @@ def load_failure(x, root):
             x.xdotool("mousemove", "--window", box, 20, 20)
             x.xdotool("click", 1)
             x.xdotool("key", "Return")
-            end = time.time() + 10
-            while time.time() < end and x.window_shown(box):
-                time.sleep(0.1)
-            if not x.window_shown(box):
+            if x.wait_closed(box, 10):
                 break
         wid = main_window(x, program=p)
         check(window_name(x, wid) == "not_an_image.orvp - Tessaly CAD Panorama",

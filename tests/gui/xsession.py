@@ -113,15 +113,17 @@ class XSession:
             time.sleep(0.1)
         raise RuntimeError(f"no window named {name!r}")
 
-    def window_visible(self, name):
-        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], env=self.env,
-                           capture_output=True)
-        return r.returncode == 0 and bool(r.stdout.split())
-
     def window_shown(self, window):
         """Whether that very window is still mapped (not one of its name)."""
         r = subprocess.run(["xwininfo", "-id", str(window)], env=self.env, capture_output=True, text=True)
         return r.returncode == 0 and "IsViewable" in r.stdout
+
+    def wait_closed(self, window, timeout):
+        """Waits up to timeout seconds for window to go; whether it went."""
+        end = time.time() + timeout
+        while time.time() < end and self.window_shown(window):
+            time.sleep(0.1)
+        return not self.window_shown(window)
 
     def press_in(self, window, *keys):
         """Gives window the focus, as a click would, and presses keys in it."""
@@ -147,10 +149,7 @@ class XSession:
             self.xdotool("type", "--delay", "5", path)
             for _ in range(3):
                 self.xdotool("key", "Return")
-                end = time.time() + 3
-                while time.time() < end and self.window_visible("^Öffnen$"):
-                    time.sleep(0.1)
-                if not self.window_visible("^Öffnen$"):
+                if self.wait_closed(dialog, 3):
                     return
             os.makedirs(keep_folder, exist_ok=True)
             kept = os.path.join(keep_folder, f"open-dialog-stayed-{time.monotonic():.0f}.png")
