@@ -31,6 +31,18 @@
 #include "support/TestRegistry.h"
 #include "view/FrameDrawing.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ORV_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORV_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef ORV_ADDRESS_SANITIZER
+// From the sanitizer's runtime; GCC ships no header for it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 using namespace orv::view;
 using namespace orv::document;
 
@@ -63,12 +75,26 @@ void WriteJpeg(const std::string& path, const std::vector<uint8_t>& rgb, uint32_
                                 [&](uint32_t y, uint8_t* row) { std::copy_n(&rgb[y * stride], stride, row); });
 }
 
-size_t ResidentBytes() {
+// The memory the process holds. Under the address sanitizer freed blocks
+// sit in its quarantine and are not given back, so the resident size grows
+// with no leak at all; there the sanitizer's own count of live heap bytes
+// is the measure (the driver's textures are heap blocks too).
+size_t HeldBytes() {
+#ifdef ORV_ADDRESS_SANITIZER
+    return __sanitizer_get_current_allocated_bytes();
+#else
     std::ifstream statm("/proc/self/statm");
     size_t pages = 0, resident = 0;
     statm >> pages >> resident;
     return resident * size_t(sysconf(_SC_PAGESIZE));
+#endif
 }
+constexpr const char* kHeldBytesName =
+#ifdef ORV_ADDRESS_SANITIZER
+    "live heap";
+#else
+    "resident";
+#endif
 
 class StreamedLoad : public orv::test::DocumentFrameTest<kW, kH> {
 protected:
@@ -334,10 +360,10 @@ TEST_F(StreamedLoad, LoadsDroppedOverAndOverLeaveNothingBehind) {
             }  // until the first look shows
         }
         doc.ReleaseScene();  // as closing the window does
-        if (cycle == 0) afterFirst = ResidentBytes();
+        if (cycle == 0) afterFirst = HeldBytes();
     }
-    const size_t afterAll = ResidentBytes();
-    std::printf("resident after the first cycle %.1f MiB, after 20 %.1f MiB\n", afterFirst / 1048576.0,
+    const size_t afterAll = HeldBytes();
+    std::printf("%s after the first cycle %.1f MiB, after 20 %.1f MiB\n", kHeldBytesName, afterFirst / 1048576.0,
                 afterAll / 1048576.0);
     EXPECT_LE(double(afterAll), double(afterFirst) * 1.05);
     // And a load left to run to its end is whole.
