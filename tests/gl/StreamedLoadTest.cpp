@@ -79,21 +79,17 @@ void WriteJpeg(const std::string& path, const std::vector<uint8_t>& rgb, uint32_
 // sit in its quarantine and are not given back, so the resident size grows
 // with no leak at all; there the sanitizer's own count of live heap bytes
 // is the measure (the driver's textures are heap blocks too).
-size_t HeldBytes() {
 #ifdef ORV_ADDRESS_SANITIZER
-    return __sanitizer_get_current_allocated_bytes();
+constexpr const char* kHeldBytesName = "live heap";
+size_t HeldBytes() { return __sanitizer_get_current_allocated_bytes(); }
 #else
+constexpr const char* kHeldBytesName = "resident";
+size_t HeldBytes() {
     std::ifstream statm("/proc/self/statm");
     size_t pages = 0, resident = 0;
     statm >> pages >> resident;
     return resident * size_t(sysconf(_SC_PAGESIZE));
-#endif
 }
-constexpr const char* kHeldBytesName =
-#ifdef ORV_ADDRESS_SANITIZER
-    "live heap";
-#else
-    "resident";
 #endif
 
 class StreamedLoad : public orv::test::DocumentFrameTest<kW, kH> {
