@@ -9,7 +9,8 @@
 #include "app/CMPanoramaAboutDlg.h"
 #include "app/CMPanoramaMainFrame.h"
 #include "document/CMOrvalenDoc.h"
-#include "document/PanoramaPrefetch.h"
+#include "document/DocumentPreferences.h"
+#include "panorama/decode/PanoramaPrefetch.h"
 #include "platform/process/StartupTrace.h"
 #include "resources/ProgramFolder.h"
 #include "resources/Strings.h"
@@ -23,14 +24,17 @@ namespace orv::app {
 using namespace orv::view;
 
 using namespace orv::document;
+using namespace orv::panorama;
+using namespace orv::scene;
 
 void QtWaitCursor::BeginWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 void QtWaitCursor::EndWaitCursor() { QApplication::restoreOverrideCursor(); }
 
 CMOrvalenApp::CMOrvalenApp(int& argc, char** argv, orv::settings::SettingsSource& settings,
-                           std::unique_ptr<PlatformStartup> platform)
+                           const orv::process::MachineLimits& limits, std::unique_ptr<PlatformStartup> platform)
     : Application(argc, argv, settings.Registry()),
       m_settings(settings),
+      m_limits(limits),
       m_platform(platform ? std::move(platform) : std::make_unique<PlatformStartup>()) {}
 
 CMOrvalenApp::~CMOrvalenApp() = default;
@@ -44,7 +48,7 @@ std::unique_ptr<orv::framework::ShellTemplate> CMOrvalenApp::MakeTemplate() {
     t->strings = orv::appbase::ParseDocStrings(orv::strings::Text(orv::strings::kDocumentString));
     t->moreOpenFilters = {std::string(orv::strings::kPhotoOpenFilter)};
     t->createDocument = [this] {
-        auto doc = std::make_unique<CMOrvalenDoc>(m_settings);
+        auto doc = std::make_unique<CMOrvalenDoc>(m_settings, m_limits);
         doc->SetUserMessages(&Messages());
         doc->SetWaitCursor(&m_waitCursor);
         doc->SetPrefetch(&m_prefetch);
@@ -79,7 +83,7 @@ bool CMOrvalenApp::InitInstance() {
     const orv::appbase::CommandLineInfo info = orv::appbase::ParseCommandLine(Arguments());
     if (info.action == orv::appbase::CommandLineInfo::Action::FileOpen && !info.fileName.empty()) {
         m_prefetch.Start(QFileInfo(QString::fromStdString(info.fileName)).absoluteFilePath().toStdString(),
-                                CMOrvalenDoc::StreamSettingsOf(m_settings));
+                       StreamSettingsOf(m_settings, m_limits));
     }
     m_platform->InitCommonControls();
     if (!m_platform->InitOle()) {

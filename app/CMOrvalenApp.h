@@ -7,7 +7,8 @@
 #include <memory>
 
 #include "app/PlatformStartup.h"
-#include "document/PanoramaPrefetch.h"
+#include "panorama/decode/PanoramaPrefetch.h"
+#include "platform/process/MachineLimits.h"
 #include "settings/CMSettingsStore.h"
 #include "framework/Application.h"
 
@@ -26,9 +27,10 @@ public:
 
 class CMOrvalenApp : public orv::framework::Application {
 public:
-    // settings: the program's registry and preferences, built by main.
+    // settings: the program's registry and preferences, built by main;
+    // limits: what the machine lets a panorama's load use, read by main.
     CMOrvalenApp(int& argc, char** argv, orv::settings::SettingsSource& settings,
-                 std::unique_ptr<PlatformStartup> platform = nullptr);
+                 const orv::process::MachineLimits& limits, std::unique_ptr<PlatformStartup> platform = nullptr);
     ~CMOrvalenApp() override;
 
     bool InitInstance() override;
@@ -44,12 +46,13 @@ private:
     orv::appbase::UserMessages& Messages();
 
     orv::settings::SettingsSource& m_settings;
+    const orv::process::MachineLimits m_limits;
     std::unique_ptr<PlatformStartup> m_platform;
     bool m_imageLibraryStarted = false;
     orv::appbase::UserMessages* m_userMessages = nullptr;
     QtWaitCursor m_waitCursor;
     // The file named on the command line, decoding while the window comes up.
-    orv::document::PanoramaPrefetch m_prefetch;
+    orv::panorama::PanoramaPrefetch m_prefetch;
 };
 
 }  // namespace orv::app

@@ -1,6 +1,7 @@
 #include "app/CMOrvalenApp.h"
 #include "platform/process/StartupTrace.h"
 #include "platform/process/HugePages.h"
+#include "platform/process/MachineLimits.h"
 #include "platform/registry/FileRegistry.h"
 #include "settings/CMSettingsStore.h"
 #include "resources/ProgramFolder.h"
@@ -22,6 +23,6 @@ int main(int argc, char** argv) {
     // The splash thread talks to the X server beside the main thread: Xlib
     // must be made thread-safe before anyone opens a display.
     XInitThreads();
-    CMOrvalenApp app(argc, argv, settings);
+    CMOrvalenApp app(argc, argv, settings, orv::process::ReadMachineLimits());
     return app.Run();
 }

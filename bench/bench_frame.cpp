@@ -11,6 +11,7 @@
 #include "BenchSupport.h"
 #include "HeadlessBench.h"
 #include "document/CMOrvalenDoc.h"
+#include "platform/process/MachineLimits.h"
 #include "platform/gl/HeadlessContext.h"
 #include "support/TestRegistry.h"
 #include "view/FrameDrawing.h"
@@ -18,6 +19,8 @@
 using namespace orv::view;
 
 using namespace orv::document;
+using namespace orv::panorama;
+using namespace orv::scene;
 
 using namespace orv::bench;
 
@@ -66,9 +69,11 @@ int main(int argc, char** argv) {
     orv::test::TestRegistry registry;
 
     const std::string sample = argc > 1 ? argv[1] : std::string(ORV_SOURCE_DIR) + "/sample/sample.orvp";
-    CMOrvalenDoc doc(registry.Settings());
+    CMOrvalenDoc doc(registry.Settings(), orv::process::ReadMachineLimits());
     doc.LoadPanorama(sample);
-    doc.m_hasOverlay = false;  // the bare loop draws the cube alone
+    doc.GetScene().SetHasOverlay(false);  // the bare loop draws the cube alone
+    GLuint faces[6];
+    for (int f = 0; f < 6; ++f) faces[f] = doc.GetScene().Faces().WholeTexture(f);
     glViewport(0, 0, kW, kH);
     glDisable(GL_DEPTH_TEST);
 
@@ -76,11 +81,11 @@ int main(int argc, char** argv) {
     const auto [floorAll, oursAll] = AlternatingBestMs(
         kRounds,
         [&] {
-            for (int i = 0; i < kFrames; ++i) BareFrame(doc.m_faceTexture, camera);
+            for (int i = 0; i < kFrames; ++i) BareFrame(faces, camera);
             glFinish();
         },
         [&] {
-            for (int i = 0; i < kFrames; ++i) DrawFrame(&doc, camera, kW, kH);
+            for (int i = 0; i < kFrames; ++i) DrawFrame(doc.GetScene(), camera, kW, kH);
             glFinish();
         });
     const double floor = floorAll / kFrames, ours = oursAll / kFrames;

@@ -17,11 +17,14 @@
 #include "BenchSupport.h"
 #include "HeadlessBench.h"
 #include "document/CMOrvalenDoc.h"
+#include "platform/process/MachineLimits.h"
 #include "platform/gl/HeadlessContext.h"
 #include "platform/process/HugePages.h"
 #include "support/TestRegistry.h"
 
 using namespace orv::document;
+using namespace orv::panorama;
+using namespace orv::scene;
 
 using namespace orv::bench;
 
@@ -97,7 +100,7 @@ int main(int, char** argv) {
             const std::string path = base + "/" + name;
             // With every other length 0, the container's image starts at 6576.
             const size_t offset = std::string(name).ends_with("2") ? 6576 : 0;
-            CMOrvalenDoc doc(registry.Settings());
+            CMOrvalenDoc doc(registry.Settings(), orv::process::ReadMachineLimits());
             const auto [floor, ours] = AlternatingBestMs(
                 kRuns, [&] { FloorLoad(path, offset, warm.get(), mipmaps); },
                 [&] {
@@ -114,7 +117,7 @@ int main(int, char** argv) {
     const double pixelBytes = double(kW) * kH * 4;
     const double textureBytes = 6.0 * kH * kH * 4 * 4 / 3;  // the chain adds a third
     const long long growth = PeakGrowthBytes([&] {
-        CMOrvalenDoc doc(registry.Settings());
+        CMOrvalenDoc doc(registry.Settings(), orv::process::ReadMachineLimits());
         doc.LoadPanorama(base + "/strip.orvp2");
         glFinish();
     });

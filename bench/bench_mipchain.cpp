@@ -5,16 +5,19 @@
 // a headless Mesa context.
 #include <GL/gl.h>
 
+#include <array>
 #include <cstdio>
 
 #include "BenchSupport.h"
 #include "HeadlessBench.h"
 #include "support/TestRegistry.h"
-#include "document/MipChain.h"
-#include "document/TextureUpload.h"
+#include "panorama/pixels/MipChain.h"
+#include "document/DocumentPreferences.h"
+#include "platform/process/MachineLimits.h"
+#include "scene/TextureUpload.h"
 #include "platform/gl/HeadlessContext.h"
 
-using namespace orv::document;
+using namespace orv::panorama;
 
 using namespace orv::bench;
 
@@ -53,9 +56,9 @@ int main() {
     auto uploadRound = [&] {
         orv::image::Rect rects[6];
         for (int i = 0; i < 6; ++i) rects[i] = {i * kH, 0, kH, kH};
-        UploadFaces(*image, rects, ids, registry.Settings());
+        const std::array<orv::scene::GlTexture, 6> faces =
+            orv::scene::UploadFaces(*image, rects, orv::document::MipmapsPreferred(registry.Settings()));
         glFinish();
-        glDeleteTextures(6, ids);
     };
 
     bool ok = true;

@@ -14,12 +14,15 @@
 #include "HeadlessBench.h"
 #include "support/TestRegistry.h"
 #include "document/CMOrvalenDoc.h"
+#include "platform/process/MachineLimits.h"
 #include "platform/gl/HeadlessContext.h"
 #include "view/ViewCamera.h"
 
 using namespace orv::view;
 
 using namespace orv::document;
+using namespace orv::panorama;
+using namespace orv::scene;
 
 namespace {
 
@@ -43,7 +46,7 @@ protected:
     void timerEvent(QTimerEvent*) override {
         ++m_ticks;
         m_camera.Tick();
-        DrawFrame(&m_doc, m_camera.Frame(), 640, 480);
+        DrawFrame(m_doc.GetScene(), m_camera.Frame(), 640, 480);
         glFinish();
         if (m_frameMs) QThread::msleep(static_cast<unsigned long>(m_frameMs));
     }
@@ -63,7 +66,7 @@ int main(int argc, char** argv) {
     orv::gl::HeadlessContext context;
     if (!orv::bench::CreateBenchContext(context, 640, 480)) return 2;
     orv::test::TestRegistry registry;
-    CMOrvalenDoc doc(registry.Settings());
+    CMOrvalenDoc doc(registry.Settings(), orv::process::ReadMachineLimits());
     doc.LoadPanorama(std::string(ORV_SOURCE_DIR) + "/sample/sample.orvp");
     constexpr int kMs = 2000;
     const int fast = Ticker(doc, 0).Count(kMs);

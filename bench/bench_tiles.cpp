@@ -1,6 +1,6 @@
 // The frame rate of faces cut into tiles against the same faces whole: a
 // strip of 8192-pixel faces opened twice, once as six textures and once in
-// tiles of 2048-pixel textures (ORVALEN_MAX_TEXTURE_SIDE), each drawn at
+// tiles of 2048-pixel textures (the largest texture side lowered), each drawn at
 // 1920 x 1080 while the camera turns, zoomed in and out. Best of rounds.
 //   bench_tiles STRIP.orvp
 #include <GL/gl.h>
@@ -12,11 +12,14 @@
 #include "BenchSupport.h"
 #include "HeadlessBench.h"
 #include "document/CMOrvalenDoc.h"
+#include "platform/process/MachineLimits.h"
 #include "support/TestRegistry.h"
 #include "view/FrameDrawing.h"
 
 using namespace orv::bench;
 using namespace orv::document;
+using namespace orv::panorama;
+using namespace orv::scene;
 
 namespace {
 
@@ -27,7 +30,7 @@ double FramesMs(CMOrvalenDoc& doc) {
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kFrames; ++i) {
         const orv::view::FrameCamera camera{i * 10.0, (i % 7) * 10.0 - 30, i % 2 ? 8.0 : 55.0};
-        orv::view::DrawFrame(&doc, camera, kW, kH);
+        orv::view::DrawFrame(doc.GetScene(), camera, kW, kH);
         glFinish();
     }
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -46,12 +49,12 @@ int main(int argc, char** argv) {
     double whole = 1e9, tiled = 1e9;
     for (int round = 0; round < 2; ++round) {
         for (bool tiles : {false, true}) {
-            if (tiles) setenv("ORVALEN_MAX_TEXTURE_SIDE", "2048", 1);
-            else unsetenv("ORVALEN_MAX_TEXTURE_SIDE");
-            CMOrvalenDoc doc(registry.Settings());
+            orv::process::MachineLimits limits = orv::process::ReadMachineLimits();
+            limits.maxTextureSide = tiles ? 2048 : 0;
+            CMOrvalenDoc doc(registry.Settings(), limits);
             doc.LoadPanorama(argv[1]);
             doc.FinishLoad();
-            if (!doc.m_cubeList) return 2;
+            if (!doc.GetScene().CubeList()) return 2;
             const double ms = FramesMs(doc);
             (tiles ? tiled : whole) = std::min(tiles ? tiled : whole, ms);
             doc.ReleaseScene();

@@ -3,17 +3,20 @@
 // same run, on a headless Mesa context.
 #include <GL/gl.h>
 
+#include <array>
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
 
 #include "BenchSupport.h"
 #include "HeadlessBench.h"
-#include "document/TextureUpload.h"
+#include "document/DocumentPreferences.h"
+#include "platform/process/MachineLimits.h"
+#include "scene/TextureUpload.h"
 #include "platform/gl/HeadlessContext.h"
 #include "support/TestRegistry.h"
 
-using namespace orv::document;
+using namespace orv::panorama;
 
 using namespace orv::bench;
 
@@ -44,13 +47,16 @@ int main() {
             glFinish();
             glDeleteTextures(6, ids);
         };
+        const unsigned threads = orv::process::ReadMachineLimits().threads;
         auto ourRound = [&] {
+            std::array<orv::scene::GlTexture, 6> textures;
             for (int i = 0; i < 6; ++i) {
-                ids[i] = 0;
-                UploadTexture(*image, {i * kH, 0, kH, kH}, ids[i], registry.Settings());
+                // The preference is read for every texture, as the program reads it.
+                textures[size_t(i)] = orv::scene::UploadTexture(*image, {i * kH, 0, kH, kH},
+                                                                orv::document::MipmapsPreferred(registry.Settings()),
+                                                                threads);
             }
             glFinish();
-            glDeleteTextures(6, ids);
         };
         // Texture memory makes single rounds vary by a factor of two on a
         // busy machine; the best of many rounds is the repeatable figure.

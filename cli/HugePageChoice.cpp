@@ -4,12 +4,12 @@
 
 #include <algorithm>
 
-#include "document/PanoramaSize.h"
+#include "panorama/formats/PanoramaSize.h"
 
 namespace orv::cli {
 
 bool GainsFromHugePages(const std::string& input, uint64_t outputPixels) {
-    uint64_t pixels = orv::document::StatedPanoramaPixels(input);
+    uint64_t pixels = orv::panorama::StatedPanoramaPixels(input);
     struct stat st {};
     if (pixels == 0 && stat(input.c_str(), &st) == 0) pixels = uint64_t(st.st_size);
     return std::max(pixels, outputPixels) >= kHugePagesFromPixels;

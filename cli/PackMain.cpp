@@ -12,6 +12,7 @@
 #include "cli/ToolExit.h"
 #include "platform/process/StartupTrace.h"
 #include "platform/process/HugePages.h"
+#include "platform/process/MachineLimits.h"
 
 using namespace orv::cli;
 using orv::Result;
@@ -43,5 +44,6 @@ int main(int argc, char** argv) {
         hugePages.Restart();
     }
     request.progress = isatty(STDERR_FILENO) == 1;
+    request.threads = orv::process::ReadMachineLimits().threads;
     return ExitWith("orvalen-pack", orv::pack::Pack(request));
 }

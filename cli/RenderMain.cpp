@@ -19,27 +19,30 @@
 #include "cli/RenderOptions.h"
 #include "cli/Thumbnail.h"
 #include "cli/ToolExit.h"
-#include "document/CMOrvalenDoc.h"
-#include "document/PanoramaDecode.h"
-#include "platform/process/StartupTrace.h"
 #include "appbase/UserMessages.h"
+#include "cli/HugePageChoice.h"
+#include "document/CMOrvalenDoc.h"
+#include "panorama/decode/PanoramaDecode.h"
 #include "platform/gl/HeadlessContext.h"
 #include "platform/image/PixelBuffer.h"
-#include "cli/HugePageChoice.h"
 #include "platform/process/HugePages.h"
+#include "platform/process/MachineLimits.h"
+#include "platform/process/StartupTrace.h"
 #include "platform/registry/FileRegistry.h"
-#include "settings/CMSettingsStore.h"
 #include "resources/ProgramFolder.h"
 #include "resources/Strings.h"
+#include "settings/CMSettingsStore.h"
 #include "view/FrameDrawing.h"
 
 using namespace orv::cli;
-
 using namespace orv::view;
-
 using namespace orv::document;
+using namespace orv::panorama;
+using namespace orv::scene;
 using orv::Result;
-
+using orv::panorama::DecodedPanorama;
+using orv::panorama::OpenPanorama;
+using orv::panorama::StreamSettings;
 
 namespace {
 
@@ -80,7 +83,7 @@ int main(int argc, char** argv) {
     }
     orv::settings::SettingsSource settings(*registry);
     NoMessages messages;
-    CMOrvalenDoc doc(settings);
+    CMOrvalenDoc doc(settings, orv::process::ReadMachineLimits());
     doc.SetUserMessages(&messages);
     // The file decodes while the GL context comes up: with a second core,
     // most of the decoding then costs no time at all.
@@ -111,7 +114,7 @@ int main(int argc, char** argv) {
     doc.BuildScene(panorama, options.input);
     panorama = {};  // the decoded pixels are on the GPU side now
     doc.FinishLoad();
-    if (doc.m_cubeList == 0) return Fail(options.input, Result::Fail(orv::ResultStatus::BadInput, doc.LoadFailure()));
+    if (doc.GetScene().CubeList() == 0) return Fail(options.input, Result::Fail(orv::ResultStatus::BadInput, doc.LoadFailure()));
     orv::process::TracePhase("loaded");
 
     glViewport(0, 0, options.width, options.height);
@@ -123,7 +126,7 @@ int main(int argc, char** argv) {
     const FrameCamera camera{options.yaw.value_or(opening.yaw),
                              options.pitch ? -*options.pitch : opening.pitch.value_or(kOpeningView.pitch),
                              options.halfFov.value_or(opening.halfFov)};
-    DrawFrame(&doc, camera, options.width, options.height);
+    DrawFrame(doc.GetScene(), camera, options.width, options.height);
     glFinish();
     orv::process::TracePhase("drawn");
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "cli/PngWriter.h"
-#include "document/PanoramaDecode.h"
-#include "document/PanoramaKind.h"
+#include "panorama/decode/PanoramaDecode.h"
+#include "panorama/formats/PanoramaKind.h"
 #include "platform/process/StartupTrace.h"
 #include "appbase/UserMessages.h"
 #include "platform/registry/ReadOnlyRegistry.h"
@@ -17,7 +17,7 @@ namespace orv::cli {
 
 using namespace orv::view;
 
-using namespace orv::document;
+using namespace orv::panorama;
 
 using namespace orv::settings;
 

@@ -1,22 +1,22 @@
-#include "CMOrvalenDoc.h"
+#include "document/CMOrvalenDoc.h"
 
-#include "platform/process/StartupTrace.h"
 #include "appbase/UserMessages.h"
-
-#include "document/FaceTextures.h"
-#include "document/PanoramaLoad.h"
-#include "document/PanoramaKind.h"
-#include "document/PanoramaPrefetch.h"
 #include "document/PanoramaView.h"
-#include "document/SceneGeometry.h"
-#include "document/SceneLists.h"
-#include "document/TextureUpload.h"
+#include "panorama/formats/PanoramaKind.h"
+#include "panorama/geometry/SceneGeometry.h"
 #include "platform/image/Image.h"
+#include "platform/process/StartupTrace.h"
 #include "resources/Strings.h"
+#include "scene/PanoramaLoad.h"
+#include "scene/SceneLists.h"
+#include "scene/TextureUpload.h"
 
 namespace orv::document {
 
-CMOrvalenDoc::CMOrvalenDoc(orv::settings::SettingsSource& settings) : m_settings(settings) {}
+using orv::scene::PanoramaLoad;
+
+CMOrvalenDoc::CMOrvalenDoc(orv::settings::SettingsSource& settings, const orv::process::MachineLimits& limits)
+    : m_settings(settings), m_limits(limits) {}
 
 CMOrvalenDoc::~CMOrvalenDoc() = default;
 
@@ -50,65 +50,37 @@ void CMOrvalenDoc::StartView() {
 }
 
 void CMOrvalenDoc::ReleaseScene() {
-    if (m_load) {
-        m_load->Release();
-        m_load.reset();  // its workers stop here
-    }
+    m_load.reset();  // its workers stop here, and a first look's textures go
     m_loading = false;
     ShowWaitCursor(false);
-    if (m_cubeList != 0) {
-        glDeleteLists(m_cubeList, 1);
-        m_cubeList = 0;
-    }
-    for (GLuint& texture : m_faceTexture) {
-        if (texture != 0) {
-            glDeleteTextures(1, &texture);
-            texture = 0;
-        }
-    }
-    if (m_overlayList != 0) {
-        glDeleteLists(m_overlayList, 1);
-        m_overlayList = 0;
-    }
-    if (m_overlayTexture != 0) {
-        glDeleteTextures(1, &m_overlayTexture);
-        m_overlayTexture = 0;
-    }
+    m_scene.ReleaseGl();
 }
 
 bool CMOrvalenDoc::LoadPanorama(const std::string& path) {
     // A decode started ahead for this path (see PanoramaPrefetch) is used
     // as it is; otherwise the file is decoded now.
     std::optional<DecodedPanorama> prefetched = m_prefetch ? m_prefetch->Take(path) : std::nullopt;
-    DecodedPanorama decoded = prefetched ? std::move(*prefetched)
-                              : m_faceSideLimit ? DecodePanorama(path, PanoramaDecodeOptions())
-                                                : OpenPanorama(path, CurrentStreamSettings());
+    DecodedPanorama decoded = prefetched ? std::move(*prefetched) : OpenPanorama(path, CurrentStreamSettings());
     orv::process::TracePhase("decoded");
-    if (decoded.outcome.status == ResultStatus::Unsupported) return false;
+    if (decoded.outcome.status == orv::ResultStatus::Unsupported) return false;
     BuildScene(decoded, path);
     orv::process::TracePhase("built");
     return true;
 }
 
 void CMOrvalenDoc::LoadStripFile(const std::string& path) {
-    DecodedPanorama decoded = DecodeStripFile(path, PanoramaDecodeOptions());
+    DecodedPanorama decoded = orv::panorama::DecodeStripFile(path);
     BuildScene(decoded, path);
 }
 
 void CMOrvalenDoc::LoadContainerPanorama(const std::string& path) {
-    DecodedPanorama decoded = DecodeContainerFile(path, PanoramaDecodeOptions());
+    DecodedPanorama decoded = orv::panorama::DecodeContainerFile(path);
     BuildScene(decoded, path);
 }
 
-void CMOrvalenDoc::LoadContainerFrom(ByteSource& source, const std::string& path) {
-    DecodedPanorama decoded = DecodeContainer(source, PanoramaDecodeOptions());
+void CMOrvalenDoc::LoadContainerFrom(orv::panorama::ByteSource& source, const std::string& path) {
+    DecodedPanorama decoded = orv::panorama::DecodeContainer(source);
     BuildScene(decoded, path);
-}
-
-StreamSettings CMOrvalenDoc::StreamSettingsOf(orv::settings::SettingsSource& preferences) {
-    StreamSettings settings;
-    settings.mipmaps = MipmapsPreferred(preferences);
-    return settings;
 }
 
 void CMOrvalenDoc::BuildScene(DecodedPanorama& decoded, const std::string& path) {
@@ -116,7 +88,7 @@ void CMOrvalenDoc::BuildScene(DecodedPanorama& decoded, const std::string& path)
     m_openingView = {};
     SetTitleNote("");
     m_loadFailure = decoded.outcome.Ok() ? std::string() : decoded.outcome.reason;
-    if (decoded.outcome.status == ResultStatus::NotPanorama) {
+    if (decoded.outcome.status == orv::ResultStatus::NotPanorama) {
         Messages().ShowWarning(orv::strings::Format(orv::strings::kNotAPanorama, path));
         return;
     }
@@ -130,31 +102,29 @@ void CMOrvalenDoc::BuildScene(DecodedPanorama& decoded, const std::string& path)
     m_openingView = decoded.opening;
     if (decoded.reducedBy > 1) SetTitleNote(orv::strings::Format(orv::strings::kReducedNote, "1/" + std::to_string(decoded.reducedBy)));
     if (decoded.photo) {
-        m_hasOverlay = false;  // a photo carries none
-        StartLoad(StreamPhotoFaces(std::move(decoded.photo), MipmapsPreferred(m_settings)), path);
+        m_scene.SetHasOverlay(false);  // a photo carries none
+        StartLoad(orv::panorama::StreamPhotoFaces(std::move(decoded.photo), MipmapsPreferred(m_settings),
+                                                  m_limits.threads),
+                  path);
         return;
     }
-    if (decoded.streamed) {
-        m_hasOverlay = decoded.overlay != nullptr;
-        if (m_hasOverlay) BuildOverlay(*decoded.overlay, decoded.placement);
-        StartLoad(std::move(decoded.streamed), path);
-        return;
-    }
-    BuildCube(*decoded.strip);
-    m_hasOverlay = decoded.overlay != nullptr;
-    if (m_hasOverlay) BuildOverlay(*decoded.overlay, decoded.placement);
+    if (!decoded.streamed) BuildCube(*decoded.strip);
+    m_scene.SetHasOverlay(decoded.overlay != nullptr);
+    if (decoded.overlay) BuildOverlay(*decoded.overlay, decoded.placement);
+    if (decoded.streamed) StartLoad(std::move(decoded.streamed), path);
 }
 
 void CMOrvalenDoc::ReportLoadFailure(const std::string& path) {
     Messages().ShowWarning(orv::strings::Format(orv::strings::kPanoramaNotLoaded, path));
 }
 
-void CMOrvalenDoc::StartLoad(std::unique_ptr<StreamedFaces> faces, const std::string& path) {
+void CMOrvalenDoc::StartLoad(std::unique_ptr<orv::panorama::StreamedFaces> faces, const std::string& path) {
     const uint32_t side = faces->FaceSide();
-    m_load = std::make_unique<PanoramaLoad>(std::move(faces), MaxTextureSide());
+    m_load = std::make_unique<PanoramaLoad>(std::move(faces), orv::scene::MaxTextureSide(m_limits.maxTextureSide),
+                                            m_scene.Faces());
     m_loading = true;
     m_loadPath = path;
-    const FaceTiling& tiling = m_load->Tiling();
+    const orv::panorama::FaceTiling& tiling = m_load->Tiling();
     const std::string placed = "faces " + std::to_string(side) + " tiles " + std::to_string(tiling.across) + "x" +
                                std::to_string(tiling.across);
     orv::process::TracePhase(placed.c_str());
@@ -167,17 +137,16 @@ void CMOrvalenDoc::StartLoad(std::unique_ptr<StreamedFaces> faces, const std::st
 CMOrvalenDoc::LoadStep CMOrvalenDoc::ContinueLoad(int milliseconds) {
     if (!Loading()) return LoadStep::Done;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    switch (m_load->Continue(m_faceTexture, until)) {
+    switch (m_load->Continue(until)) {
         case PanoramaLoad::Progress::Loading:
             return LoadStep::Loading;
-        case PanoramaLoad::Progress::FirstLook:
-            m_cubeList = m_load->CompileCube(m_faceTexture);
+        case PanoramaLoad::Progress::Shown:
+            m_scene.SetCube(m_load->CompileCube());
             ShowWaitCursor(false);
             return LoadStep::Shown;
         case PanoramaLoad::Progress::Complete:
             // What showed early may have been a first look's textures.
-            if (m_cubeList != 0) glDeleteLists(m_cubeList, 1);
-            m_cubeList = m_load->CompileCube(m_faceTexture);
+            m_scene.SetCube(m_load->CompileCube());
             m_loading = false;
             ShowWaitCursor(false);
             return LoadStep::Done;
@@ -197,33 +166,28 @@ void CMOrvalenDoc::FinishLoad() {
     }
 }
 
-orv::image::DecodeOptions CMOrvalenDoc::PanoramaDecodeOptions() const {
-    orv::image::DecodeOptions options;
-    options.minHeight = m_faceSideLimit;
-    return options;
-}
-
 void CMOrvalenDoc::BuildCube(orv::image::Image& panorama) {
     const std::string placed = "faces " + std::to_string(panorama.Height()) + " tiles 1x1";
     orv::process::TracePhase(placed.c_str());
     orv::image::Rect rects[6];
-    StripFaceRects(panorama.Height(), rects);
-    UploadFaces(panorama, rects, m_faceTexture, m_settings);
-    m_cubeList = CompileCubeList(m_faceTexture);
+    orv::panorama::StripFaceRects(panorama.Height(), rects);
+    std::array<orv::scene::GlTexture, 6> faces = orv::scene::UploadFaces(panorama, rects, MipmapsPreferred(m_settings));
+    for (int f = 0; f < 6; ++f) {
+        if (faces[f]) m_scene.Faces().Adopt(f, panorama.Height(), std::move(faces[f]));
+    }
+    m_scene.SetCube(m_scene.Faces().CompileCube());
 }
 
-void CMOrvalenDoc::BuildOverlay(orv::image::Image& overlay, const OverlayDescription& placement) {
-    m_overlayImageWidth = overlay.Width();
-    m_overlayImageHeight = overlay.Height();
-    m_overlayPosX = placement.posX;
-    m_overlayPosY = placement.posY;
-    m_overlaySize = placement.size;
-    m_overlayAnchor = placement.anchor;
-    m_overlayOpacity = placement.opacity;
-    UploadTexture(overlay,
-                  {0, 0, static_cast<int32_t>(overlay.Width()), static_cast<int32_t>(overlay.Height())},
-                  m_overlayTexture, m_settings);
-    m_overlayList = CompileOverlayList(m_overlayTexture, OverlayAlpha(m_overlayOpacity));
+void CMOrvalenDoc::BuildOverlay(orv::image::Image& overlay, const orv::panorama::OverlayDescription& placement) {
+    orv::scene::SceneOverlay built;
+    built.imageWidth = overlay.Width();
+    built.imageHeight = overlay.Height();
+    built.placement = placement;
+    built.texture = orv::scene::UploadTexture(
+        overlay, {0, 0, static_cast<int32_t>(overlay.Width()), static_cast<int32_t>(overlay.Height())},
+        MipmapsPreferred(m_settings), m_limits.threads);
+    built.list = orv::scene::CompileOverlayList(built.texture.Id(), orv::panorama::OverlayAlpha(placement.opacity));
+    m_scene.SetOverlay(std::move(built));
 }
 
 }  // namespace orv::document

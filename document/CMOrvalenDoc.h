@@ -1,32 +1,38 @@
-// The panorama document: the open panorama as OpenGL objects in the view's
-// rendering context (six face textures, the cube display list, and an
-// optional overlay with its texture, display list and placement). Every load
+// The panorama document: opens a panorama by its path's ending and builds
+// its scene (the face textures, the cube and an optional overlay, as GL
+// objects in the view's rendering context) for the view to draw. Every load
 // replaces the scene; nothing is ever written back to a file. All of it needs
 // the view's rendering context current.
 #pragma once
-
-#include <GL/gl.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "document/OverlayDescription.h"
-#include "document/PanoramaDecode.h"
-#include "document/PanoramaPrefetch.h"
 #include "appbase/Document.h"
+#include "document/DocumentPreferences.h"
+#include "panorama/decode/PanoramaDecode.h"
+#include "panorama/decode/PanoramaPrefetch.h"
 #include "platform/image/Image.h"
+#include "platform/process/MachineLimits.h"
+#include "scene/Scene.h"
 #include "settings/CMSettingsStore.h"
+
+namespace orv::scene {
+class PanoramaLoad;
+}  // namespace orv::scene
 
 namespace orv::document {
 
-class ByteSource;
-class PanoramaLoad;
+using orv::panorama::DecodedPanorama;
+using orv::panorama::OpeningView;
+using orv::panorama::StreamSettings;
 
 class CMOrvalenDoc : public orv::appbase::Document {
 public:
-    // settings: where the preferences the loads follow are read.
-    explicit CMOrvalenDoc(orv::settings::SettingsSource& settings);
+    // settings: where the preferences the loads follow are read; limits:
+    // what the machine lets a load use, read by the program's main.
+    CMOrvalenDoc(orv::settings::SettingsSource& settings, const orv::process::MachineLimits& limits);
     ~CMOrvalenDoc() override;
 
     // The shell's new-document step only: a loaded scene stays on screen.
@@ -42,13 +48,15 @@ public:
     // panorama view.
     void StartView();
 
-    // Deletes the scene's lists and textures and sets their ids to 0,
-    // stopping a load that runs. The overlay flag and placement stay as
-    // they are.
+    // Deletes the scene's lists and textures, stopping a load that runs.
+    // The overlay flag and placement stay as they are.
     void ReleaseScene();
 
-    // Opening in two steps: OpenPanorama or DecodePanorama (any thread, no
-    // GL), then the build step here on the context's thread. It releases the
+    // What the view draws.
+    const orv::scene::Scene& GetScene() const { return m_scene; }
+    orv::scene::Scene& GetScene() { return m_scene; }
+
+    // Opening in two steps: OpenPanorama (any thread, no GL), then the build step here on the context's thread. It releases the
     // old scene, and either reports the failure (the overlay flag and
     // placement keep their values) or uploads the faces, compiles the cube
     // and, when the file carries one, the overlay. Faces that stream (a
@@ -76,9 +84,10 @@ public:
     // tools (the user is shown the program's own message); empty when it
     // did not.
     const std::string& LoadFailure() const { return m_loadFailure; }
-    // How panoramas are streamed: the preferences and the machine's memory.
-    StreamSettings CurrentStreamSettings() { return StreamSettingsOf(m_settings); }
-    static StreamSettings StreamSettingsOf(orv::settings::SettingsSource& settings);
+    // How panoramas are streamed: the preferences and the machine's limits.
+    StreamSettings CurrentStreamSettings() { return StreamSettingsOf(m_settings, m_limits); }
+    // A test's or a benchmark's own limits from now on.
+    void SetMachineLimits(const orv::process::MachineLimits& limits) { m_limits = limits; }
 
     // Where the view opens on the panorama shown, and where Home returns to.
     const OpeningView& Opening() const { return m_openingView; }
@@ -88,51 +97,32 @@ public:
     // reports itself.
     bool LoadPanorama(const std::string& path);
 
-    // For previews: faces need be no larger than this many pixels, and the
-    // panorama image is decoded reduced to about that height (see
-    // DecodeOptions). 0 (the default) keeps the full resolution.
-    void SetFaceSideLimit(uint32_t pixels) { m_faceSideLimit = pixels; }
     // The decode the application started for the command line's file, for
     // the open of that file to take (none by default).
-    void SetPrefetch(PanoramaPrefetch* prefetch) { m_prefetch = prefetch; }
-    // How a panorama's image is to be decoded: reduced when faces are limited.
-    orv::image::DecodeOptions PanoramaDecodeOptions() const;
-
+    void SetPrefetch(orv::panorama::PanoramaPrefetch* prefetch) { m_prefetch = prefetch; }
     // Both steps for a strip image file and a .orvp2 container, whatever the
     // path's ending.
     void LoadStripFile(const std::string& path);
     void LoadContainerPanorama(const std::string& path);
-    void LoadContainerFrom(ByteSource& source, const std::string& path);
-
-    GLuint m_cubeList = 0;
-    GLuint m_faceTexture[6] = {0, 0, 0, 0, 0, 0};
-    GLuint m_overlayList = 0;
-    GLuint m_overlayTexture = 0;
-    double m_overlayPosX = 0.0;         // percent
-    double m_overlayPosY = 0.0;         // percent
-    double m_overlaySize = 0.0;         // percent of a fifth of the view's area
-    double m_overlayImageWidth = 0.0;   // pixels
-    double m_overlayImageHeight = 0.0;  // pixels
-    int32_t m_overlayAnchor = 0;        // 0 by percent, 1 to 4 the corners
-    double m_overlayOpacity = 0.0;      // percent
-    bool m_hasOverlay = false;
+    void LoadContainerFrom(orv::panorama::ByteSource& source, const std::string& path);
 
 private:
     // Uploads the six faces of a decoded panorama and compiles the cube.
     void BuildCube(orv::image::Image& panorama);
     // Takes the overlay image's size and the placement, uploads the image and
     // compiles its list with the opacity.
-    void BuildOverlay(orv::image::Image& overlay, const OverlayDescription& placement);
+    void BuildOverlay(orv::image::Image& overlay, const orv::panorama::OverlayDescription& placement);
     void ReportLoadFailure(const std::string& path);
     // Starts filling the faces' textures from the workers' bands.
-    void StartLoad(std::unique_ptr<StreamedFaces> faces, const std::string& path);
+    void StartLoad(std::unique_ptr<orv::panorama::StreamedFaces> faces, const std::string& path);
     void ShowWaitCursor(bool shown);
 
     orv::settings::SettingsSource& m_settings;
-    uint32_t m_faceSideLimit = 0;
-    PanoramaPrefetch* m_prefetch = nullptr;
+    orv::process::MachineLimits m_limits;
+    orv::panorama::PanoramaPrefetch* m_prefetch = nullptr;
     OpeningView m_openingView;
-    std::unique_ptr<PanoramaLoad> m_load;  // the last streamed load; its tiles live with it
+    orv::scene::Scene m_scene;
+    std::unique_ptr<orv::scene::PanoramaLoad> m_load;  // fills m_scene's faces; goes before it
     bool m_loading = false;
     std::string m_loadPath;
     bool m_waitCursorShown = false;

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "document/ContainerFormat.h"
+#include "panorama/formats/ContainerFormat.h"
 
-using namespace orv::document;
+using namespace orv::panorama;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MemoryByteSource source(data, size);

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "document/OverlayDescription.h"
+#include "panorama/geometry/OverlayDescription.h"
 
-using namespace orv::document;
+using namespace orv::panorama;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const OverlayDescription d =

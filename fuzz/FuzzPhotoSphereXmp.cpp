@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "document/PhotoSphere.h"
-#include "document/PhotoSphereXmp.h"
+#include "panorama/photo/PhotoSphere.h"
+#include "panorama/photo/PhotoSphereXmp.h"
 
-using namespace orv::document;
+using namespace orv::panorama;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const PhotoSphereXmp xmp = ReadPhotoSphereXmp(std::string_view(reinterpret_cast<const char*>(data), size));

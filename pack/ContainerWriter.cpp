@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "document/ContainerFormat.h"
+#include "panorama/formats/ContainerFormat.h"
 
-using namespace orv::document;
+using namespace orv::panorama;
 
 namespace orv::pack {
 namespace {

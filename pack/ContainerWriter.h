@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "document/OverlayDescription.h"
+#include "panorama/geometry/OverlayDescription.h"
 
 namespace orv::pack {
 
 // The whole container; overlay empty for none (its placement then zero).
 std::vector<uint8_t> BuildContainer(const std::vector<uint8_t>& strip, const std::vector<uint8_t>& overlay,
-                                    const document::OverlayDescription& placement);
+                                    const orv::panorama::OverlayDescription& placement);
 
 }  // namespace orv::pack

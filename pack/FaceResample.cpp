@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "document/Bilinear.h"
+#include "panorama/pixels/Bilinear.h"
 
 namespace orv::pack {
 namespace {

@@ -6,11 +6,11 @@
 
 #include <cstdint>
 
-#include "document/PixelView.h"
+#include "panorama/pixels/PixelView.h"
 
 namespace orv::pack {
 
-using document::PixelView;
+using orv::panorama::PixelView;
 
 // Writes side x side BGRA pixels to out, outStride bytes from row to row.
 void ResampleFace(const PixelView& face, uint32_t side, uint8_t* out, size_t outStride);

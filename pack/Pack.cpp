@@ -6,10 +6,10 @@
 #include <future>
 #include <thread>
 
-#include "document/CubeFromEquirect.h"
-#include "document/PanoramaKind.h"
-#include "document/PhotoSphere.h"
-#include "document/SceneGeometry.h"
+#include "panorama/photo/CubeFromEquirect.h"
+#include "panorama/formats/PanoramaKind.h"
+#include "panorama/photo/PhotoSphere.h"
+#include "panorama/geometry/SceneGeometry.h"
 #include "platform/process/StartupTrace.h"
 #include "pack/ContainerWriter.h"
 #include "pack/FaceResample.h"
@@ -20,7 +20,7 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/image/Decoded.h"
 
-using namespace orv::document;
+using namespace orv::panorama;
 
 namespace orv::pack {
 namespace {
@@ -59,8 +59,6 @@ unsigned NewFileMode() {
     umask(mask);
     return 0666 & ~mask;
 }
-
-unsigned Threads() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 Result Allocate(Strip* strip, uint32_t face) {
     strip->face = face;
@@ -140,7 +138,7 @@ Result FromEquirect(const PackRequest& request, ProgressLine& progress, Strip* s
     progress.Stage("building faces");
     std::atomic<uint32_t> rowsDone{0};
     auto building = std::async(std::launch::async, [&] {
-        CubeFromEquirect(picture.get(), width, height, layout, face, strip->pixels.get(), Threads(), &rowsDone);
+        CubeFromEquirect(picture.get(), width, height, layout, face, strip->pixels.get(), std::max(1u, request.threads), &rowsDone);
     });
     while (building.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
         progress.Fraction(double(rowsDone.load()) / (6.0 * face));
@@ -205,7 +203,7 @@ Result ChooseOverlay(const PackRequest& request, const PanoramaParts* parts, Str
 Result Encode(const PackRequest& request, const Strip& strip, const StripOverlay* overlay, std::vector<uint8_t>* out) {
     Result encoded;
     if (strip.jpegToKeep) encoded = ReplaceJpegOverlay(*strip.jpegToKeep, overlay, out);
-    else if (request.png) encoded = EncodePngStrip(strip.View(), overlay, out);
+    else if (request.png) encoded = EncodePngStrip(strip.View(), overlay, out, request.threads);
     else encoded = EncodeJpegStrip(strip.View(), request.quality, overlay, out);
     return encoded.About(request.output);
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "document/OverlayDescription.h"
+#include "panorama/geometry/OverlayDescription.h"
 #include "platform/result/Result.h"
 
 namespace orv::pack {
@@ -21,8 +21,9 @@ struct PackRequest {
     std::string overlay;    // a new overlay's image file
     bool noOverlay = false;
     bool hasPlacement = false;
-    document::OverlayDescription placement;
+    orv::panorama::OverlayDescription placement;
     bool progress = false;  // a progress line on standard error
+    unsigned threads = 1;   // that make faces and compress a PNG strip
 };
 
 // The largest face side: six faces within the image layer's pixel budget.

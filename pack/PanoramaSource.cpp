@@ -9,12 +9,12 @@
 #include <fstream>
 #include <iterator>
 
-#include "document/ByteSource.h"
-#include "document/ContainerFormat.h"
-#include "document/PanoramaDecode.h"
-#include "document/PanoramaKind.h"
+#include "panorama/formats/ByteSource.h"
+#include "panorama/formats/ContainerFormat.h"
+#include "panorama/decode/PanoramaDecode.h"
+#include "panorama/formats/PanoramaKind.h"
 
-using namespace orv::document;
+using namespace orv::panorama;
 
 namespace orv::pack {
 

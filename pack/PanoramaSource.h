@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "document/OverlayDescription.h"
+#include "panorama/geometry/OverlayDescription.h"
 #include "platform/image/Image.h"
 #include "platform/image/PixelBuffer.h"
 #include "platform/result/Result.h"
@@ -19,7 +19,7 @@ struct PanoramaParts {
     std::unique_ptr<orv::image::Image> strip;
     orv::image::PixelBuffer stripFile;  // the strip image's encoded file
     std::vector<uint8_t> overlayFile;  // the overlay's encoded file; empty: none
-    document::OverlayDescription placement;
+    orv::panorama::OverlayDescription placement;
 };
 
 // A .orvp or .orvp2 file, read as the viewer reads it (an overlay that does

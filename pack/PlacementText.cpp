@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-using namespace orv::document;
+using namespace orv::panorama;
 
 namespace orv::pack {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "document/OverlayDescription.h"
+#include "panorama/geometry/OverlayDescription.h"
 #include "platform/result/Result.h"
 
 namespace orv::pack {
@@ -16,13 +16,13 @@ namespace orv::pack {
 // A failure (BadRequest) unless the text is exactly five integers separated by
 // single ';': positions, size and opacity from 0 to 100, the size above 0,
 // the anchor 0 (by position) or 1 to 4 (a corner).
-Result ParsePlacement(std::string_view text, document::OverlayDescription* placement);
+Result ParsePlacement(std::string_view text, orv::panorama::OverlayDescription* placement);
 
 // The description text of a placement, its numbers rounded to whole ones.
-std::string FormatPlacement(const document::OverlayDescription& placement);
+std::string FormatPlacement(const orv::panorama::OverlayDescription& placement);
 
 // Where an overlay goes when its placement is not given: the bottom-right
 // corner, 2 % in, a tenth of the view's overlay area, 80 % opaque.
-constexpr document::OverlayDescription kDefaultPlacement{2, 2, 10, 4, 80};
+constexpr orv::panorama::OverlayDescription kDefaultPlacement{2, 2, 10, 4, 80};
 
 }  // namespace orv::pack

@@ -90,7 +90,7 @@ void CompressBand(const PixelView& strip, Band& band, bool last) {
 }
 
 // The image's zlib stream: header, the bands' deflate blocks, Adler-32.
-bool CompressImage(const PixelView& strip, std::vector<uint8_t>* zlib) {
+bool CompressImage(const PixelView& strip, unsigned threads, std::vector<uint8_t>* zlib) {
     const size_t rowBytes = 1 + size_t(strip.width) * 3;
     const uint32_t rowsPerBand = uint32_t(std::max<size_t>(1, kBandBytes / rowBytes));
     std::vector<Band> bands;
@@ -100,7 +100,7 @@ bool CompressImage(const PixelView& strip, std::vector<uint8_t>* zlib) {
         b.rows = std::min(rowsPerBand, strip.height - y);
         bands.push_back(std::move(b));
     }
-    orv::process::RunTasks(bands.size(), std::thread::hardware_concurrency(),
+    orv::process::RunTasks(bands.size(), std::max(1u, threads),
                            [&](size_t i) { CompressBand(strip, bands[i], i + 1 == bands.size()); });
 
     size_t total = 6;
@@ -177,14 +177,15 @@ bool WritePng(png_structp png, png_infop info, const PixelView& strip, const std
 
 }  // namespace
 
-Result EncodePngStrip(const PixelView& strip, const StripOverlay* overlay, std::vector<uint8_t>* out) {
+Result EncodePngStrip(const PixelView& strip, const StripOverlay* overlay, std::vector<uint8_t>* out,
+                      unsigned threads) {
     std::vector<uint8_t> iccp;
     const bool withOverlay = overlay && !overlay->image.empty();
     if (withOverlay && !IccpBody(overlay->image, &iccp)) {
         return Result::Fail(ResultStatus::WriteFailed, "the overlay image could not be compressed");
     }
     std::vector<uint8_t> image;
-    if (!CompressImage(strip, &image)) {
+    if (!CompressImage(strip, threads, &image)) {
         return Result::Fail(ResultStatus::WriteFailed, "the image could not be compressed");
     }
     out->clear();

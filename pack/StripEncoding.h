@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "document/PixelView.h"
+#include "panorama/pixels/PixelView.h"
 #include "platform/image/PixelBuffer.h"
 #include "platform/result/Result.h"
 
 namespace orv::pack {
 
-using document::PixelView;
+using orv::panorama::PixelView;
 
 struct StripOverlay {
     std::vector<uint8_t> image;  // an encoded image file; empty: no overlay
@@ -27,7 +27,9 @@ struct StripOverlay {
 // Each fails when the overlay cannot be carried or the library failed; out
 // then holds nothing useful. overlay may be null.
 Result EncodeJpegStrip(const PixelView& strip, int quality, const StripOverlay* overlay, std::vector<uint8_t>* out);
-Result EncodePngStrip(const PixelView& strip, const StripOverlay* overlay, std::vector<uint8_t>* out);
+// threads: how many deflate a PNG's bands at once.
+Result EncodePngStrip(const PixelView& strip, const StripOverlay* overlay, std::vector<uint8_t>* out,
+                      unsigned threads = 1);
 
 // A JPEG strip with its overlay replaced (or removed, overlay null): the DCT
 // coefficients are copied as they are, so the pictures are not encoded

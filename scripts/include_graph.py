@@ -10,11 +10,13 @@ import re
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 NOT_THE_PROGRAM = ("tests", "bench", "fuzz")
+# Folders whose subfolders are layers of their own.
+LAYERED = ("platform", "panorama")
 
 
 def folder(path):
     parts = path.split("/")
-    return "platform/" + parts[1] if parts[0] == "platform" else parts[0]
+    return "/".join(parts[:2]) if parts[0] in LAYERED and len(parts) > 2 else parts[0]
 
 
 def source_files(root=ROOT):

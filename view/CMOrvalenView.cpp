@@ -10,14 +10,14 @@
 #include <QTimerEvent>
 #include <QWheelEvent>
 
-#include "document/CMOrvalenDoc.h"
-#include "document/SceneLists.h"
-#include "document/TextureUpload.h"
-#include "platform/process/StartupTrace.h"
 #include "appbase/UserMessages.h"
-#include "platform/x11/KeyboardLevels.h"
+#include "document/CMOrvalenDoc.h"
 #include "platform/image/Image.h"
+#include "platform/process/StartupTrace.h"
+#include "platform/x11/KeyboardLevels.h"
 #include "resources/Strings.h"
+#include "scene/SceneLists.h"
+#include "scene/TextureUpload.h"
 #include "view/FrameDrawing.h"
 #include "view/ZoomKeys.h"
 
@@ -29,11 +29,9 @@ static void InitGuiResources() { Q_INIT_RESOURCE(gui); }
 namespace orv::view {
 
 using namespace orv::document;
+using orv::panorama::OpeningView;
 
 const char* const CMOrvalenView::kLogoResource = ":/GUI/IDR_OPENGL_LOGO";
-
-// The embedded images sit in a static library: naming their initialiser here
-// keeps the linker from dropping them.
 
 namespace {
 
@@ -104,10 +102,8 @@ void CMOrvalenView::DestroyView() {
     m_loadTimerId = 0;
     if (!m_context) return;
     m_context->makeCurrent(this);
-    if (m_logoList) glDeleteLists(m_logoList, 1);
-    m_logoList = 0;
-    if (m_logoTexture) glDeleteTextures(1, &m_logoTexture);
-    m_logoTexture = 0;
+    m_logoList.Reset();
+    m_logoTexture.Reset();
     m_context->doneCurrent();
     m_context.reset();
 }
@@ -118,14 +114,14 @@ bool CMOrvalenView::PrepareLogo() {
     if (!file.open(QIODevice::ReadOnly)) return false;
     const QByteArray bytes = file.readAll();
     if (bytes.isEmpty()) return false;
-    auto image = LoadImageFromMemory(reinterpret_cast<const uint8_t*>(bytes.constData()),
-                                     static_cast<size_t>(bytes.size()));
+    auto image = orv::scene::LoadImageFromMemory(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                                 static_cast<size_t>(bytes.size()));
     if (!image || image->LastStatus() != orv::image::Status::Ok) return false;
-    // A lock that fails leaves the texture at 0; the list is built all the same.
-    UploadTextureWithMipmaps(*image,
-                             {0, 0, static_cast<int32_t>(image->Width()), static_cast<int32_t>(image->Height())},
-                             m_logoTexture, m_preferences.enableMipmaps);
-    m_logoList = CompileOverlayList(m_logoTexture, 1.0);
+    // A lock that fails leaves no texture; the list is built all the same.
+    m_logoTexture = orv::scene::UploadTexture(
+        *image, {0, 0, static_cast<int32_t>(image->Width()), static_cast<int32_t>(image->Height())},
+        m_preferences.enableMipmaps);
+    m_logoList = orv::scene::CompileOverlayList(m_logoTexture.Id(), 1.0);
     return true;
 }
 
@@ -139,17 +135,17 @@ int CMOrvalenView::PixelHeight() const { return qRound(height() * devicePixelRat
 void CMOrvalenView::DrawNow() {
     if (!m_context || !isExposed() || !m_document) return;
     m_context->makeCurrent(this);
-    DrawFrame(m_document, m_camera.Frame(), PixelWidth(), PixelHeight());
+    const orv::scene::Scene& scene = m_document->GetScene();
+    DrawFrame(scene, m_camera.Frame(), PixelWidth(), PixelHeight());
     m_context->swapBuffers(this);
     // The first frame that shows a panorama, at any resolution, and the
     // first that shows one at its full size.
-    static bool first = false, sharp = false;
-    if (!first && m_document->m_cubeList) {
-        first = true;
+    if (!m_tracedFirstFrame && scene.CubeList()) {
+        m_tracedFirstFrame = true;
         orv::process::TracePhase("first-frame");
     }
-    if (!sharp && m_document->m_cubeList && !m_document->Loading()) {
-        sharp = true;
+    if (!m_tracedSharpFrame && scene.CubeList() && !m_document->Loading()) {
+        m_tracedSharpFrame = true;
         orv::process::TracePhase("sharp-frame");
     }
 }

@@ -5,14 +5,13 @@
 // animation timer while the camera moves.
 #pragma once
 
-#include <GL/gl.h>
-
 #include <QCursor>
 #include <QPointer>
 #include <QWindow>
 #include <memory>
 
 #include "document/PanoramaView.h"
+#include "scene/GlObjects.h"
 #include "view/GlSurfaceSetup.h"
 #include "view/ViewCamera.h"
 #include "view/ViewPreferences.h"
@@ -58,8 +57,8 @@ public:
 
     ViewCamera& Camera() { return m_camera; }
     QOpenGLContext* Context() const { return m_context.get(); }
-    GLuint LogoList() const { return m_logoList; }
-    GLuint LogoTexture() const { return m_logoTexture; }
+    GLuint LogoList() const { return m_logoList.Id(); }
+    GLuint LogoTexture() const { return m_logoTexture.Id(); }
     int TimerTicks() const { return m_ticks; }
 
     // Where the logo is read from: a resource path of the program.
@@ -92,8 +91,8 @@ private:
     QPointer<QObject> m_mainWindow;
     ViewPreferences m_preferences;
     ViewCamera m_camera;
-    GLuint m_logoList = 0;
-    GLuint m_logoTexture = 0;
+    orv::scene::GlTexture m_logoTexture;
+    orv::scene::GlList m_logoList;
     QString m_logoResource;
     QCursor m_previousCursor;
     int m_timerId = 0;
@@ -103,6 +102,9 @@ private:
     // which a window not yet shown does not have: it is worked out again
     // when the window first shows.
     bool m_openingNeedsShape = false;
+    // The trace's first frame that shows a panorama, and first sharp one.
+    bool m_tracedFirstFrame = false;
+    bool m_tracedSharpFrame = false;
 };
 
 }  // namespace orv::view

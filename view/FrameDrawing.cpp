@@ -1,12 +1,8 @@
-#include "FrameDrawing.h"
+#include "view/FrameDrawing.h"
 
 #include <GL/gl.h>
 
-#include "document/CMOrvalenDoc.h"
-
 namespace orv::view {
-
-using namespace orv::document;
 
 namespace {
 
@@ -14,23 +10,17 @@ constexpr double kOverlayDepthScale = 0.1;
 
 }  // namespace
 
-OverlayPlacement PlaceOverlay(const CMOrvalenDoc& doc, double width, double height) {
-    OverlayDescription placement;
-    placement.posX = doc.m_overlayPosX;
-    placement.posY = doc.m_overlayPosY;
-    placement.size = doc.m_overlaySize;
-    placement.anchor = doc.m_overlayAnchor;
-    placement.opacity = doc.m_overlayOpacity;
-    return PlaceOverlay(placement, doc.m_overlayImageWidth, doc.m_overlayImageHeight, width, height);
+OverlayPlacement PlaceOverlay(const orv::scene::SceneOverlay& overlay, double width, double height) {
+    return PlaceOverlay(overlay.placement, overlay.imageWidth, overlay.imageHeight, width, height);
 }
 
-void DrawFrame(const CMOrvalenDoc* doc, const FrameCamera& camera, int width, int height) {
-    if (!doc || width <= 0 || height <= 0) return;
+void DrawFrame(const orv::scene::Scene& scene, const FrameCamera& camera, int width, int height) {
+    if (width <= 0 || height <= 0) return;
     const double W = width, H = height;
     // The cube covers every pixel, so a frame with it needs no clearing. With
     // no cube (nothing opened yet, or a failed open released the scene) the
     // buffer still holds an earlier panorama or garbage after a resize.
-    if (!doc->m_cubeList) {
+    if (!scene.CubeList()) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
@@ -45,18 +35,18 @@ void DrawFrame(const CMOrvalenDoc* doc, const FrameCamera& camera, int width, in
     glLoadIdentity();
     glRotated(DrawnPitch(camera.pitch), 1, 0, 0);
     glRotated(DrawnYaw(camera.yaw), 0, 1, 0);
-    glCallList(doc->m_cubeList);
+    glCallList(scene.CubeList());
 
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 
-    if (doc->m_hasOverlay) {
-        const OverlayPlacement p = PlaceOverlay(*doc, W, H);
+    if (scene.HasOverlay()) {
+        const OverlayPlacement p = PlaceOverlay(scene.Overlay(), W, H);
         glTranslated(p.translateX, p.translateY, 0);
         glScaled(p.scaleX, p.scaleY, kOverlayDepthScale);
-        glCallList(doc->m_overlayList);
+        glCallList(scene.Overlay().list.Id());
     }
 }
 

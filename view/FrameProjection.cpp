@@ -5,7 +5,7 @@
 
 namespace orv::view {
 
-using namespace orv::document;
+using namespace orv::panorama;
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <optional>
 
-#include "document/OverlayDescription.h"
-#include "document/PhotoSphere.h"
+#include "panorama/geometry/OverlayDescription.h"
+#include "panorama/geometry/OpeningView.h"
 
 namespace orv::view {
 
@@ -38,7 +38,7 @@ struct OpeningCamera {
 // horizontal field of view becomes the vertical half-angle that shows it at
 // that shape, kept within the zoom's limits; an area without a shape counts
 // as square.
-OpeningCamera OpeningCameraFor(const orv::document::OpeningView& view, double width, double height);
+OpeningCamera OpeningCameraFor(const orv::panorama::OpeningView& view, double width, double height);
 
 constexpr double kNearPlane = 0.1;
 constexpr double kFarPlane = 2.0;
@@ -82,7 +82,7 @@ struct OverlayPlacement {
 
 // For an overlay image of imageWidth x imageHeight pixels placed as the file
 // says, in a client area of width x height pixels.
-OverlayPlacement PlaceOverlay(const orv::document::OverlayDescription& placement, double imageWidth, double imageHeight,
+OverlayPlacement PlaceOverlay(const orv::panorama::OverlayDescription& placement, double imageWidth, double imageHeight,
                               double width, double height);
 
 }  // namespace orv::view

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "document/SceneGeometry.h"
+#include "panorama/geometry/SceneGeometry.h"
 
 namespace orv::view {
 
-using namespace orv::document;
+using namespace orv::panorama;
 
 namespace {
 

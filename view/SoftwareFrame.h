@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "document/MipChain.h"
-#include "document/OverlayDescription.h"
+#include "panorama/pixels/MipChain.h"
+#include "panorama/geometry/OverlayDescription.h"
 #include "platform/image/Image.h"
 #include "view/FrameProjection.h"
 
@@ -27,7 +27,7 @@ public:
     // The faces come from the strip image as the GL scene takes them (see
     // StripFaceRects); overlay may be null. Both images are read in place
     // and must outlive this object.
-    SoftwareFrame(orv::image::Image& strip, orv::image::Image* overlay, const orv::document::OverlayDescription& placement,
+    SoftwareFrame(orv::image::Image& strip, orv::image::Image* overlay, const orv::panorama::OverlayDescription& placement,
                   bool mipmaps);
     ~SoftwareFrame();
     SoftwareFrame(const SoftwareFrame&) = delete;
@@ -57,7 +57,7 @@ private:
     struct Texture {
         std::vector<Level> levels;  // empty: no texture, drawn white
         bool mipmaps = false;
-        mutable orv::document::MipChain chain;
+        mutable orv::panorama::MipChain chain;
         mutable std::vector<Level> chainLevels;
         mutable bool chainBuilt = false;
         orv::image::Image* image = nullptr;  // unlocked on destruction
@@ -74,7 +74,7 @@ private:
 
     Texture m_faces[6];
     Texture m_overlay;
-    orv::document::OverlayDescription m_placement;
+    orv::panorama::OverlayDescription m_placement;
 };
 
 }  // namespace orv::view

@@ -17,8 +17,8 @@
 #include <jpeglib.h>
 
 #include "cli/PngWriter.h"
-#include "document/PanoramaDecode.h"
-#include "document/SceneGeometry.h"
+#include "panorama/decode/PanoramaDecode.h"
+#include "panorama/geometry/SceneGeometry.h"
 #include "platform/image/Image.h"
 #include "platform/image/JpegRestartRuns.h"
 #include "support/JpegEncoding.h"
@@ -28,7 +28,7 @@
 
 using namespace orv::cli;
 
-using namespace orv::document;
+using namespace orv::panorama;
 
 namespace {
 

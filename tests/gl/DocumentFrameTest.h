@@ -7,10 +7,13 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <vector>
 
 #include "document/CMOrvalenDoc.h"
+#include "platform/process/MachineLimits.h"
 #include "support/GlContext.h"
 #include "support/RecordingMessages.h"
 #include "support/TestPictures.h"
@@ -18,6 +21,20 @@
 #include "view/FrameDrawing.h"
 
 namespace orv::test {
+
+// The whole faces' textures of the document's scene (0 where a face has
+// none, or is tiled).
+inline std::array<GLuint, 6> FaceIds(const orv::document::CMOrvalenDoc& doc) {
+    std::array<GLuint, 6> ids{};
+    for (int f = 0; f < 6; ++f) ids[size_t(f)] = doc.GetScene().Faces().WholeTexture(f);
+    return ids;
+}
+
+// Whether texture is one of the scene's whole faces' textures.
+inline bool HasFace(const orv::document::CMOrvalenDoc& doc, GLuint texture) {
+    const std::array<GLuint, 6> ids = FaceIds(doc);
+    return std::find(ids.begin(), ids.end(), texture) != ids.end();
+}
 
 template <int W, int H>
 class DocumentFrameTest : public ::testing::Test {
@@ -38,7 +55,7 @@ protected:
         glViewport(0, 0, W, H);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
-        orv::view::DrawFrame(&doc, camera, W, H);
+        orv::view::DrawFrame(doc.GetScene(), camera, W, H);
         glFinish();
         std::vector<uint8_t> pixels(static_cast<size_t>(W) * H * 4);
         glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
@@ -48,7 +65,7 @@ protected:
 
     TestRegistry registry;
     RecordingMessages messages;
-    orv::document::CMOrvalenDoc doc{registry.Settings()};
+    orv::document::CMOrvalenDoc doc{registry.Settings(), orv::process::ReadMachineLimits()};
     std::vector<uint8_t> lastFrame;
 };
 

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "document/CMOrvalenDoc.h"
-#include "document/SceneLists.h"
+#include "platform/process/MachineLimits.h"
+#include "scene/SceneLists.h"
 #include "support/GlContext.h"
 #include "support/RecordingMessages.h"
 #include "support/TestPictures.h"
@@ -19,6 +20,8 @@
 using namespace orv::view;
 
 using namespace orv::document;
+using namespace orv::panorama;
+using namespace orv::scene;
 
 namespace {
 
@@ -53,7 +56,7 @@ protected:
         glViewport(0, 0, kW, kH);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
-        DrawFrame(&doc, camera, kW, kH);
+        DrawFrame(doc.GetScene(), camera, kW, kH);
         glFinish();
         pixels.resize(kW * kH * 4);
         glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
@@ -67,7 +70,7 @@ protected:
 
     orv::test::TestRegistry registry;
     orv::test::RecordingMessages messages;
-    CMOrvalenDoc doc{registry.Settings()};
+    CMOrvalenDoc doc{registry.Settings(), orv::process::ReadMachineLimits()};
     std::vector<uint8_t> pixels;
 };
 
@@ -144,12 +147,12 @@ TEST_F(Frame, YawWrapsAndPitchIsLimited) {
 }
 
 TEST_F(Frame, OverlayPlacementNumbers) {
-    doc.m_overlaySize = 100;
-    doc.m_overlayImageWidth = 400;
-    doc.m_overlayImageHeight = 200;
-    doc.m_overlayPosX = 10;
-    doc.m_overlayAnchor = 1;
-    OverlayPlacement p = PlaceOverlay(doc, kW, kH);
+    doc.GetScene().Overlay().placement.size = 100;
+    doc.GetScene().Overlay().imageWidth = 400;
+    doc.GetScene().Overlay().imageHeight = 200;
+    doc.GetScene().Overlay().placement.posX = 10;
+    doc.GetScene().Overlay().placement.anchor = 1;
+    OverlayPlacement p = PlaceOverlay(doc.GetScene().Overlay(), kW, kH);
     EXPECT_NEAR(p.width, 438.178, 0.001);
     EXPECT_NEAR(p.height, 219.089, 0.001);
     EXPECT_NEAR(p.centerX, 240.998, 0.001);
@@ -158,44 +161,42 @@ TEST_F(Frame, OverlayPlacementNumbers) {
     EXPECT_NEAR(p.translateY, 0.56182, 0.00001);
     EXPECT_NEAR(p.scaleX, 0.547723, 0.000001);
     EXPECT_NEAR(p.scaleY, 0.365148, 0.000001);
-    doc.m_overlayAnchor = 4;
-    p = PlaceOverlay(doc, kW, kH);
+    doc.GetScene().Overlay().placement.anchor = 4;
+    p = PlaceOverlay(doc.GetScene().Overlay(), kW, kH);
     EXPECT_NEAR(p.centerX, 559.002, 0.001);
     EXPECT_NEAR(p.centerY, 468.547, 0.001);
     EXPECT_NEAR(p.translateX, 0.39751, 0.00001);
     EXPECT_NEAR(p.translateY, -0.56182, 0.00001);
-    doc.m_overlayAnchor = 0;
-    doc.m_overlayPosY = 50;
-    p = PlaceOverlay(doc, kW, kH);
+    doc.GetScene().Overlay().placement.anchor = 0;
+    doc.GetScene().Overlay().placement.posY = 50;
+    p = PlaceOverlay(doc.GetScene().Overlay(), kW, kH);
     EXPECT_NEAR(p.centerX, 255.271, 0.001);
     EXPECT_NEAR(p.centerY, 300.0, 0.001);
     EXPECT_NEAR(p.translateX, -0.361822, 0.000001);
     EXPECT_NEAR(p.translateY, 0, 1e-12);
-    doc.m_overlayAnchor = 7;  // any other value is placed by percent
-    EXPECT_NEAR(PlaceOverlay(doc, kW, kH).centerX, 255.271, 0.001);
+    doc.GetScene().Overlay().placement.anchor = 7;  // any other value is placed by percent
+    EXPECT_NEAR(PlaceOverlay(doc.GetScene().Overlay(), kW, kH).centerX, 255.271, 0.001);
 }
 
 TEST_F(Frame, OverlayCoversItsPixelsAtEachAnchorAndBlends) {
     // An opaque white 400 x 200 overlay over a document without a cube.
     std::vector<uint8_t> white(400 * 200 * 4, 255);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glGenTextures(1, &doc.m_overlayTexture);
-    glBindTexture(GL_TEXTURE_2D, doc.m_overlayTexture);
+    doc.GetScene().Overlay().texture = NewBoundTexture();
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 400, 200, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE, white.data());
     glBindTexture(GL_TEXTURE_2D, 0);
-    doc.m_hasOverlay = true;
-    doc.m_overlaySize = 100;
-    doc.m_overlayImageWidth = 400;
-    doc.m_overlayImageHeight = 200;
-    doc.m_overlayPosX = 10;
-    doc.m_overlayPosY = 50;
+    doc.GetScene().SetHasOverlay(true);
+    doc.GetScene().Overlay().placement.size = 100;
+    doc.GetScene().Overlay().imageWidth = 400;
+    doc.GetScene().Overlay().imageHeight = 200;
+    doc.GetScene().Overlay().placement.posX = 10;
+    doc.GetScene().Overlay().placement.posY = 50;
 
     for (int anchor = 0; anchor <= 4; ++anchor) {
         SCOPED_TRACE(anchor);
-        doc.m_overlayAnchor = anchor;
-        if (doc.m_overlayList) glDeleteLists(doc.m_overlayList, 1);
-        doc.m_overlayList = CompileOverlayList(doc.m_overlayTexture, 1.0);
+        doc.GetScene().Overlay().placement.anchor = anchor;
+        doc.GetScene().Overlay().list = CompileOverlayList(doc.GetScene().Overlay().texture.Id(), 1.0);
         Draw({});
         int left = kW, right = -1, top = kH, bottom = -1;
         for (int y = 0; y < kH; ++y) {
@@ -208,17 +209,16 @@ TEST_F(Frame, OverlayCoversItsPixelsAtEachAnchorAndBlends) {
                 }
             }
         }
-        const OverlayPlacement p = PlaceOverlay(doc, kW, kH);
+        const OverlayPlacement p = PlaceOverlay(doc.GetScene().Overlay(), kW, kH);
         EXPECT_NEAR(right - left + 1, p.width, 1.5);
         EXPECT_NEAR(bottom - top + 1, p.height, 1.5);
         EXPECT_NEAR((left + right + 1) / 2.0, p.centerX, 1.0);
         EXPECT_NEAR((top + bottom + 1) / 2.0, p.centerY, 1.0);
     }
     // Half opacity: white over black gives half grey.
-    glDeleteLists(doc.m_overlayList, 1);
-    doc.m_overlayList = CompileOverlayList(doc.m_overlayTexture, 0.5);
+    doc.GetScene().Overlay().list = CompileOverlayList(doc.GetScene().Overlay().texture.Id(), 0.5);
     Draw({});
-    const OverlayPlacement p = PlaceOverlay(doc, kW, kH);
+    const OverlayPlacement p = PlaceOverlay(doc.GetScene().Overlay(), kW, kH);
     EXPECT_NEAR(At(int(p.centerX), int(p.centerY)).r, 128, 1);
 }
 
@@ -228,20 +228,19 @@ TEST_F(Frame, WithoutACubeTheOldFrameIsCleared) {
     Draw({});
     ASSERT_EQ(At(kW - 10, 10), kFace[3]);
     doc.ReleaseScene();
-    ASSERT_EQ(doc.m_cubeList, 0u);
-    DrawFrame(&doc, {}, kW, kH);
+    ASSERT_EQ(doc.GetScene().CubeList(), 0u);
+    DrawFrame(doc.GetScene(), {}, kW, kH);
     std::vector<uint8_t> px(size_t(kW) * kH * 4);
     glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
     for (size_t i = 0; i < px.size(); i += 4) ASSERT_EQ(px[i] + px[i + 1] + px[i + 2], 0) << "pixel " << i / 4;
 }
 
-TEST_F(Frame, EmptyWindowOrNoDocumentDrawsNothing) {
+TEST_F(Frame, EmptyWindowDrawsNothing) {
     glClearColor(0, 0, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     LoadOrientation();
-    DrawFrame(&doc, {}, 0, kH);
-    DrawFrame(&doc, {}, kW, 0);
-    DrawFrame(nullptr, {}, kW, kH);
+    DrawFrame(doc.GetScene(), {}, 0, kH);
+    DrawFrame(doc.GetScene(), {}, kW, 0);
     std::vector<uint8_t> px(4);
     glReadPixels(kW / 2, kH / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
     EXPECT_EQ(px[2], 255) << "the cleared blue is untouched";

@@ -19,6 +19,8 @@
 using namespace orv::view;
 
 using namespace orv::document;
+using namespace orv::panorama;
+using namespace orv::scene;
 
 using orv::test::RecordingMessages;
 using orv::test::TestRegistry;
@@ -39,18 +41,18 @@ class Loader : public orv::test::DocumentFrameTest<kW, kH> {};
 TEST_F(Loader, StripFileWithOverlayInItsMetadata) {
     doc.LoadStripFile(Sample("sample.orvp"));
     EXPECT_TRUE(messages.shown.empty());
-    EXPECT_TRUE(glIsList(doc.m_cubeList));
-    for (GLuint t : doc.m_faceTexture) EXPECT_TRUE(glIsTexture(t));
-    ASSERT_TRUE(doc.m_hasOverlay);
-    EXPECT_TRUE(glIsList(doc.m_overlayList));
-    EXPECT_TRUE(glIsTexture(doc.m_overlayTexture));
-    EXPECT_EQ(doc.m_overlayPosX, 3);
-    EXPECT_EQ(doc.m_overlayPosY, 0);
-    EXPECT_EQ(doc.m_overlaySize, 25);
-    EXPECT_EQ(doc.m_overlayAnchor, 4);
-    EXPECT_EQ(doc.m_overlayOpacity, 85);
-    EXPECT_EQ(doc.m_overlayImageWidth, 480);
-    EXPECT_EQ(doc.m_overlayImageHeight, 160);
+    EXPECT_TRUE(glIsList(doc.GetScene().CubeList()));
+    for (GLuint t : orv::test::FaceIds(doc)) EXPECT_TRUE(glIsTexture(t));
+    ASSERT_TRUE(doc.GetScene().HasOverlay());
+    EXPECT_TRUE(glIsList(doc.GetScene().Overlay().list.Id()));
+    EXPECT_TRUE(glIsTexture(doc.GetScene().Overlay().texture.Id()));
+    EXPECT_EQ(doc.GetScene().Overlay().placement.posX, 3);
+    EXPECT_EQ(doc.GetScene().Overlay().placement.posY, 0);
+    EXPECT_EQ(doc.GetScene().Overlay().placement.size, 25);
+    EXPECT_EQ(doc.GetScene().Overlay().placement.anchor, 4);
+    EXPECT_EQ(doc.GetScene().Overlay().placement.opacity, 85);
+    EXPECT_EQ(doc.GetScene().Overlay().imageWidth, 480);
+    EXPECT_EQ(doc.GetScene().Overlay().imageHeight, 160);
 }
 
 TEST_F(Loader, MetadataItemsInEachCombination) {
@@ -66,27 +68,27 @@ TEST_F(Loader, MetadataItemsInEachCombination) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        doc.m_hasOverlay = !c.overlay;
+        doc.GetScene().SetHasOverlay(!c.overlay);
         doc.LoadStripFile(Container(c.file));
-        EXPECT_EQ(doc.m_hasOverlay, c.overlay);
-        EXPECT_EQ(doc.m_overlayList != 0, c.overlay);
-        EXPECT_NE(doc.m_cubeList, 0u);
+        EXPECT_EQ(doc.GetScene().HasOverlay(), c.overlay);
+        EXPECT_EQ(doc.GetScene().Overlay().list.Id() != 0, c.overlay);
+        EXPECT_NE(doc.GetScene().CubeList(), 0u);
     }
     EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(Loader, FacesFollowTheImageHeight) {
     doc.LoadStripFile(Container("five_faces.orvp"));
-    for (int i = 0; i < 5; ++i) EXPECT_NE(doc.m_faceTexture[i], 0u) << i;
-    EXPECT_EQ(doc.m_faceTexture[5], 0u) << "the missing bottom face shows white";
-    EXPECT_NE(doc.m_cubeList, 0u);
+    for (int i = 0; i < 5; ++i) EXPECT_NE(doc.GetScene().Faces().WholeTexture(i), 0u) << i;
+    EXPECT_EQ(doc.GetScene().Faces().WholeTexture(5), 0u) << "the missing bottom face shows white";
+    EXPECT_NE(doc.GetScene().CubeList(), 0u);
     doc.LoadContainerPanorama(Container("five_faces.orvp2"));
-    EXPECT_EQ(doc.m_faceTexture[5], 0u);
+    EXPECT_EQ(doc.GetScene().Faces().WholeTexture(5), 0u);
     EXPECT_TRUE(messages.shown.empty());
 
     doc.LoadStripFile(Container("twelve_faces.orvp"));  // only its left half is used
-    for (GLuint t : doc.m_faceTexture) EXPECT_NE(t, 0u);
-    glBindTexture(GL_TEXTURE_2D, doc.m_faceTexture[5]);
+    for (GLuint t : orv::test::FaceIds(doc)) EXPECT_NE(t, 0u);
+    glBindTexture(GL_TEXTURE_2D, doc.GetScene().Faces().WholeTexture(5));
     uint8_t texel[4];
     std::vector<uint8_t> level(16 * 16 * 4);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
@@ -100,15 +102,15 @@ TEST_F(Loader, FacesFollowTheImageHeight) {
 TEST_F(Loader, ContainerOverlayPlacementIsCopiedExactly) {
     doc.LoadContainerPanorama(Container("with_overlay.orvp2"));
     EXPECT_TRUE(messages.shown.empty());
-    ASSERT_TRUE(doc.m_hasOverlay);
-    EXPECT_EQ(doc.m_overlayPosX, 12.5);
-    EXPECT_EQ(doc.m_overlayPosY, 7.25);
-    EXPECT_EQ(doc.m_overlaySize, 30);
-    EXPECT_EQ(doc.m_overlayOpacity, 50);
-    EXPECT_EQ(doc.m_overlayAnchor, 7) << "copied as it is; drawn as anchor 0";
-    EXPECT_EQ(doc.m_overlayImageWidth, 40);
-    EXPECT_EQ(doc.m_overlayImageHeight, 20);
-    for (GLuint t : doc.m_faceTexture) EXPECT_TRUE(glIsTexture(t));
+    ASSERT_TRUE(doc.GetScene().HasOverlay());
+    EXPECT_EQ(doc.GetScene().Overlay().placement.posX, 12.5);
+    EXPECT_EQ(doc.GetScene().Overlay().placement.posY, 7.25);
+    EXPECT_EQ(doc.GetScene().Overlay().placement.size, 30);
+    EXPECT_EQ(doc.GetScene().Overlay().placement.opacity, 50);
+    EXPECT_EQ(doc.GetScene().Overlay().placement.anchor, 7) << "copied as it is; drawn as anchor 0";
+    EXPECT_EQ(doc.GetScene().Overlay().imageWidth, 40);
+    EXPECT_EQ(doc.GetScene().Overlay().imageHeight, 20);
+    for (GLuint t : orv::test::FaceIds(doc)) EXPECT_TRUE(glIsTexture(t));
 }
 
 TEST_F(Loader, ContainerCases) {
@@ -127,10 +129,10 @@ TEST_F(Loader, ContainerCases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         messages.shown.clear();
-        doc.m_hasOverlay = false;
+        doc.GetScene().SetHasOverlay(false);
         doc.LoadContainerPanorama(Container(c.file));
-        EXPECT_EQ(doc.m_cubeList != 0, c.loads);
-        EXPECT_EQ(doc.m_hasOverlay, c.overlay);
+        EXPECT_EQ(doc.GetScene().CubeList() != 0, c.loads);
+        EXPECT_EQ(doc.GetScene().HasOverlay(), c.overlay);
         if (c.loads) {
             EXPECT_TRUE(messages.shown.empty());
         } else {
@@ -150,7 +152,7 @@ TEST_F(Loader, EveryPrefixOfAContainerLoadsOrFailsWithTheMessage) {
         orv::test::WriteFile(path, std::string(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(n)));
         messages.shown.clear();
         doc.LoadContainerPanorama(path);
-        if (doc.m_cubeList == 0) {
+        if (doc.GetScene().CubeList() == 0) {
             ASSERT_EQ(messages.shown.size(), 1u) << n;
         } else {
             ASSERT_TRUE(messages.shown.empty()) << n;
@@ -165,25 +167,25 @@ TEST_F(Loader, FailedStripShowsTheMessageWithThePath) {
         doc.LoadStripFile(path);
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0], LoadFailure(path));
-        EXPECT_EQ(doc.m_cubeList, 0u);
+        EXPECT_EQ(doc.GetScene().CubeList(), 0u);
     }
 }
 
 TEST_F(Loader, SecondLoadDeletesTheFirstAndAFailureKeepsTheOverlayFlag) {
     doc.LoadStripFile(Sample("sample.orvp"));
-    const GLuint cube = doc.m_cubeList, overlayList = doc.m_overlayList, overlayTexture = doc.m_overlayTexture;
-    std::vector<GLuint> faces(doc.m_faceTexture, doc.m_faceTexture + 6);
+    const GLuint cube = doc.GetScene().CubeList(), overlayList = doc.GetScene().Overlay().list.Id(), overlayTexture = doc.GetScene().Overlay().texture.Id();
+    const std::array<GLuint, 6> faces = orv::test::FaceIds(doc);
     doc.LoadContainerPanorama(Container("minimal.orvp2"));  // no overlay
-    EXPECT_FALSE(doc.m_hasOverlay);
+    EXPECT_FALSE(doc.GetScene().HasOverlay());
     // The old names may be generated again, so look at what is there now.
     for (GLuint t : faces) {
-        const bool reused = std::find(doc.m_faceTexture, doc.m_faceTexture + 6, t) != doc.m_faceTexture + 6;
+        const bool reused = orv::test::HasFace(doc, t);
         EXPECT_TRUE(reused || !glIsTexture(t)) << t;
     }
-    EXPECT_TRUE(cube == doc.m_cubeList || !glIsList(cube));
-    EXPECT_FALSE(glIsList(overlayList) && overlayList != doc.m_cubeList);
+    EXPECT_TRUE(cube == doc.GetScene().CubeList() || !glIsList(cube));
+    EXPECT_FALSE(glIsList(overlayList) && overlayList != doc.GetScene().CubeList());
     EXPECT_FALSE(glIsTexture(overlayTexture) &&
-                 std::find(doc.m_faceTexture, doc.m_faceTexture + 6, overlayTexture) == doc.m_faceTexture + 6);
+                 !orv::test::HasFace(doc, overlayTexture));
 
     // However often a panorama is loaded, only one scene's objects live.
     for (int i = 0; i < 5; ++i) doc.LoadStripFile(Sample("sample.orvp"));
@@ -194,11 +196,11 @@ TEST_F(Loader, SecondLoadDeletesTheFirstAndAFailureKeepsTheOverlayFlag) {
     }
     EXPECT_EQ(textures, 7) << "six faces and the overlay";
     EXPECT_EQ(lists, 2) << "the cube and the overlay";
-    ASSERT_TRUE(doc.m_hasOverlay);
+    ASSERT_TRUE(doc.GetScene().HasOverlay());
     doc.LoadStripFile(Container("not_an_image.orvp"));
-    EXPECT_TRUE(doc.m_hasOverlay) << "the flag keeps its value";
-    EXPECT_EQ(doc.m_overlayList, 0u);
-    EXPECT_EQ(doc.m_cubeList, 0u);
+    EXPECT_TRUE(doc.GetScene().HasOverlay()) << "the flag keeps its value";
+    EXPECT_EQ(doc.GetScene().Overlay().list.Id(), 0u);
+    EXPECT_EQ(doc.GetScene().CubeList(), 0u);
     // Nothing of an overlay is drawn: the frame is the cleared black.
     const auto pixels = Draw({});
     for (size_t i = 0; i < pixels.size(); i += 4) ASSERT_EQ(pixels[i] + pixels[i + 1] + pixels[i + 2], 0);

@@ -12,10 +12,10 @@
 
 #include "DocumentFrameTest.h"
 #include "document/CMOrvalenDoc.h"
-#include "document/PanoramaDecode.h"
-#include "document/SceneGeometry.h"
-#include "document/MipChain.h"
-#include "document/TextureUpload.h"
+#include "panorama/decode/PanoramaDecode.h"
+#include "panorama/geometry/SceneGeometry.h"
+#include "panorama/pixels/MipChain.h"
+#include "scene/TextureUpload.h"
 #include "platform/image/Decoded.h"
 #include "support/GlContext.h"
 #include "support/RecordingMessages.h"
@@ -25,6 +25,8 @@
 
 using namespace orv::view;
 using namespace orv::document;
+using namespace orv::panorama;
+using namespace orv::scene;
 
 namespace {
 
@@ -100,11 +102,11 @@ TEST_F(PhotoLoad, BandsFillTheTexturesWithTheFacesAndTheirChains) {
         for (uint32_t row = 0; row < side; ++row) mapper.Row(f, row, face.data() + size_t(row) * side * 4);
         MipChain chain;
         chain.Build(face.data(), side, side, size_t(side) * 4);
-        EXPECT_TRUE(ReadLevel(doc.m_faceTexture[f], 0) == face) << "level 0";
+        EXPECT_TRUE(ReadLevel(doc.GetScene().Faces().WholeTexture(f), 0) == face) << "level 0";
         for (size_t l = 0; l < chain.Levels().size(); ++l) {
             const MipLevel& m = chain.Levels()[l];
             const std::vector<uint8_t> expected(m.pixels, m.pixels + size_t(m.width) * m.height * 4);
-            EXPECT_TRUE(ReadLevel(doc.m_faceTexture[f], int(l + 1)) == expected) << "level " << l + 1;
+            EXPECT_TRUE(ReadLevel(doc.GetScene().Faces().WholeTexture(f), int(l + 1)) == expected) << "level " << l + 1;
         }
         EXPECT_EQ(chain.Levels().size(), 7u);  // 96, 48, 24, 12, 6, 3, 1
     }
@@ -181,8 +183,8 @@ TEST_F(PhotoLoad, TheOpeningViewAndTheRefusal) {
         ASSERT_TRUE(Load(name));
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0], "Das Bild\n" + Photo(name) + "\nist kein 360°-Panorama.");
-        EXPECT_EQ(doc.m_cubeList, 0u);
-        for (GLuint t : doc.m_faceTexture) EXPECT_EQ(t, 0u);
+        EXPECT_EQ(doc.GetScene().CubeList(), 0u);
+        for (GLuint t : orv::test::FaceIds(doc)) EXPECT_EQ(t, 0u);
         EXPECT_EQ(doc.Opening().yaw, 0);
     }
     // A photo's ending in capitals is a photo all the same; a file that is

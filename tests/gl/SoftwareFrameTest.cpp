@@ -14,7 +14,8 @@
 #include "cli/PngWriter.h"
 #include "cli/Thumbnail.h"
 #include "document/CMOrvalenDoc.h"
-#include "document/PanoramaDecode.h"
+#include "platform/process/MachineLimits.h"
+#include "panorama/decode/PanoramaDecode.h"
 #include "platform/image/Decoded.h"
 #include "support/GlContext.h"
 #include "support/RecordingMessages.h"
@@ -28,6 +29,8 @@ using namespace orv::cli;
 using namespace orv::view;
 
 using namespace orv::document;
+using namespace orv::panorama;
+using namespace orv::scene;
 
 namespace {
 
@@ -85,7 +88,7 @@ protected:
         glViewport(0, 0, kW, kH);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
-        DrawFrame(&doc, camera, kW, kH);
+        DrawFrame(doc.GetScene(), camera, kW, kH);
         glFinish();
         Picture p;
         std::vector<uint8_t> rows(p.rgb.size());
@@ -100,7 +103,7 @@ protected:
 
     orv::test::TestRegistry registry;  // mipmaps on: the preference's default
     orv::test::RecordingMessages messages;
-    CMOrvalenDoc doc{registry.Settings()};
+    CMOrvalenDoc doc{registry.Settings(), orv::process::ReadMachineLimits()};
 };
 
 TEST_F(SoftwareFrameTest, AgreesWithTheGlFrameForEveryKindOfFile) {

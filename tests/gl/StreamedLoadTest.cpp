@@ -21,8 +21,8 @@
 #include "DocumentFrameTest.h"
 #include "support/JpegEncoding.h"
 #include "document/CMOrvalenDoc.h"
-#include "document/FaceBand.h"
-#include "document/PanoramaDecode.h"
+#include "panorama/stream/FaceBand.h"
+#include "panorama/decode/PanoramaDecode.h"
 #include "platform/process/HugePages.h"
 #include "support/GlContext.h"
 #include "support/RecordingMessages.h"
@@ -45,6 +45,8 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 using namespace orv::view;
 using namespace orv::document;
+using namespace orv::panorama;
+using namespace orv::scene;
 
 namespace {
 
@@ -97,22 +99,25 @@ protected:
     void SetUp() override {
         DocumentFrameTest::SetUp();
         doc.SetLoadWithinOpen(0);  // every step of the load seen here
-        unsetenv("ORVALEN_MAX_TEXTURE_SIDE");
-        unsetenv("ORVALEN_MEMORY_BUDGET_MB");
+        machine = orv::process::ReadMachineLimits();
+        doc.SetMachineLimits(machine);
     }
-    void TearDown() override {
-        DocumentFrameTest::TearDown();
-        unsetenv("ORVALEN_MAX_TEXTURE_SIDE");
-        unsetenv("ORVALEN_MEMORY_BUDGET_MB");
+    // What the machine allows, and the same with one limit changed.
+    orv::process::MachineLimits machine;
+    void SetLimits(uint64_t budgetMb, uint32_t maxTextureSide) {
+        orv::process::MachineLimits limits = machine;
+        if (budgetMb) limits.memoryBudget = budgetMb << 20;
+        limits.maxTextureSide = maxTextureSide;
+        doc.SetMachineLimits(limits);
     }
 
     // Opens the file as the program does; as a long load, shown early, when
-    // asked, with threads decoding (0: one per core). Returns the steps
+    // asked, with threads decoding (0: as many as the machine has). Returns the steps
     // ContinueLoad took, up to the end.
     std::vector<CMOrvalenDoc::LoadStep> Open(const std::string& path, bool longLoad = false, unsigned threads = 0) {
         StreamSettings settings = doc.CurrentStreamSettings();
         if (longLoad) settings.firstLookPixels = 0;
-        settings.threads = threads;
+        if (threads) settings.threads = threads;
         DecodedPanorama decoded = OpenPanorama(path, settings);
         EXPECT_TRUE(decoded.streamed) << decoded.outcome.reason;
         doc.BuildScene(decoded, path);
@@ -212,11 +217,11 @@ TEST_F(StreamedLoad, TilesJoinWithoutSeams) {
     ASSERT_TRUE(orv::cli::WriteRgbPng(path, rgb.data(), int(6 * face), int(face))) << "cannot write the picture";
     Open(path);
     const auto whole = Frames(kCameras);
-    for (const char* side : {"128", "256", "300"}) {
-        SCOPED_TRACE(std::string("textures of ") + side);
-        setenv("ORVALEN_MAX_TEXTURE_SIDE", side, 1);
+    for (uint32_t side : {128u, 256u, 300u}) {
+        SCOPED_TRACE("textures of " + std::to_string(side));
+        SetLimits(0, side);
         Open(path);
-        EXPECT_EQ(doc.m_faceTexture[0], 0u) << "the faces are in tiles";
+        EXPECT_EQ(doc.GetScene().Faces().WholeTexture(0), 0u) << "the faces are in tiles";
         const auto tiled = Frames(kCameras);
         for (size_t i = 0; i < kCameras.size(); ++i) {
             SCOPED_TRACE("camera " + std::to_string(i));
@@ -235,7 +240,7 @@ TEST_F(StreamedLoad, TooLargeForTheBudgetOpensReduced) {
     const std::string path = dir / "strip.orvp";
     WriteJpeg(path, StripRgb(face), 6 * face, face, true);
     // Six faces of 256 with their mip levels take 2 MiB; 1 MiB takes half.
-    setenv("ORVALEN_MEMORY_BUDGET_MB", "1", 1);
+    SetLimits(1, 0);
     DecodedPanorama decoded = OpenPanorama(path, doc.CurrentStreamSettings());
     ASSERT_TRUE(decoded.streamed);
     EXPECT_EQ(decoded.reducedBy, 2u);
@@ -245,15 +250,14 @@ TEST_F(StreamedLoad, TooLargeForTheBudgetOpensReduced) {
     doc.SetPathName(path);
     EXPECT_EQ(doc.Title(), "strip.orvp (verkleinert auf 1/2)");
     GLint width = 0;
-    glBindTexture(GL_TEXTURE_2D, doc.m_faceTexture[3]);
+    glBindTexture(GL_TEXTURE_2D, doc.GetScene().Faces().WholeTexture(3));
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
     glBindTexture(GL_TEXTURE_2D, 0);
     EXPECT_EQ(width, 128);
     // A budget no reduction meets still opens, at an eighth.
-    setenv("ORVALEN_MEMORY_BUDGET_MB", "0", 1);
     EXPECT_EQ(ScaleForBudget(256, true, 1), 8u);
     // Back within the budget, the title says nothing more.
-    unsetenv("ORVALEN_MEMORY_BUDGET_MB");
+    SetLimits(0, 0);
     Open(path);
     EXPECT_EQ(doc.Title(), "strip.orvp");
 }
@@ -314,15 +318,15 @@ TEST_F(StreamedLoad, AFailureAfterTheFirstFrameEndsAsAFailedLoad) {
     const std::string path = dir / "broken.orvp";
     doc.BuildScene(decoded, path);
     EXPECT_EQ(doc.ContinueLoad(100), CMOrvalenDoc::LoadStep::Shown);
-    EXPECT_NE(doc.m_cubeList, 0u);
+    EXPECT_NE(doc.GetScene().CubeList(), 0u);
     const std::vector<uint8_t> half = Draw({0, 0, 30});
     EXPECT_GT(*std::max_element(half.begin(), half.end()), 150) << "the rows that came are shown";
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(doc.ContinueLoad(100), CMOrvalenDoc::LoadStep::Done);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0], "Das Panorama\n" + path + "\nkonnte nicht geladen werden!");
-    EXPECT_EQ(doc.m_cubeList, 0u);
-    for (GLuint t : doc.m_faceTexture) EXPECT_EQ(t, 0u);
+    EXPECT_EQ(doc.GetScene().CubeList(), 0u);
+    for (GLuint t : orv::test::FaceIds(doc)) EXPECT_EQ(t, 0u);
     const std::vector<uint8_t> cleared = Draw({0, 0, 30});
     bool black = true;
     for (size_t i = 0; i < cleared.size(); i += 4) black &= cleared[i] == 0 && cleared[i + 1] == 0 && cleared[i + 2] == 0;
@@ -365,6 +369,6 @@ TEST_F(StreamedLoad, LoadsDroppedOverAndOverLeaveNothingBehind) {
     // And a load left to run to its end is whole.
     doc.LoadPanorama(first);
     doc.FinishLoad();
-    EXPECT_NE(doc.m_cubeList, 0u);
+    EXPECT_NE(doc.GetScene().CubeList(), 0u);
     EXPECT_TRUE(messages.shown.empty());
 }

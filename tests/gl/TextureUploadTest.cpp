@@ -12,12 +12,17 @@
 #include <GL/glu.h>
 
 #include "document/CMOrvalenDoc.h"
-#include "document/MipChain.h"
-#include "document/TextureUpload.h"
+#include "document/DocumentPreferences.h"
+#include "platform/process/MachineLimits.h"
+#include "panorama/pixels/MipChain.h"
+#include "scene/TextureUpload.h"
 #include "support/GlContext.h"
+#include "DocumentFrameTest.h"
 #include "support/TestRegistry.h"
 
 using namespace orv::document;
+using namespace orv::panorama;
+using namespace orv::scene;
 
 using namespace orv::image;
 using orv::test::TestRegistry;
@@ -74,14 +79,13 @@ TEST_F(TextureUpload, SquareFromTheMiddleOfAStripUploadsOnlyThatSquare) {
     registry.SetDwordSetting("EnableMipmaps", 0);
     for (int face = 0; face < 6; ++face) {
         SCOPED_TRACE(face);
-        GLuint texture = 0;
-        UploadTexture(*strip, {face * 16, 0, 16, 16}, texture, registry.Settings());
-        ASSERT_NE(texture, 0u);
-        EXPECT_EQ(TexLevelParameter(texture, 0, GL_TEXTURE_WIDTH), 16);
-        EXPECT_EQ(TexLevelParameter(texture, 0, GL_TEXTURE_HEIGHT), 16);
+        GlTexture texture = UploadTexture(*strip, {face * 16, 0, 16, 16}, MipmapsPreferred(registry.Settings()));
+        ASSERT_NE(texture.Id(), 0u);
+        EXPECT_EQ(TexLevelParameter(texture.Id(), 0, GL_TEXTURE_WIDTH), 16);
+        EXPECT_EQ(TexLevelParameter(texture.Id(), 0, GL_TEXTURE_HEIGHT), 16);
         LockedBits bits;
         ASSERT_EQ(strip->LockBits({face * 16, 0, 16, 16}, &bits), Status::Ok);
-        const auto pixels = TexturePixels(texture, 16, 16);
+        const auto pixels = TexturePixels(texture.Id(), 16, 16);
         for (int y = 0; y < 16; ++y) {
             ASSERT_EQ(std::memcmp(pixels.data() + y * 64, bits.scan0 + y * bits.stride, 64), 0) << "row " << y;
         }
@@ -90,7 +94,9 @@ TEST_F(TextureUpload, SquareFromTheMiddleOfAStripUploadsOnlyThatSquare) {
         EXPECT_EQ(pixels[0], 255);
         EXPECT_EQ(pixels[1], 255);
         EXPECT_EQ(pixels[2], 255);
-        glDeleteTextures(1, &texture);
+        const GLuint name = texture.Id();
+        texture.Reset();
+        EXPECT_FALSE(glIsTexture(name)) << "the handle deletes its texture";
     }
     EXPECT_EQ(Bound(), 0);
     GLint rowLength = 0;
@@ -99,40 +105,32 @@ TEST_F(TextureUpload, SquareFromTheMiddleOfAStripUploadsOnlyThatSquare) {
 }
 
 TEST_F(TextureUpload, RectangleOutsideTheImageMakesNoTexture) {
-    GLuint texture = 0;
-    UploadTexture(*strip, {90, 0, 16, 16}, texture, registry.Settings());
-    EXPECT_EQ(texture, 0u);
+    GlTexture texture = UploadTexture(*strip, {90, 0, 16, 16}, MipmapsPreferred(registry.Settings()));
+    EXPECT_EQ(texture.Id(), 0u);
     EXPECT_EQ(strip->LastStatus(), Status::InvalidParameter);
-    GLuint kept = 1234;
-    UploadTexture(*strip, {-1, 0, 16, 16}, kept, registry.Settings());
-    EXPECT_EQ(kept, 1234u) << "the id is left as it was";
+    EXPECT_FALSE(UploadTexture(*strip, {-1, 0, 16, 16}, true)) << "no texture for a rectangle it cannot lock";
     EXPECT_EQ(Bound(), 0);
 }
 
 TEST_F(TextureUpload, MipmapsFollowTheSettingOnEveryCall) {
-    GLuint withChain = 0;
-    UploadTexture(*strip, {16, 0, 16, 16}, withChain, registry.Settings());  // setting missing: written as 1
+    GlTexture withChain = UploadTexture(*strip, {16, 0, 16, 16}, MipmapsPreferred(registry.Settings()));  // setting missing: written as 1
     const std::string hive = registry.UserHiveText();
     EXPECT_NE(hive.find("\"EnableMipmaps\"=dword:00000001"), std::string::npos) << hive;
-    EXPECT_EQ(TexParameter(withChain, GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
-    EXPECT_EQ(TexParameter(withChain, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
-    EXPECT_EQ(TexParameter(withChain, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
-    EXPECT_EQ(TexParameter(withChain, GL_TEXTURE_WRAP_T), GL_CLAMP_TO_EDGE);
-    EXPECT_EQ(TexLevelParameter(withChain, 4, GL_TEXTURE_WIDTH), 1) << "the chain goes down to 1 x 1";
+    EXPECT_EQ(TexParameter(withChain.Id(), GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
+    EXPECT_EQ(TexParameter(withChain.Id(), GL_TEXTURE_MAG_FILTER), GL_LINEAR);
+    EXPECT_EQ(TexParameter(withChain.Id(), GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
+    EXPECT_EQ(TexParameter(withChain.Id(), GL_TEXTURE_WRAP_T), GL_CLAMP_TO_EDGE);
+    EXPECT_EQ(TexLevelParameter(withChain.Id(), 4, GL_TEXTURE_WIDTH), 1) << "the chain goes down to 1 x 1";
 
     registry.SetDwordSetting("EnableMipmaps", 0);  // changed while running
-    GLuint single = 0;
-    UploadTexture(*strip, {16, 0, 16, 16}, single, registry.Settings());
-    EXPECT_EQ(TexParameter(single, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
-    EXPECT_EQ(TexLevelParameter(single, 1, GL_TEXTURE_WIDTH), 0) << "one level only";
+    GlTexture single = UploadTexture(*strip, {16, 0, 16, 16}, MipmapsPreferred(registry.Settings()));
+    EXPECT_EQ(TexParameter(single.Id(), GL_TEXTURE_MIN_FILTER), GL_LINEAR);
+    EXPECT_EQ(TexLevelParameter(single.Id(), 1, GL_TEXTURE_WIDTH), 0) << "one level only";
 
     // Any value but 0 is on, even a text "1" read as 49.
     registry.SetSetting("EnableMipmaps", orv::reg::kString, {0x31, 0, 0, 0});
-    GLuint again = 0;
-    UploadTexture(*strip, {16, 0, 16, 16}, again, registry.Settings());
-    EXPECT_EQ(TexParameter(again, GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
-    GLuint all[] = {withChain, single, again};
-    glDeleteTextures(3, all);
+    GlTexture again = UploadTexture(*strip, {16, 0, 16, 16}, MipmapsPreferred(registry.Settings()));
+    EXPECT_EQ(TexParameter(again.Id(), GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
     EXPECT_EQ(Bound(), 0);
 }
 
@@ -151,32 +149,35 @@ TEST_F(TextureUpload, LoadImageFromMemoryDecodesInPlace) {
 }
 
 TEST_F(TextureUpload, ReleaseSceneDeletesEveryObjectOnce) {
-    CMOrvalenDoc doc{registry.Settings()};
-    for (int i = 0; i < 6; ++i) UploadTexture(*strip, {i * 16, 0, 16, 16}, doc.m_faceTexture[i], registry.Settings());
-    UploadTexture(*strip, {0, 0, 16, 16}, doc.m_overlayTexture, registry.Settings());
-    doc.m_cubeList = glGenLists(1);
-    glNewList(doc.m_cubeList, GL_COMPILE);
+    CMOrvalenDoc doc{registry.Settings(), orv::process::ReadMachineLimits()};
+    Scene& scene = doc.GetScene();
+    for (int i = 0; i < 6; ++i) scene.Faces().Adopt(i, 16, UploadTexture(*strip, {i * 16, 0, 16, 16}, true));
+    SceneOverlay overlay;
+    overlay.texture = UploadTexture(*strip, {0, 0, 16, 16}, true);
+    overlay.list = GlList(glGenLists(1));
+    glNewList(overlay.list.Id(), GL_COMPILE);
     glEndList();
-    doc.m_overlayList = glGenLists(1);
-    glNewList(doc.m_overlayList, GL_COMPILE);
+    overlay.placement.size = 30;
+    scene.SetOverlay(std::move(overlay));
+    scene.SetCube(GlList(glGenLists(1)));
+    glNewList(scene.CubeList(), GL_COMPILE);
     glEndList();
-    doc.m_hasOverlay = true;
-    doc.m_overlaySize = 30;
-    const GLuint cube = doc.m_cubeList, overlay = doc.m_overlayList;
+    const GLuint cube = scene.CubeList(), overlayList = scene.Overlay().list.Id();
     GLuint textures[7];
-    std::copy(doc.m_faceTexture, doc.m_faceTexture + 6, textures);
-    textures[6] = doc.m_overlayTexture;
+    for (int i = 0; i < 6; ++i) textures[i] = scene.Faces().WholeTexture(i);
+    textures[6] = scene.Overlay().texture.Id();
+    for (GLuint t : textures) ASSERT_TRUE(glIsTexture(t)) << t;
 
     doc.ReleaseScene();
     EXPECT_FALSE(glIsList(cube));
-    EXPECT_FALSE(glIsList(overlay));
+    EXPECT_FALSE(glIsList(overlayList));
     for (GLuint t : textures) EXPECT_FALSE(glIsTexture(t)) << t;
-    EXPECT_EQ(doc.m_cubeList, 0u);
-    EXPECT_EQ(doc.m_overlayList, 0u);
-    EXPECT_EQ(doc.m_overlayTexture, 0u);
-    for (GLuint t : doc.m_faceTexture) EXPECT_EQ(t, 0u);
-    EXPECT_TRUE(doc.m_hasOverlay) << "the flag and placement stay";
-    EXPECT_EQ(doc.m_overlaySize, 30);
+    EXPECT_EQ(doc.GetScene().CubeList(), 0u);
+    EXPECT_EQ(doc.GetScene().Overlay().list.Id(), 0u);
+    EXPECT_EQ(doc.GetScene().Overlay().texture.Id(), 0u);
+    for (GLuint t : orv::test::FaceIds(doc)) EXPECT_EQ(t, 0u);
+    EXPECT_TRUE(doc.GetScene().HasOverlay()) << "the flag and placement stay";
+    EXPECT_EQ(doc.GetScene().Overlay().placement.size, 30);
     doc.ReleaseScene();  // nothing left: deletes nothing
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
@@ -244,10 +245,11 @@ TEST_F(TextureUpload, OwnMipChainsAreTheBytesOfGluBuild2DMipmaps) {
 TEST_F(TextureUpload, UploadedFacesCarryTheSameChainsAsGluWould) {
     TestRegistry registry;
     // The six 16 x 16 faces of the strip, each with its chain, read back.
-    GLuint ids[6] = {};
     Rect rects[6];
     for (int i = 0; i < 6; ++i) rects[i] = {16 * i, 0, 16, 16};
-    UploadFaces(*strip, rects, ids, registry.Settings());
+    const std::array<GlTexture, 6> faces = UploadFaces(*strip, rects, MipmapsPreferred(registry.Settings()));
+    GLuint ids[6];
+    for (int i = 0; i < 6; ++i) ids[i] = faces[size_t(i)].Id();
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
         LockedBits bits;
@@ -257,13 +259,10 @@ TEST_F(TextureUpload, UploadedFacesCarryTheSameChainsAsGluWould) {
         EXPECT_EQ(TexParameter(ids[i], GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
     }
     EXPECT_EQ(Bound(), 0);
-    glDeleteTextures(6, ids);
 
     // A face that does not lie inside the image gets no texture.
-    GLuint more[6] = {};
     rects[5] = {90, 0, 16, 16};
-    UploadFaces(*strip, rects, more, registry.Settings());
-    EXPECT_NE(more[4], 0u);
-    EXPECT_EQ(more[5], 0u);
-    glDeleteTextures(6, more);
+    const std::array<GlTexture, 6> more = UploadFaces(*strip, rects, true);
+    EXPECT_NE(more[4].Id(), 0u);
+    EXPECT_EQ(more[5].Id(), 0u);
 }

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "document/CMOrvalenDoc.h"
+#include "platform/process/MachineLimits.h"
 #include "appbase/UserMessages.h"
 #include "platform/registry/FileRegistry.h"
 #include "settings/CMSettingsStore.h"
@@ -25,6 +26,8 @@
 using namespace orv::view;
 
 using namespace orv::document;
+using namespace orv::panorama;
+using namespace orv::scene;
 
 namespace {
 
@@ -90,7 +93,7 @@ int main(int argc, char** argv) {
         else file = QString::fromLocal8Bit(argv[i]);
     }
     PrintingMessages messages;
-    CMOrvalenDoc doc(settings);
+    CMOrvalenDoc doc(settings, orv::process::ReadMachineLimits());
     doc.SetUserMessages(&messages);
 
     QWidget frame;
@@ -125,7 +128,7 @@ int main(int argc, char** argv) {
 
     // The scene goes while the view's context still exists.
     view->Context()->makeCurrent(view);
-    const GLuint cube = doc.m_cubeList;
+    const GLuint cube = doc.GetScene().CubeList();
     doc.ReleaseScene();
     doc.RemoveView(view);
     std::printf("released-with-context %s\n", cube && !glIsList(cube) ? "yes" : "no");

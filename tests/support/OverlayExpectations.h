@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "document/PanoramaDecode.h"
+#include "panorama/decode/PanoramaDecode.h"
 
 namespace orv::test {
 
-inline void ExpectOverlay(const orv::document::DecodedPanorama& panorama, unsigned width, unsigned height,
-                          const orv::document::OverlayDescription& placement) {
+inline void ExpectOverlay(const orv::panorama::DecodedPanorama& panorama, unsigned width, unsigned height,
+                          const orv::panorama::OverlayDescription& placement) {
     ASSERT_TRUE(panorama.overlay) << "an overlay";
     EXPECT_EQ(panorama.overlay->Width(), width);
     EXPECT_EQ(panorama.overlay->Height(), height);

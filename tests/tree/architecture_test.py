@@ -4,7 +4,12 @@
   that is not empty (a graph read from nothing would match an empty list);
 - no include runs up: every arrow goes to a row below its folder's in the
   page's drawing of the layers, or is drawn within its row ("a -> b");
-- every folder of the tree is named on the page."""
+- every folder of the tree is named on the page;
+- the panorama core (panorama/) includes no GL, toolkit or window-system
+  header and links, directly or through the libraries it links, no GL or
+  toolkit library; the packer, the thumbnailer and the CPU frame take
+  nothing from the GL side, and the CPU frame only the core's pixels and
+  geometry."""
 import os
 import re
 import sys
@@ -20,6 +25,65 @@ def check(condition, what):
     print(("ok   " if condition else "FAIL ") + what, flush=True)
     if not condition:
         failures.append(what)
+
+
+# What the core must not see: headers of GL, EGL, Qt and X11, and their
+# libraries as CMake names them.
+FORBIDDEN_HEADER = re.compile(r"#\s*include\s*<(GL/|GLES|EGL/|Q[A-Za-z]|Qt|X11/|xcb)")
+FORBIDDEN_LIBRARY = re.compile(r"^(OpenGL::|PkgConfig::GLU|PkgConfig::EGL|Qt6?::|X11|.*x11)", re.I)
+GL_SIDE = ("scene", "document", "view", "framework", "app", "platform/gl", "platform/x11")
+
+
+def link_graph(root):
+    """{target: [what it links]} from every CMakeLists.txt of the program."""
+    graph = {}
+    for f in include_graph.source_files(root):
+        if not f.endswith("CMakeLists.txt") or f.split("/")[0] in include_graph.NOT_THE_PROGRAM:
+            continue
+        with open(os.path.join(root, f), encoding="utf-8") as text:
+            for target, body in re.findall(r"target_link_libraries\(\s*([\w-]+)([^)]*)\)", text.read()):
+                words = [w for w in body.split() if w not in ("PUBLIC", "PRIVATE", "INTERFACE")]
+                graph.setdefault(target, []).extend(words)
+    return graph
+
+
+def linked_from(graph, target):
+    seen, todo = set(), [target]
+    while todo:
+        for library in graph.get(todo.pop(), []):
+            if library not in seen:
+                seen.add(library)
+                todo.append(library)
+    return seen
+
+
+def check_core_rules(root, uses):
+    core = [f for f in include_graph.source_files(root)
+            if f.startswith("panorama/") and f.endswith((".h", ".cpp"))]
+    check(len(core) >= 10, f"the panorama core is read ({len(core)} files)")
+    for f in core:
+        with open(os.path.join(root, f), encoding="utf-8") as text:
+            for include in FORBIDDEN_HEADER.findall(text.read()):
+                check(False, f"{f} includes <{include}...>: the core stays free of GL and the toolkit")
+    graph = link_graph(root)
+    check("orvalen_panorama" in graph, "the core's library is found in the build files")
+    for library in sorted(linked_from(graph, "orvalen_panorama")):
+        check(not FORBIDDEN_LIBRARY.match(library), f"the core links {library}, no GL or toolkit library")
+    for source, targets in sorted(uses.items()):
+        if source.startswith("panorama/") or source == "pack":
+            side = sorted(t for t in targets if t in GL_SIDE)
+            check(not side, f"{source} takes nothing from the GL side ({', '.join(side) or 'none'})")
+    # The thumbnailer and the CPU frame, file by file.
+    for f in ("cli/Thumbnail.cpp", "cli/Thumbnail.h", "cli/ThumbnailerMain.cpp", "view/SoftwareFrame.cpp",
+              "view/SoftwareFrame.h", "view/FrameProjection.cpp", "view/FrameProjection.h"):
+        with open(os.path.join(root, f), encoding="utf-8") as text:
+            includes = re.findall(r'#include "([^"]+)"', text.read())
+        taken = sorted({include_graph.folder(i) for i in includes} & set(GL_SIDE) - {"view"})
+        check(not taken, f"{f} takes nothing from the GL side ({', '.join(taken) or 'none'})")
+        if f.startswith("view/"):
+            core_parts = sorted({include_graph.folder(i) for i in includes if i.startswith("panorama/")})
+            check(set(core_parts) <= {"panorama/pixels", "panorama/geometry"},
+                  f"{f} takes only the core's pixels and geometry ({', '.join(core_parts) or 'none'})")
 
 
 def main():
@@ -54,9 +118,11 @@ def main():
 
     tracked = include_graph.source_files(ROOT)
     folders = {p.split("/")[0] for p in tracked if "/" in p and not p.startswith(".")}
-    folders |= {"/".join(p.split("/")[:2]) for p in tracked if p.startswith("platform/") and p.count("/") >= 2}
+    folders |= {"/".join(p.split("/")[:2]) for p in tracked
+                if p.split("/")[0] in include_graph.LAYERED and p.count("/") >= 2}
     for name in sorted(folders):
         check(re.search(r"(?<![\w/])" + re.escape(name) + r"/", page) is not None, f"the page names {name}/")
+    check_core_rules(ROOT, uses)
     print(f"{len(failures)} failed")
     return 1 if failures else 0
 

@@ -35,7 +35,7 @@ Outcome Start(bool oleFails, bool imageLibraryFails) {
     char name[] = "orvalen";
     char* argv[] = {name, nullptr};
     orv::test::RecordingMessages messages;
-    CMOrvalenApp app(argc, argv, registry.Settings(), std::move(platform));
+    CMOrvalenApp app(argc, argv, registry.Settings(), orv::process::ReadMachineLimits(), std::move(platform));
     app.SetUserMessages(&messages);
     Outcome o;
     o.started = app.InitInstance();

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <memory>
 
-#include "document/ContainerFormat.h"
+#include "panorama/formats/ContainerFormat.h"
 #include "support/TempDir.h"
 
-using namespace orv::document;
+using namespace orv::panorama;
 
 namespace {
 

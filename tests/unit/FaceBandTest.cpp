@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "document/FaceBand.h"
-#include "document/MipChain.h"
+#include "panorama/stream/FaceBand.h"
+#include "panorama/pixels/MipChain.h"
 
-using namespace orv::document;
+using namespace orv::panorama;
 
 namespace {
 

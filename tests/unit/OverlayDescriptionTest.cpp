@@ -2,9 +2,9 @@
 // counting as one, missing fields as 0, each field read as sign and digits.
 #include <gtest/gtest.h>
 
-#include "document/OverlayDescription.h"
+#include "panorama/geometry/OverlayDescription.h"
 
-using namespace orv::document;
+using namespace orv::panorama;
 
 TEST(OverlayDescription, FieldsAreSplitAndReadAsIntegers) {
     struct Case {

@@ -6,11 +6,11 @@
 #include <future>
 #include <vector>
 
-#include "document/PanoramaDecode.h"
-#include "document/PanoramaPrefetch.h"
+#include "panorama/decode/PanoramaDecode.h"
+#include "panorama/decode/PanoramaPrefetch.h"
 #include "support/OverlayExpectations.h"
 
-using namespace orv::document;
+using namespace orv::panorama;
 
 namespace {
 

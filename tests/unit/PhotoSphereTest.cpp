@@ -7,12 +7,12 @@
 #include <cmath>
 #include <string>
 
-#include "document/PanoramaDecode.h"
-#include "document/PhotoSphere.h"
-#include "document/PhotoSphereXmp.h"
+#include "panorama/decode/PanoramaDecode.h"
+#include "panorama/photo/PhotoSphere.h"
+#include "panorama/photo/PhotoSphereXmp.h"
 #include "platform/image/Image.h"
 
-using namespace orv::document;
+using namespace orv::panorama;
 
 namespace {
 

@@ -212,7 +212,7 @@ TEST(ViewCamera, ArrowKeyEndsASpinAndHomeReturnsToTheOpeningView) {
 
 TEST(ViewCamera, APanoramasOwnOpeningView) {
     // A 360° photo's opening view: 90 degrees right, 20 up, 100 across.
-    orv::document::OpeningView view;
+    orv::panorama::OpeningView view;
     view.yaw = 90;
     view.pitchUp = 20;
     view.horizontalFov = 100;

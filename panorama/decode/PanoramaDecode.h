@@ -1,0 +1,92 @@
+// The decode step of opening a panorama: the file read and its images
+// decoded, with no GL and no side effect, so that it runs on any thread (the
+// program starts it while its window and GL context come up). The build step,
+// CMOrvalenDoc::BuildScene, then turns the result into textures and lists on
+// the GL context's thread.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "panorama/geometry/OverlayDescription.h"
+#include "panorama/photo/PhotoFaces.h"
+#include "panorama/photo/PhotoSphere.h"
+#include "panorama/stream/StripFaces.h"
+#include "platform/image/Image.h"
+#include "platform/result/Result.h"
+
+namespace orv::panorama {
+
+class ByteSource;
+struct ContainerRecords;
+
+struct DecodedPanorama {
+    // Ok: strip holds the six faces side by side, or photo a 360° photo, or
+    // streamed its streaming faces. Otherwise Unsupported (the path's ending
+    // selects no loader: nothing was read), BadInput (the file could not be
+    // read or its panorama image not decoded) or NotPanorama (a picture that
+    // is no 360° panorama), with the reason.
+    Result outcome = Result::Fail(ResultStatus::BadInput, {});
+    // The panorama image's decoding status when that is what failed
+    // (NotImplemented: a format this program was built without).
+    orv::image::Status imageStatus = orv::image::Status::Ok;
+    std::unique_ptr<orv::image::Image> strip;
+    // The overlay image and its placement; null when the file carries none
+    // or it does not decode.
+    std::unique_ptr<orv::image::Image> overlay;
+    OverlayDescription placement;
+    // A 360° photo, ready to be made into faces; and where its view opens
+    // (a panorama file's view opens ahead).
+    std::unique_ptr<PreparedPhoto> photo;
+    OpeningView opening;
+    // A strip streamed to its textures instead of decoded whole, its
+    // workers running; and the denominator it was reduced by to fit the
+    // memory budget (1: full size).
+    std::unique_ptr<StreamedFaces> streamed;
+    uint32_t reducedBy = 1;
+};
+
+// The viewer's road, by the path's ending: a strip (".orvp", or a
+// container's) that decodes by rows streams to its textures, reduced to fit
+// the memory budget (StripFaces.h); a 360° photo is made ready for its
+// faces; anything else decodes whole, as below.
+DecodedPanorama OpenPanorama(const std::string& path, const StreamSettings& settings);
+
+// Whole, by the path's ending: ".orvp" a strip image, ".orvp2" a container, a
+// photo's ending a 360° photo (see PanoramaKind.h).
+DecodedPanorama DecodePanorama(const std::string& path, const orv::image::DecodeOptions& options = {});
+
+// A strip image file: decoded by content, the overlay from items 34675 (the
+// encoded image) and 270 (its placement) of its metadata.
+DecodedPanorama DecodeStripFile(const std::string& path, const orv::image::DecodeOptions& options = {});
+
+// A strip image decoded already (from a file's bytes the caller keeps).
+DecodedPanorama DecodeStripImage(std::unique_ptr<orv::image::Image> strip);
+
+// A 360° photo: decoded, its photo-sphere metadata read, reduced where the
+// faces it gets are much smaller, and its rows near the poles averaged
+// (PhotoFaces.h). A picture that is no equirectangular panorama gives
+// NotPanorama, with the reason. A photo whose pixels or faces would not fit
+// the memory budget is decoded reduced, or gets smaller faces (reducedBy
+// says by how much).
+DecodedPanorama DecodePhotoFile(const std::string& path, const StreamSettings& settings = {});
+
+// The faces a photo gets: no smaller than its full sphere's width over pi
+// (a face pixel at a face's centre then spans no more than a pixel of the
+// photo's equator), in steps of 64 pixels, the height of the bands they are
+// made in.
+uint32_t PhotoFaceSide(double fullWidth);
+
+// A .orvp2 container: its four records read in file order, the strip decoded
+// from the panorama record, the overlay from the overlay record.
+DecodedPanorama DecodeContainerFile(const std::string& path, const orv::image::DecodeOptions& options = {});
+DecodedPanorama DecodeContainer(ByteSource& source, const orv::image::DecodeOptions& options = {});
+// The same from records read already.
+DecodedPanorama DecodeContainerRecords(const ContainerRecords& records, const orv::image::DecodeOptions& options = {});
+// The container's overlay and its placement into result.
+void DecodeContainerOverlay(const ContainerRecords& records, DecodedPanorama& result);
+// A container on the viewer's road: its strip streamed when it can be (see
+// OpenPanorama).
+DecodedPanorama OpenContainerFile(const std::string& path, const StreamSettings& settings);
+
+}  // namespace orv::panorama

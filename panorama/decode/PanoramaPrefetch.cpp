@@ -1,0 +1,45 @@
+#include "panorama/decode/PanoramaPrefetch.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace orv::panorama {
+
+struct PanoramaPrefetch::Pending {
+    std::string path;
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    DecodedPanorama result;
+};
+
+void PanoramaPrefetch::Start(const std::string& path, const StreamSettings& settings) {
+    auto pending = std::make_shared<Pending>();
+    pending->path = path;
+    try {
+        // Detached: a program closed while the file still decodes ends at
+        // once; the thread holds what it works on.
+        std::thread([pending, settings] {
+            DecodedPanorama result = OpenPanorama(pending->path, settings);
+            std::lock_guard lock(pending->mutex);
+            pending->result = std::move(result);
+            pending->done = true;
+            pending->ended.notify_all();
+        }).detach();
+    } catch (...) {
+        m_pending.reset();  // no thread: the open decodes by itself
+        return;
+    }
+    m_pending = std::move(pending);
+}
+
+std::optional<DecodedPanorama> PanoramaPrefetch::Take(const std::string& path) {
+    if (!m_pending || m_pending->path != path) return std::nullopt;
+    const std::shared_ptr<Pending> pending = std::move(m_pending);
+    std::unique_lock lock(pending->mutex);
+    pending->ended.wait(lock, [&] { return pending->done; });
+    return std::move(pending->result);
+}
+
+}  // namespace orv::panorama

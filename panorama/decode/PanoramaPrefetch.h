@@ -1,0 +1,33 @@
+// A panorama's decode started ahead of its opening: the program starts
+// decoding the file named on its command line on a thread of its own as soon
+// as it knows the path, while the splash shows and the window and its GL
+// context come up; the application hands this object to the document, whose
+// open then takes the result instead of decoding again.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "panorama/decode/PanoramaDecode.h"
+
+namespace orv::panorama {
+
+class PanoramaPrefetch {
+public:
+    // Starts opening path (absolute, as the open will name it) as
+    // OpenPanorama does: a strip's workers then decode into their queue until
+    // the open takes it. A decode started earlier and not taken is given up.
+    void Start(const std::string& path, const StreamSettings& settings);
+
+    // The decode started for path, once it has ended; nothing when none was
+    // started for it (then the caller decodes itself). Taken once.
+    std::optional<DecodedPanorama> Take(const std::string& path);
+
+private:
+    struct Pending;
+    // Only the user-interface thread starts and takes decodes.
+    std::shared_ptr<Pending> m_pending;
+};
+
+}  // namespace orv::panorama

@@ -1,0 +1,168 @@
+#include "panorama/photo/PhotoSphereXmp.h"
+
+#include <expat.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace orv::panorama {
+namespace {
+
+// Expat gives a namespaced name as the namespace, this separator and the
+// local name.
+constexpr char kSeparator = '|';
+constexpr std::string_view kGPano = "http://ns.google.com/photos/1.0/panorama/";
+
+// The deepest nesting of elements a packet could reach, counted over its
+// bytes before any parser sees them. Markup in comments and CDATA counts
+// too, so the count is never below the real depth.
+int NestingBound(std::string_view text) {
+    int depth = 0, deepest = 0;
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] == '<') {
+            const char next = text[i + 1];
+            if (next == '/') --depth;
+            else if (next != '?' && next != '!') deepest = std::max(deepest, ++depth);
+        } else if (text[i] == '/' && text[i + 1] == '>') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+std::optional<double> ParseNumber(std::string_view text) {
+    while (!text.empty() && std::strchr(" \t\r\n", text.front())) text.remove_prefix(1);
+    while (!text.empty() && std::strchr(" \t\r\n", text.back())) text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    double value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+struct Reader {
+    XML_Parser parser = nullptr;
+    PhotoSphereXmp fields;
+    int depth = 0;
+    bool refused = false;
+    // The GPano element whose text is being gathered, and at which depth.
+    std::string element;
+    int elementDepth = 0;
+    std::string text;
+
+    void Refuse() {
+        refused = true;
+        XML_StopParser(parser, XML_FALSE);
+    }
+
+    // Sets a field from its local name and text; the first value wins.
+    void Set(std::string_view name, std::string_view value) {
+        struct Number {
+            std::string_view name;
+            std::optional<double> PhotoSphereXmp::*field;
+        };
+        static const Number kNumbers[] = {
+            {"FullPanoWidthPixels", &PhotoSphereXmp::fullPanoWidthPixels},
+            {"FullPanoHeightPixels", &PhotoSphereXmp::fullPanoHeightPixels},
+            {"CroppedAreaImageWidthPixels", &PhotoSphereXmp::croppedAreaImageWidthPixels},
+            {"CroppedAreaImageHeightPixels", &PhotoSphereXmp::croppedAreaImageHeightPixels},
+            {"CroppedAreaLeftPixels", &PhotoSphereXmp::croppedAreaLeftPixels},
+            {"CroppedAreaTopPixels", &PhotoSphereXmp::croppedAreaTopPixels},
+            {"PoseHeadingDegrees", &PhotoSphereXmp::poseHeadingDegrees},
+            {"PosePitchDegrees", &PhotoSphereXmp::posePitchDegrees},
+            {"PoseRollDegrees", &PhotoSphereXmp::poseRollDegrees},
+            {"InitialViewHeadingDegrees", &PhotoSphereXmp::initialViewHeadingDegrees},
+            {"InitialViewPitchDegrees", &PhotoSphereXmp::initialViewPitchDegrees},
+            {"InitialHorizontalFOVDegrees", &PhotoSphereXmp::initialHorizontalFovDegrees},
+        };
+        if (name == "ProjectionType") {
+            if (!fields.projectionType) {
+                std::string type(value);
+                while (!type.empty() && std::strchr(" \t\r\n", type.back())) type.pop_back();
+                type.erase(0, type.find_first_not_of(" \t\r\n"));
+                fields.projectionType = type;
+            }
+            return;
+        }
+        for (const Number& n : kNumbers) {
+            if (n.name == name && !(fields.*n.field)) fields.*n.field = ParseNumber(value);
+        }
+    }
+};
+
+// The local name of a name in the GPano namespace; empty for any other.
+std::string_view GPanoName(const XML_Char* name) {
+    const std::string_view full(name);
+    if (full.size() <= kGPano.size() + 1 || full.substr(0, kGPano.size()) != kGPano ||
+        full[kGPano.size()] != kSeparator)
+        return {};
+    return full.substr(kGPano.size() + 1);
+}
+
+void XMLCALL OnStart(void* user, const XML_Char* name, const XML_Char** attributes) {
+    auto* r = static_cast<Reader*>(user);
+    if (++r->depth > kMaxXmpDepth) return r->Refuse();
+    for (const XML_Char** a = attributes; a[0] && a[1]; a += 2) {
+        if (const std::string_view local = GPanoName(a[0]); !local.empty()) r->Set(local, a[1]);
+    }
+    if (r->element.empty()) {
+        if (const std::string_view local = GPanoName(name); !local.empty()) {
+            r->element = local;
+            r->elementDepth = r->depth;
+            r->text.clear();
+        }
+    }
+}
+
+void XMLCALL OnEnd(void* user, const XML_Char*) {
+    auto* r = static_cast<Reader*>(user);
+    if (!r->element.empty() && r->depth == r->elementDepth) {
+        r->Set(r->element, r->text);
+        r->element.clear();
+    }
+    --r->depth;
+}
+
+void XMLCALL OnText(void* user, const XML_Char* text, int length) {
+    auto* r = static_cast<Reader*>(user);
+    // Only the element's own text, not that of elements inside it.
+    if (!r->element.empty() && r->depth == r->elementDepth && r->text.size() < 256) {
+        r->text.append(text, size_t(length));
+    }
+}
+
+// A document type can declare entities that expand a small packet into
+// gigabytes; no XMP writer puts one in.
+void XMLCALL OnDoctype(void* user, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+    static_cast<Reader*>(user)->Refuse();
+}
+
+void XMLCALL OnEntity(void* user, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,
+                      const XML_Char*, const XML_Char*) {
+    static_cast<Reader*>(user)->Refuse();
+}
+
+}  // namespace
+
+PhotoSphereXmp ReadPhotoSphereXmp(std::string_view packet) {
+    while (!packet.empty() && packet.back() == '\0') packet.remove_suffix(1);
+    if (packet.empty() || packet.size() > kMaxXmpBytes || NestingBound(packet) > kMaxXmpDepth) return {};
+
+    Reader reader;
+    reader.parser = XML_ParserCreateNS(nullptr, kSeparator);
+    if (!reader.parser) return {};
+    XML_SetUserData(reader.parser, &reader);
+    XML_SetElementHandler(reader.parser, OnStart, OnEnd);
+    XML_SetCharacterDataHandler(reader.parser, OnText);
+    XML_SetStartDoctypeDeclHandler(reader.parser, OnDoctype);
+    XML_SetEntityDeclHandler(reader.parser, OnEntity);
+    const bool parsed = XML_Parse(reader.parser, packet.data(), static_cast<int>(packet.size()), XML_TRUE) ==
+                        XML_STATUS_OK;
+    XML_ParserFree(reader.parser);
+    if (!parsed || reader.refused) return {};
+    return reader.fields;
+}
+
+}  // namespace orv::panorama

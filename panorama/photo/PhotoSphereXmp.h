@@ -1,0 +1,44 @@
+// The photo-sphere fields of an XMP packet (the GPano namespace that phones,
+// 360° cameras and stitching programs write), as the packet states them.
+// What they mean for the picture is PhotoSphere's business; this only reads
+// them, each in either of XMP's two forms: an attribute of rdf:Description
+// (GPano:ProjectionType="equirectangular") or an element of its own
+// (<GPano:ProjectionType>equirectangular</GPano:ProjectionType>).
+//
+// The packet comes from the file, so it is treated as hostile: one larger
+// than kMaxXmpBytes, nested deeper than kMaxXmpDepth, declaring a document
+// type or entities, or not well-formed, gives no fields at all. A number
+// that does not parse gives no value for its field alone.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orv::panorama {
+
+constexpr size_t kMaxXmpBytes = size_t{1} << 20;
+constexpr int kMaxXmpDepth = 64;
+
+struct PhotoSphereXmp {
+    std::optional<std::string> projectionType;
+    std::optional<double> fullPanoWidthPixels;
+    std::optional<double> fullPanoHeightPixels;
+    std::optional<double> croppedAreaImageWidthPixels;
+    std::optional<double> croppedAreaImageHeightPixels;
+    std::optional<double> croppedAreaLeftPixels;
+    std::optional<double> croppedAreaTopPixels;
+    std::optional<double> poseHeadingDegrees;
+    std::optional<double> posePitchDegrees;
+    std::optional<double> poseRollDegrees;
+    std::optional<double> initialViewHeadingDegrees;
+    std::optional<double> initialViewPitchDegrees;
+    std::optional<double> initialHorizontalFovDegrees;
+};
+
+// Reads the fields from an XMP packet. Trailing NUL bytes (padding some
+// writers leave) are ignored.
+PhotoSphereXmp ReadPhotoSphereXmp(std::string_view packet);
+
+}  // namespace orv::panorama

@@ -1,0 +1,17 @@
+#include "scene/Scene.h"
+
+namespace orv::scene {
+
+void Scene::SetOverlay(SceneOverlay overlay) {
+    m_overlay = std::move(overlay);
+    m_hasOverlay = true;
+}
+
+void Scene::ReleaseGl() {
+    m_cube.Reset();
+    m_faces.Release();
+    m_overlay.list.Reset();
+    m_overlay.texture.Reset();
+}
+
+}  // namespace orv::scene

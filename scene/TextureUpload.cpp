@@ -1,0 +1,122 @@
+#include "scene/TextureUpload.h"
+
+#include <GL/glu.h>
+
+#include <future>
+
+#include "panorama/pixels/MipChain.h"
+
+namespace orv::scene {
+
+using orv::panorama::MipChain;
+using orv::panorama::MipLevel;
+
+namespace {
+
+enum class MipRoad { None, OwnChain, Glu };
+
+// Our own chain gives what gluBuild2DMipmaps would where GLU uploads the
+// image as it is: a power of two on both sides that fits a texture.
+MipRoad RoadFor(const orv::image::LockedBits& bits, bool mipmaps) {
+    if (!mipmaps) return MipRoad::None;
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    const bool fits = bits.width <= uint32_t(maxSize) && bits.height <= uint32_t(maxSize);
+    return orv::panorama::IsPowerOfTwo(bits.width) && orv::panorama::IsPowerOfTwo(bits.height) && fits
+               ? MipRoad::OwnChain
+               : MipRoad::Glu;
+}
+
+// The locked pixels into the bound texture: gluBuild2DMipmaps on its road,
+// else level 0 alone (our own chain's levels follow with UploadChain). The
+// unpack row length is the locked rows' on return.
+void UploadBase(const orv::image::LockedBits& bits, MipRoad road) {
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, bits.stride / 4);
+    const auto width = static_cast<GLsizei>(bits.width), height = static_cast<GLsizei>(bits.height);
+    if (road == MipRoad::Glu) {
+        gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA8, width, height, GL_BGRA_EXT, GL_UNSIGNED_BYTE, bits.scan0);
+    } else {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE, bits.scan0);
+    }
+}
+
+// Our own chain's levels below level 0 into the bound texture.
+void UploadChain(const orv::image::LockedBits& bits, const MipChain& chain) {
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);  // the chain's rows have no padding
+    GLint level = 1;
+    for (const MipLevel& m : chain.Levels()) {
+        glTexImage2D(GL_TEXTURE_2D, level++, GL_RGBA8, GLsizei(m.width), GLsizei(m.height), 0, GL_BGRA_EXT,
+                     GL_UNSIGNED_BYTE, m.pixels);
+    }
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, bits.stride / 4);
+}
+
+MipChain BuildChain(const orv::image::LockedBits& bits, unsigned threads) {
+    MipChain chain;
+    chain.Build(bits.scan0, bits.width, bits.height, size_t(bits.stride), threads);
+    return chain;
+}
+
+}  // namespace
+
+void SetTextureParameters(bool mipmaps) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+}
+
+GlTexture UploadTexture(orv::image::Image& image, const orv::image::Rect& rect, bool mipmaps, unsigned threads) {
+    orv::image::LockedBits bits;
+    if (image.LockBits(rect, &bits) != orv::image::Status::Ok) return {};
+    const MipRoad road = RoadFor(bits, mipmaps);
+    const MipChain chain = road == MipRoad::OwnChain ? BuildChain(bits, threads) : MipChain();
+    GlTexture texture = NewBoundTexture();
+    SetTextureParameters(mipmaps);
+    UploadBase(bits, road);
+    if (road == MipRoad::OwnChain) UploadChain(bits, chain);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    image.UnlockBits(bits);
+    return texture;
+}
+
+std::array<GlTexture, 6> UploadFaces(orv::image::Image& image, const orv::image::Rect (&rects)[6], bool mipmaps) {
+    struct Face {
+        orv::image::LockedBits bits;
+        bool locked = false;
+        MipRoad road = MipRoad::None;
+        std::future<MipChain> chain;
+    };
+    Face faces[6];
+    for (int i = 0; i < 6; ++i) {
+        Face& f = faces[i];
+        f.locked = image.LockBits(rects[i], &f.bits) == orv::image::Status::Ok;
+        if (f.locked) f.road = RoadFor(f.bits, mipmaps);
+    }
+    std::array<GlTexture, 6> textures;
+    for (int i = 0; i < 6; ++i) {
+        Face& f = faces[i];
+        if (!f.locked) continue;
+        // The face's chain is built on another thread while its level 0 goes
+        // up on this one (the larger part of the upload); the pixels are only
+        // read there. One chain at a time: no more memory than one face's.
+        if (f.road == MipRoad::OwnChain) {
+            f.chain = std::async(std::launch::async, [bits = f.bits] { return BuildChain(bits, 1); });
+        }
+        textures[i] = NewBoundTexture();
+        SetTextureParameters(mipmaps);
+        UploadBase(f.bits, f.road);
+        if (f.road == MipRoad::OwnChain) UploadChain(f.bits, f.chain.get());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        image.UnlockBits(f.bits);
+    }
+    return textures;
+}
+
+std::unique_ptr<orv::image::Image> LoadImageFromMemory(const uint8_t* bytes, size_t count,
+                                                       const orv::image::DecodeOptions& options) {
+    if (!bytes || count == 0) return nullptr;
+    return orv::image::Image::FromMemory(bytes, count, options);
+}
+
+}  // namespace orv::scene
