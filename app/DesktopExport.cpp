@@ -147,12 +147,7 @@ std::string ReadWhole(const fs::path& path) {
 std::vector<fs::path> MimeappsLists() {
     std::vector<fs::path> lists = {ConfigHome() / "mimeapps.list", DataHome() / "applications/mimeapps.list"};
     auto addEach = [&](const char* variable, const char* fallback, const char* below) {
-        const char* value = std::getenv(variable);
-        std::istringstream dirs(value && *value ? value : fallback);
-        std::string dir;
-        while (std::getline(dirs, dir, ':')) {
-            if (!dir.empty() && dir[0] == '/') lists.push_back(fs::path(dir) / below);
-        }
+        for (const std::string& dir : orv::reg::XdgSearchFolders(variable, fallback)) lists.push_back(fs::path(dir) / below);
     };
     addEach("XDG_CONFIG_DIRS", "/etc/xdg", "mimeapps.list");
     addEach("XDG_DATA_DIRS", "/usr/local/share:/usr/share", "applications/mimeapps.list");
@@ -162,12 +157,9 @@ std::vector<fs::path> MimeappsLists() {
 // Whether the program's desktop entry is installed system-wide (by its
 // package, or cmake --install), in a data folder the desktop reads.
 bool InstalledSystemWide() {
-    const char* value = std::getenv("XDG_DATA_DIRS");
-    std::istringstream dirs(value && *value ? value : "/usr/local/share:/usr/share");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
+    for (const std::string& dir : orv::reg::XdgSearchFolders("XDG_DATA_DIRS", "/usr/local/share:/usr/share")) {
         std::error_code error;
-        if (!dir.empty() && dir[0] == '/' && fs::exists(fs::path(dir) / "applications" / kDesktopId, error)) return true;
+        if (fs::exists(fs::path(dir) / "applications" / kDesktopId, error)) return true;
     }
     return false;
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/x11/DisplayNamed.h"
 #include "splash/CMSplashWnd.h"
 
 #include <X11/Xlib.h>
@@ -58,8 +59,7 @@ void CMSplashThread::Run(std::shared_ptr<SplashShared> shared, std::string title
 }
 
 CMSplashScreen::CMSplashScreen(const std::string& title) : m_shared(std::make_shared<SplashShared>()) {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display || ::pipe(m_shared->pipe) != 0) return;
+    if (!orv::x11::DisplayNamed() || ::pipe(m_shared->pipe) != 0) return;
     try {
         // The thread ends on its own after Close; nobody joins it.
         std::thread(CMSplashThread::Run, m_shared, title).detach();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 namespace orv::reg {
 namespace {
@@ -36,6 +37,16 @@ std::string XdgBaseFolder(const char* variable, const char* fallback) {
     // Relative paths in these variables are to be ignored, as the XDG base
     // directory rules say.
     return (value && value[0] == '/') ? std::string(value) : HomeFolder() + "/" + fallback;
+}
+
+std::vector<std::string> XdgSearchFolders(const char* variable, const char* fallback) {
+    const char* value = std::getenv(variable);
+    std::istringstream folders(value && *value ? value : fallback);
+    std::vector<std::string> found;
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        if (!folder.empty() && folder[0] == '/') found.push_back(folder);
+    }
+    return found;
 }
 
 FileRegistry::FileRegistry(std::string currentUserFile, std::string classesRootFile)

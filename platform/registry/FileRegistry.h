@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "HiveFile.h"
 #include "Registry.h"
@@ -39,5 +40,9 @@ private:
 // An XDG base directory: the value of variable when it is an absolute path,
 // else $HOME/fallback.
 std::string XdgBaseFolder(const char* variable, const char* fallback);
+
+// An XDG search path: the absolute folders in variable, separated by ':',
+// or those of fallback when it is unset or empty.
+std::vector<std::string> XdgSearchFolders(const char* variable, const char* fallback);
 
 }  // namespace orv::reg
