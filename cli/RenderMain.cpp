@@ -24,7 +24,7 @@
 #include "document/CMOrvalenDoc.h"
 #include "panorama/decode/PanoramaDecode.h"
 #include "platform/gl/HeadlessContext.h"
-#include "platform/image/PixelBuffer.h"
+#include "platform/memory/PixelBuffer.h"
 #include "platform/process/HugePages.h"
 #include "platform/process/MachineLimits.h"
 #include "platform/process/StartupTrace.h"
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
 
     // GL's rows run bottom-up; the PNG's top-down.
     const size_t rowBytes = size_t(options.width) * 3;
-    orv::image::PixelBuffer pixels, flipped;
+    orv::memory::PixelBuffer pixels, flipped;
     if (!pixels.Allocate(rowBytes * options.height) || !flipped.Allocate(rowBytes * options.height)) {
         return Fail(options.output, Result::Fail(orv::ResultStatus::WriteFailed, "no memory for the picture"));
     }

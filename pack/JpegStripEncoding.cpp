@@ -69,7 +69,7 @@ bool Compress(jpeg_compress_struct* cinfo, JpegErrors* err, MemoryDestination* d
 }
 
 bool Transcode(jpeg_decompress_struct* in, jpeg_compress_struct* out, JpegErrors* err, MemoryDestination* dest,
-               const orv::image::PixelBuffer& jpeg, const StripOverlay* overlay, const std::vector<uint8_t>& exif) {
+               const orv::memory::PixelBuffer& jpeg, const StripOverlay* overlay, const std::vector<uint8_t>& exif) {
     if (setjmp(err->jump)) return false;
     jpeg_create_decompress(in);
     jpeg_create_compress(out);
@@ -117,7 +117,7 @@ Result EncodeJpegStrip(const PixelView& strip, int quality, const StripOverlay* 
     return {};
 }
 
-Result ReplaceJpegOverlay(const orv::image::PixelBuffer& jpeg, const StripOverlay* overlay, std::vector<uint8_t>* out) {
+Result ReplaceJpegOverlay(const orv::memory::PixelBuffer& jpeg, const StripOverlay* overlay, std::vector<uint8_t>* out) {
     std::vector<uint8_t> exif;
     if (Result fits = OverlayFits(overlay, &exif); !fits) return fits;
     jpeg_decompress_struct in{};

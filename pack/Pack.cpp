@@ -27,7 +27,7 @@ namespace {
 
 using orv::image::Image;
 using orv::image::LockedBits;
-using orv::image::PixelBuffer;
+using orv::memory::PixelBuffer;
 
 // The strip being made: 6 * face x face BGRA pixels.
 struct Strip {

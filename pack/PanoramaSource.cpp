@@ -18,7 +18,7 @@ using namespace orv::panorama;
 
 namespace orv::pack {
 
-Result ReadWholeFile(const std::string& path, orv::image::PixelBuffer* bytes) {
+Result ReadWholeFile(const std::string& path, orv::memory::PixelBuffer* bytes) {
     const auto unreadable = [] { return Result::Fail(ResultStatus::BadInput, std::string("cannot be read: ") + std::strerror(errno)); };
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return unreadable();
@@ -37,7 +37,7 @@ Result ReadWholeFile(const std::string& path, orv::image::PixelBuffer* bytes) {
     return result;
 }
 
-bool IsJpeg(const orv::image::PixelBuffer& bytes) {
+bool IsJpeg(const orv::memory::PixelBuffer& bytes) {
     const uint8_t* b = bytes.get();
     return bytes.Size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF;
 }
@@ -54,7 +54,7 @@ Result ReadPanorama(const std::string& path, PanoramaParts* parts) {
         ContainerRecords records = ReadContainer(file);
         decoded = DecodeContainerRecords(records);
         parts->stripFile = std::move(records.panorama->ImageBlock.Payload);
-        const orv::image::PixelBuffer& overlay = records.overlay->Image.Payload;
+        const orv::memory::PixelBuffer& overlay = records.overlay->Image.Payload;
         overlayFile.assign(overlay.get(), overlay.get() + overlay.Size());
     } else {
         if (Result read = ReadWholeFile(path, &parts->stripFile); !read) return read;

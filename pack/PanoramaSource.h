@@ -10,14 +10,14 @@
 
 #include "panorama/geometry/OverlayDescription.h"
 #include "platform/image/Image.h"
-#include "platform/image/PixelBuffer.h"
+#include "platform/memory/PixelBuffer.h"
 #include "platform/result/Result.h"
 
 namespace orv::pack {
 
 struct PanoramaParts {
     std::unique_ptr<orv::image::Image> strip;
-    orv::image::PixelBuffer stripFile;  // the strip image's encoded file
+    orv::memory::PixelBuffer stripFile;  // the strip image's encoded file
     std::vector<uint8_t> overlayFile;  // the overlay's encoded file; empty: none
     orv::panorama::OverlayDescription placement;
 };
@@ -28,9 +28,9 @@ struct PanoramaParts {
 Result ReadPanorama(const std::string& path, PanoramaParts* parts);
 
 // A whole file into memory.
-Result ReadWholeFile(const std::string& path, orv::image::PixelBuffer* bytes);
+Result ReadWholeFile(const std::string& path, orv::memory::PixelBuffer* bytes);
 
 // Whether the bytes are a JPEG file (by their first bytes).
-bool IsJpeg(const orv::image::PixelBuffer& bytes);
+bool IsJpeg(const orv::memory::PixelBuffer& bytes);
 
 }  // namespace orv::pack

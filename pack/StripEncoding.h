@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "panorama/pixels/PixelView.h"
-#include "platform/image/PixelBuffer.h"
+#include "platform/memory/PixelBuffer.h"
 #include "platform/result/Result.h"
 
 namespace orv::pack {
@@ -34,7 +34,7 @@ Result EncodePngStrip(const PixelView& strip, const StripOverlay* overlay, std::
 // A JPEG strip with its overlay replaced (or removed, overlay null): the DCT
 // coefficients are copied as they are, so the pictures are not encoded
 // again and lose nothing; the old overlay's markers are left behind.
-Result ReplaceJpegOverlay(const orv::image::PixelBuffer& jpeg, const StripOverlay* overlay, std::vector<uint8_t>* out);
+Result ReplaceJpegOverlay(const orv::memory::PixelBuffer& jpeg, const StripOverlay* overlay, std::vector<uint8_t>* out);
 
 // The most overlay bytes a JPEG can carry: 255 APP2 chunks of 65519 bytes.
 constexpr size_t kMaxJpegOverlayBytes = size_t{255} * 65519;

@@ -29,7 +29,7 @@ DecodedPanorama DecodeContainerRecords(const ContainerRecords& records, const or
 
     DecodedPanorama result;
     // Decoding sees the bytes that were present, never the declared Length.
-    const orv::image::PixelBuffer& bytes = panorama->ImageBlock.Payload;
+    const orv::memory::PixelBuffer& bytes = panorama->ImageBlock.Payload;
     if (bytes.Size() == 0) {
         result.outcome.reason = "the container holds no panorama image";
         return result;
@@ -48,7 +48,7 @@ DecodedPanorama DecodeContainerRecords(const ContainerRecords& records, const or
 
 void DecodeContainerOverlay(const ContainerRecords& records, DecodedPanorama& result) {
     const std::unique_ptr<OverlayRecord>& overlay = records.overlay;
-    const orv::image::PixelBuffer& overlayBytes = overlay->Image.Payload;
+    const orv::memory::PixelBuffer& overlayBytes = overlay->Image.Payload;
     if (overlayBytes.Size() != 0) {
         auto image = Image::FromMemory(overlayBytes.get(), overlayBytes.Size());
         if (image->LastStatus() == orv::image::Status::Ok) {

@@ -42,7 +42,7 @@ void ReadBlock(ByteSource& source, DataBlock& block, bool leavePayload = false) 
     // A failed allocation (bad_alloc) or a read error (ReadError) leaves the
     // block with its declared Length and no payload: nothing half-read is
     // ever decoded.
-    orv::image::PixelBuffer payload;
+    orv::memory::PixelBuffer payload;
     if (!payload.Allocate(present)) throw std::bad_alloc();
     payload.Truncate(source.Read(payload.get(), present));
     block.Payload = std::move(payload);

@@ -20,7 +20,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/image/PixelBuffer.h"
+#include "platform/memory/PixelBuffer.h"
 #include "panorama/formats/ByteSource.h"
 
 namespace orv::panorama {
@@ -30,7 +30,7 @@ struct DataBlock {
     uint16_t Word2 = 0;
     uint8_t Bytes3[3] = {0, 0, 0};
     uint32_t Length = 0;
-    orv::image::PixelBuffer Payload;  // the bytes of the payload that were present
+    orv::memory::PixelBuffer Payload;  // the bytes of the payload that were present
     // Where the payload lies in the file and how much of it the file holds:
     // for a payload left unread (ReadContainerLeavingStrip).
     uint64_t PayloadOffset = 0;

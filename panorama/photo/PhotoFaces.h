@@ -9,14 +9,14 @@
 #include "panorama/photo/CubeFromEquirect.h"
 #include "panorama/stream/FaceStream.h"
 #include "panorama/stream/StreamedFaces.h"
-#include "platform/image/PixelBuffer.h"
+#include "platform/memory/PixelBuffer.h"
 
 namespace orv::panorama {
 
 // A photo as the faces are made from it: its pixels (BGRA, rows packed),
 // where they lie on the sphere, and the faces' side.
 struct PreparedPhoto {
-    orv::image::PixelBuffer pixels;
+    orv::memory::PixelBuffer pixels;
     uint32_t width = 0, height = 0;
     EquirectLayout layout;
     uint32_t faceSide = 0;

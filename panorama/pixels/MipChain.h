@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/image/PixelBuffer.h"
+#include "platform/memory/PixelBuffer.h"
 
 namespace orv::panorama {
 
@@ -32,7 +32,7 @@ public:
     const std::vector<MipLevel>& Levels() const { return m_levels; }
 
 private:
-    orv::image::PixelBuffer m_storage;
+    orv::memory::PixelBuffer m_storage;
     std::vector<MipLevel> m_levels;
 };
 

@@ -56,7 +56,7 @@ size_t FaceBandMaker::MipBytes(uint32_t rows, int faces) const {
 }
 
 bool FaceBandMaker::GiveStorage(FaceBand& band, uint32_t rows, size_t stride, int faces,
-                         orv::image::PixelBuffer storage) const {
+                         orv::memory::PixelBuffer storage) const {
     band.storage = std::move(storage);
     band.used = rows * stride;
     // Grown only: a larger buffer handed back is used as it is.
@@ -64,7 +64,7 @@ bool FaceBandMaker::GiveStorage(FaceBand& band, uint32_t rows, size_t stride, in
     return band.storage.Size() >= needed || band.storage.Allocate(needed);
 }
 
-FaceBand FaceBandMaker::Begin(int face, uint32_t firstRow, orv::image::PixelBuffer storage) const {
+FaceBand FaceBandMaker::Begin(int face, uint32_t firstRow, orv::memory::PixelBuffer storage) const {
     FaceBand band;
     const uint32_t rows = RowsAt(firstRow);
     const size_t stride = size_t(m_baseSide) * 4;
@@ -73,7 +73,7 @@ FaceBand FaceBandMaker::Begin(int face, uint32_t firstRow, orv::image::PixelBuff
     return band;
 }
 
-FaceBand FaceBandMaker::BeginStrip(uint32_t firstRow, uint32_t stripWidth, orv::image::PixelBuffer storage) const {
+FaceBand FaceBandMaker::BeginStrip(uint32_t firstRow, uint32_t stripWidth, orv::memory::PixelBuffer storage) const {
     FaceBand band;
     const uint32_t rows = RowsAt(firstRow);
     const size_t stride = size_t(stripWidth) * 4;

@@ -21,7 +21,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/image/PixelBuffer.h"
+#include "platform/memory/PixelBuffer.h"
 
 namespace orv::panorama {
 
@@ -38,7 +38,7 @@ struct FaceBandLevel {
 
 struct FaceBand {
     std::vector<FaceBandLevel> levels;  // each face's first level first
-    orv::image::PixelBuffer storage;    // what the levels point into
+    orv::memory::PixelBuffer storage;    // what the levels point into
     size_t used = 0;                    // the bytes of storage the levels take
     std::vector<uint8_t> tailStorage;   // the last levels of the faces the band completes
 };
@@ -69,11 +69,11 @@ public:
     // packed. The storage of a band uploaded before may be handed in to be
     // used again: fresh memory costs a page fault per page and zeroing too.
     // A band without levels: its memory could not be had.
-    FaceBand Begin(int face, uint32_t firstRow, orv::image::PixelBuffer storage = {}) const;
+    FaceBand Begin(int face, uint32_t firstRow, orv::memory::PixelBuffer storage = {}) const;
     // A band of the strip's rows from firstRow: storage for BandRows rows of
     // stripWidth pixels that the caller fills, and the faces that lie wholly
     // inside that width.
-    FaceBand BeginStrip(uint32_t firstRow, uint32_t stripWidth, orv::image::PixelBuffer storage = {}) const;
+    FaceBand BeginStrip(uint32_t firstRow, uint32_t stripWidth, orv::memory::PixelBuffer storage = {}) const;
     // Adds the mip rows the filled rows decide; on the band that completes a
     // face, the rest of the face's chain too. Safe to call from several
     // threads for different bands.
@@ -85,7 +85,7 @@ private:
     size_t MipBytes(uint32_t rows, int faces) const;
     // Gives the band storage for rows rows stride bytes apart and their mip
     // rows; false when the memory cannot be had.
-    bool GiveStorage(FaceBand& band, uint32_t rows, size_t stride, int faces, orv::image::PixelBuffer storage) const;
+    bool GiveStorage(FaceBand& band, uint32_t rows, size_t stride, int faces, orv::memory::PixelBuffer storage) const;
 
     uint32_t m_side;
     bool m_mipmaps;

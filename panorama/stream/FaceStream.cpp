@@ -45,10 +45,10 @@ void BandQueue::Recycle(FaceBand&& band) {
     if (m_spare.size() < m_capacity) m_spare.push_back(std::move(band.storage));
 }
 
-orv::image::PixelBuffer BandQueue::Spare() {
+orv::memory::PixelBuffer BandQueue::Spare() {
     std::lock_guard lock(m_mutex);
     if (m_spare.empty()) return {};
-    orv::image::PixelBuffer storage = std::move(m_spare.back());
+    orv::memory::PixelBuffer storage = std::move(m_spare.back());
     m_spare.pop_back();
     return storage;
 }

@@ -56,14 +56,14 @@ public:
 
     // Memory of bands that have been uploaded, for the workers to fill again.
     void Recycle(FaceBand&& band);
-    orv::image::PixelBuffer Spare();
+    orv::memory::PixelBuffer Spare();
 
 private:
     const size_t m_capacity;
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<FaceBand> m_bands;
-    std::vector<orv::image::PixelBuffer> m_spare;
+    std::vector<orv::memory::PixelBuffer> m_spare;
     bool m_closed = false;
     bool m_cancelled = false;
 };

@@ -12,7 +12,7 @@
 #include "panorama/stream/WorkerPriority.h"
 #include "panorama/stream/WorkerThreads.h"
 #include "platform/image/JpegRestartRuns.h"
-#include "platform/image/MappedRegion.h"
+#include "platform/memory/MappedRegion.h"
 
 namespace orv::panorama {
 
@@ -214,7 +214,7 @@ constexpr double kOpeningRowsFrom = 0.15, kOpeningRowsTo = 0.85;
 // from it, so that the rows the opening view needs come first.
 std::vector<std::vector<RowSource>> RunDecoders(const EncodedSource& source, uint32_t scale, unsigned threads,
                                                 uint32_t bandRows, StripFacesImpl* strip) {
-    orv::image::MappedRegion file;
+    orv::memory::MappedRegion file;
     std::string why;
     if (threads < 2 || source.path.empty() || !file.Map(source.path, source.offset, source.length, &why)) return {};
     strip->m_runs = orv::image::SplitJpegAtRestarts(file.Data(), file.Size(), {kOpeningRowsFrom, 0.5, kOpeningRowsTo},

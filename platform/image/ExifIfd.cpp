@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
-#include "ByteReader.h"
+#include "platform/memory/ByteReader.h"
 
 namespace orv::image {
+
+using orv::memory::ByteReader;
 namespace {
 
 // Bytes per component of each TIFF field type; 0 for unknown types.

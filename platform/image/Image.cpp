@@ -14,6 +14,8 @@
 #include "Decoded.h"
 
 namespace orv::image {
+
+using orv::memory::PixelBuffer;
 namespace {
 
 // Encoded files larger than this are refused before they are read: no image

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "PixelBuffer.h"
+#include "platform/memory/PixelBuffer.h"
 
 namespace orv::image {
 
@@ -128,7 +128,7 @@ public:
     // The pixels (width x height BGRA, rows packed) leave the image, which
     // then has none: for a caller that works on them in place rather than
     // copying hundreds of megabytes.
-    PixelBuffer TakePixels();
+    orv::memory::PixelBuffer TakePixels();
 
     ~Image();
     Image(const Image&) = delete;
@@ -163,7 +163,7 @@ private:
 
     uint32_t m_width = 0;
     uint32_t m_height = 0;
-    PixelBuffer m_pixels;
+    orv::memory::PixelBuffer m_pixels;
     std::vector<PropertyItem> m_properties;
     Status m_status = Status::Ok;
     std::string m_message;

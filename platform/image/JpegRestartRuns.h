@@ -19,12 +19,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "PixelBuffer.h"
+#include "platform/memory/PixelBuffer.h"
 
 namespace orv::image {
 
 struct JpegRun {
-    PixelBuffer bytes;           // a JPEG file of its own, size bytes
+    orv::memory::PixelBuffer bytes;           // a JPEG file of its own, size bytes
     size_t size = 0;
     uint32_t firstRow = 0;       // of the whole image, in its pixels
     uint32_t rows = 0;

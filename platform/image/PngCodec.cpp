@@ -16,6 +16,8 @@
 #include "RowDecoding.h"
 
 namespace orv::image {
+
+using orv::memory::MappedRegion;
 namespace {
 
 struct PngSource {

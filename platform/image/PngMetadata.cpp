@@ -5,11 +5,13 @@
 #include <cstring>
 #include <string_view>
 
-#include "ByteReader.h"
+#include "platform/memory/ByteReader.h"
 #include "ExifIfd.h"
 #include "Inflate.h"
 
 namespace orv::image {
+
+using orv::memory::ByteReader;
 namespace {
 
 constexpr std::string_view kDescription = "Description";

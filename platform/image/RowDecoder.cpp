@@ -12,6 +12,8 @@
 #include "RowDecoding.h"
 
 namespace orv::image {
+
+using orv::memory::MappedRegion;
 namespace {
 
 bool StartsWith(const uint8_t* bytes, size_t size, const char* magic, size_t n, size_t offset = 0) {
@@ -136,44 +138,6 @@ EncodedFormat FormatOfBytes(const uint8_t* bytes, size_t size) {
 EncodedFormat FormatOfSource(const EncodedSource& source) {
     uint8_t magic[12] = {};
     return FormatOfBytes(magic, Peek(source, magic, sizeof magic));
-}
-
-MappedRegion::~MappedRegion() {
-    if (m_mapping) munmap(m_mapping, m_mappingSize);
-}
-
-bool MappedRegion::Map(const std::string& path, uint64_t offset, uint64_t length, std::string* message) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0) {
-        *message = std::string("cannot be opened: ") + std::strerror(errno);
-        if (fd >= 0) close(fd);
-        return false;
-    }
-    const uint64_t fileSize = uint64_t(st.st_size);
-    uint64_t size = offset > fileSize ? 0 : fileSize - offset;
-    if (length) size = std::min(size, length);
-    if (size == 0) {
-        close(fd);
-        *message = "the file is empty";
-        return false;
-    }
-    // A mapping starts on a page.
-    const uint64_t page = uint64_t(sysconf(_SC_PAGESIZE));
-    const uint64_t start = offset / page * page;
-    m_mappingSize = size_t(size + (offset - start));
-    m_mapping = mmap(nullptr, m_mappingSize, PROT_READ, MAP_PRIVATE, fd, off_t(start));
-    close(fd);
-    if (m_mapping == MAP_FAILED) {
-        m_mapping = nullptr;
-        *message = std::string("cannot be read: ") + std::strerror(errno);
-        return false;
-    }
-    // Read once, front to back.
-    madvise(m_mapping, m_mappingSize, MADV_SEQUENTIAL);
-    m_data = static_cast<const uint8_t*>(m_mapping) + (offset - start);
-    m_size = size_t(size);
-    return true;
 }
 
 std::unique_ptr<RowDecoder> OpenRowDecoder(const EncodedSource& source, const ScaleChooser& chooseScale) {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Decoded.h"
-#include "MappedRegion.h"
+#include "platform/memory/MappedRegion.h"
 #include "RowDecoder.h"
 
 namespace orv::image {
@@ -20,7 +20,7 @@ Status CheckStreamedSize(uint64_t width, uint64_t height, uint64_t encodedSize, 
 // An interlaced PNG gives a decoder with its full size and the status
 // NotImplemented: it must be decoded whole.
 std::unique_ptr<RowDecoder> MakeJpegRowDecoder(const EncodedSource& source, const ScaleChooser& chooseScale);
-std::unique_ptr<RowDecoder> MakePngRowDecoder(std::unique_ptr<MappedRegion> file, const uint8_t* bytes, size_t size,
+std::unique_ptr<RowDecoder> MakePngRowDecoder(std::unique_ptr<orv::memory::MappedRegion> file, const uint8_t* bytes, size_t size,
                                               const ScaleChooser& chooseScale);
 
 }  // namespace orv::image

@@ -102,7 +102,7 @@ TEST(ContainerFormat, OverlayPlacementSkipBytesAndTrailingBytes) {
     Records s = ReadAll(skipSource);
     EXPECT_EQ(s.panorama.SkipCount, 255);
     EXPECT_EQ(s.panorama.ExtraBlock.Length, 37u);
-    const orv::image::PixelBuffer& extra = s.panorama.ExtraBlock.Payload;
+    const orv::memory::PixelBuffer& extra = s.panorama.ExtraBlock.Payload;
     EXPECT_EQ(std::vector<uint8_t>(extra.get(), extra.get() + extra.Size()), std::vector<uint8_t>(37, 'x'));
     EXPECT_EQ(std::memcmp(s.panorama.ImageBlock.Payload.get(), "\x89PNG", 4), 0);
     EXPECT_EQ(skipSource.Position(), skipped.size());

@@ -1,4 +1,4 @@
-#include "PixelBuffer.h"
+#include "platform/memory/PixelBuffer.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 
 #include <new>
 
-namespace orv::image {
+namespace orv::memory {
 namespace {
 
 constexpr size_t kMapThreshold = size_t{256} << 10;
@@ -73,4 +73,4 @@ void PixelBuffer::Reset() {
     m_size = m_capacity = 0;
 }
 
-}  // namespace orv::image
+}  // namespace orv::memory

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace orv::image {
+namespace orv::memory {
 
 class ByteReader {
 public:
@@ -53,4 +53,4 @@ private:
     bool m_bigEndian;
 };
 
-}  // namespace orv::image
+}  // namespace orv::memory

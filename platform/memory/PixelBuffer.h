@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace orv::image {
+namespace orv::memory {
 
 class PixelBuffer {
 public:
@@ -50,4 +50,4 @@ private:
     bool m_mapped = false;
 };
 
-}  // namespace orv::image
+}  // namespace orv::memory

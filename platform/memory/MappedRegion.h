@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace orv::image {
+namespace orv::memory {
 
 class MappedRegion {
 public:
@@ -28,4 +28,4 @@ private:
     size_t m_size = 0;
 };
 
-}  // namespace orv::image
+}  // namespace orv::memory
