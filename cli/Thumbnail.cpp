@@ -51,14 +51,14 @@ Result WriteThumbnail(const std::string& input, const std::string& output, int s
     const orv::image::DecodeOptions options = ThumbnailDecodeOptions(width, height);
     DecodedPanorama panorama = DecodePanorama(input, options);
     orv::process::TracePhase("decoded");
-    if (!panorama.outcome.Ok() || !panorama.strip) {
+    if (!panorama.outcome.Ok() || !panorama.Strip()) {
         const std::string why = panorama.outcome.reason.empty() ? "not a panorama this program reads" : panorama.outcome.reason;
         return Result::Fail(ResultStatus::BadInput, why).About(input);
     }
 
     std::vector<uint8_t> rgb(size_t(width) * height * 3);
     {
-        const SoftwareFrame frame(*panorama.strip, panorama.overlay.get(), panorama.placement, mipmaps);
+        const SoftwareFrame frame(*panorama.Strip(), panorama.overlay.get(), panorama.placement, mipmaps);
         frame.Draw(kOpeningView, width, height, rgb.data());
     }
     orv::process::TracePhase("drawn");

@@ -1,5 +1,7 @@
 #include "document/CMOrvalenDoc.h"
 
+#include <variant>
+
 #include "appbase/UserMessages.h"
 #include "document/PanoramaView.h"
 #include "panorama/formats/PanoramaKind.h"
@@ -14,6 +16,18 @@
 namespace orv::document {
 
 using orv::scene::PanoramaLoad;
+
+namespace {
+
+// One visitor of several lambdas, a lambda for each kind of faces.
+template <typename... Kinds>
+struct Overloaded : Kinds... {
+    using Kinds::operator()...;
+};
+template <typename... Kinds>
+Overloaded(Kinds...) -> Overloaded<Kinds...>;
+
+}  // namespace
 
 CMOrvalenDoc::CMOrvalenDoc(orv::settings::SettingsSource& settings, const orv::process::MachineLimits& limits)
     : m_settings(settings), m_limits(limits) {}
@@ -92,7 +106,7 @@ void CMOrvalenDoc::BuildScene(DecodedPanorama& decoded, const std::string& path)
         Messages().ShowWarning(orv::strings::Format(orv::strings::kNotAPanorama, path));
         return;
     }
-    if (!decoded.outcome.Ok() || (!decoded.strip && !decoded.photo && !decoded.streamed)) {
+    if (!decoded.outcome.Ok() || std::holds_alternative<std::monostate>(decoded.faces)) {
         if (m_loadFailure.empty()) m_loadFailure = "not a panorama this program reads";
         // The overlay flag keeps its value; with no overlay list it draws
         // nothing.
@@ -101,17 +115,22 @@ void CMOrvalenDoc::BuildScene(DecodedPanorama& decoded, const std::string& path)
     }
     m_openingView = decoded.opening;
     if (decoded.reducedBy > 1) SetTitleNote(orv::strings::Format(orv::strings::kReducedNote, "1/" + std::to_string(decoded.reducedBy)));
-    if (decoded.photo) {
-        m_scene.SetHasOverlay(false);  // a photo carries none
-        StartLoad(orv::panorama::StreamPhotoFaces(std::move(decoded.photo), MipmapsPreferred(m_settings),
-                                                  m_limits.threads),
-                  path);
-        return;
-    }
-    if (!decoded.streamed) BuildCube(*decoded.strip);
+    // A photo carries no overlay; a strip its own, or none.
     m_scene.SetHasOverlay(decoded.overlay != nullptr);
     if (decoded.overlay) BuildOverlay(*decoded.overlay, decoded.placement);
-    if (decoded.streamed) StartLoad(std::move(decoded.streamed), path);
+    // The faces: a strip decoded whole goes up at once; a photo's faces and
+    // a streamed strip's fill the textures band by band, beside the window.
+    std::visit(Overloaded{
+                   [](std::monostate) {},
+                   [&](orv::panorama::WholeStrip& strip) { BuildCube(*strip); },
+                   [&](orv::panorama::PhotoToMake& photo) {
+                       StartLoad(orv::panorama::StreamPhotoFaces(std::move(photo), MipmapsPreferred(m_settings),
+                                                                 m_limits.threads),
+                                 path);
+                   },
+                   [&](orv::panorama::FacesStreaming& faces) { StartLoad(std::move(faces), path); },
+               },
+               decoded.faces);
 }
 
 void CMOrvalenDoc::ReportLoadFailure(const std::string& path) {

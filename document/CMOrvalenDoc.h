@@ -56,12 +56,13 @@ public:
     const orv::scene::Scene& GetScene() const { return m_scene; }
     orv::scene::Scene& GetScene() { return m_scene; }
 
-    // Opening in two steps: OpenPanorama (any thread, no GL), then the build step here on the context's thread. It releases the
-    // old scene, and either reports the failure (the overlay flag and
-    // placement keep their values) or uploads the faces, compiles the cube
-    // and, when the file carries one, the overlay. Faces that stream (a
-    // large strip, a photo) go on loading after it returns: see
-    // ContinueLoad.
+    // Opening in two steps: OpenPanorama (any thread, no GL), then the
+    // build step here on the context's thread. It releases the old scene,
+    // and either reports the failure (the overlay flag and placement keep
+    // their values) or builds the overlay, when the file carries one, and
+    // the faces by their kind: a strip decoded whole goes up at once, with
+    // its cube; faces that stream (a large strip, a photo) go on loading
+    // after it returns: see ContinueLoad.
     void BuildScene(DecodedPanorama& decoded, const std::string& path);
 
     // A load that goes on beside the window: its textures fill as the bands

@@ -59,8 +59,8 @@ Result ReadPanorama(const std::string& path, PanoramaParts* parts) {
     } else {
         if (Result read = ReadWholeFile(path, &parts->stripFile); !read) return read;
         decoded = DecodeStripImage(orv::image::Image::FromMemory(parts->stripFile.get(), parts->stripFile.Size()));
-        if (decoded.strip) {
-            if (const orv::image::PropertyItem* item = decoded.strip->Property(orv::image::kTagIccProfile)) {
+        if (decoded.Strip()) {
+            if (const orv::image::PropertyItem* item = decoded.Strip()->Property(orv::image::kTagIccProfile)) {
                 overlayFile = item->value;
             }
         }
@@ -72,7 +72,9 @@ Result ReadPanorama(const std::string& path, PanoramaParts* parts) {
         parts->overlayFile = std::move(overlayFile);
         parts->placement = decoded.placement;
     }
-    parts->strip = std::move(decoded.strip);
+    WholeStrip* strip = std::get_if<WholeStrip>(&decoded.faces);
+    if (!strip) return Result::Fail(ResultStatus::BadInput, "not a panorama the viewer can open");
+    parts->strip = std::move(*strip);
     return {};
 }
 

@@ -34,14 +34,14 @@ DecodedPanorama DecodeContainerRecords(const ContainerRecords& records, const or
         result.outcome.reason = "the container holds no panorama image";
         return result;
     }
-    result.strip = Image::FromMemory(bytes.get(), bytes.Size(), options);
-    if (result.strip->LastStatus() != orv::image::Status::Ok) {
-        result.outcome.reason = result.strip->LastMessage();
-        result.imageStatus = result.strip->LastStatus();
-        result.strip.reset();
+    WholeStrip strip = Image::FromMemory(bytes.get(), bytes.Size(), options);
+    if (strip->LastStatus() != orv::image::Status::Ok) {
+        result.outcome.reason = strip->LastMessage();
+        result.imageStatus = strip->LastStatus();
         return result;
     }
     result.outcome = {};
+    result.faces = std::move(strip);
     DecodeContainerOverlay(records, result);
     return result;
 }

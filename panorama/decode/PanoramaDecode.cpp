@@ -45,7 +45,7 @@ DecodedPanorama StreamingResult(std::unique_ptr<StreamedFaces> faces) {
     result.outcome = {};
     result.reducedBy = faces->ReducedBy();
     OverlayFromMetadata(faces->Properties(), result);
-    result.streamed = std::move(faces);
+    result.faces = std::move(faces);
     return result;
 }
 
@@ -125,15 +125,14 @@ DecodedPanorama DecodeStripFile(const std::string& path, const orv::image::Decod
 
 DecodedPanorama DecodeStripImage(std::unique_ptr<Image> strip) {
     DecodedPanorama result;
-    result.strip = std::move(strip);
-    if (result.strip->LastStatus() != orv::image::Status::Ok) {
-        result.outcome.reason = result.strip->LastMessage();
-        result.imageStatus = result.strip->LastStatus();
-        result.strip.reset();
+    if (strip->LastStatus() != orv::image::Status::Ok) {
+        result.outcome.reason = strip->LastMessage();
+        result.imageStatus = strip->LastStatus();
         return result;
     }
     result.outcome = {};
-    OverlayFromMetadata(*result.strip, result);
+    OverlayFromMetadata(*strip, result);
+    result.faces = std::move(strip);
     return result;
 }
 
@@ -215,7 +214,7 @@ DecodedPanorama DecodePhotoFile(const std::string& path, const StreamSettings& s
                     std::max(1u, settings.threads));
     orv::process::TracePhase("photo-prepared");
     result.outcome = {};
-    result.photo = std::move(photo);
+    result.faces = std::move(photo);
     result.opening = sphere.opening;
     return result;
 }

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <variant>
 
 #include "panorama/geometry/OverlayDescription.h"
 #include "panorama/photo/PhotoFaces.h"
@@ -20,30 +21,48 @@ namespace orv::panorama {
 class ByteSource;
 struct ContainerRecords;
 
+// What a decode gives the faces from; exactly one, by type.
+// - a strip decoded whole: its six faces side by side;
+using WholeStrip = std::unique_ptr<orv::image::Image>;
+// - a 360° photo, ready to be made into faces;
+using PhotoToMake = std::unique_ptr<PreparedPhoto>;
+// - or faces already streaming from running workers (a strip decoded by
+//   rows, reduced to fit the memory budget where needed).
+using FacesStreaming = std::unique_ptr<StreamedFaces>;
+using PanoramaFaces = std::variant<std::monostate, WholeStrip, PhotoToMake, FacesStreaming>;
+
 struct DecodedPanorama {
-    // Ok: strip holds the six faces side by side, or photo a 360° photo, or
-    // streamed its streaming faces. Otherwise Unsupported (the path's ending
-    // selects no loader: nothing was read), BadInput (the file could not be
-    // read or its panorama image not decoded) or NotPanorama (a picture that
-    // is no 360° panorama), with the reason.
+    // Ok: faces holds one of its kinds. Otherwise Unsupported (the path's
+    // ending selects no loader: nothing was read), BadInput (the file could
+    // not be read or its panorama image not decoded) or NotPanorama (a
+    // picture that is no 360° panorama), with the reason, and faces holds
+    // nothing.
     Result outcome = Result::Fail(ResultStatus::BadInput, {});
     // The panorama image's decoding status when that is what failed
     // (NotImplemented: a format this program was built without).
     orv::image::Status imageStatus = orv::image::Status::Ok;
-    std::unique_ptr<orv::image::Image> strip;
+    PanoramaFaces faces;
     // The overlay image and its placement; null when the file carries none
     // or it does not decode.
     std::unique_ptr<orv::image::Image> overlay;
     OverlayDescription placement;
-    // A 360° photo, ready to be made into faces; and where its view opens
-    // (a panorama file's view opens ahead).
-    std::unique_ptr<PreparedPhoto> photo;
+    // Where the view opens (a panorama file's view opens ahead).
     OpeningView opening;
-    // A strip streamed to its textures instead of decoded whole, its
-    // workers running; and the denominator it was reduced by to fit the
-    // memory budget (1: full size).
-    std::unique_ptr<StreamedFaces> streamed;
+    // The denominator the panorama was reduced by to fit the memory budget
+    // (1: full size).
     uint32_t reducedBy = 1;
+
+    // The faces' source of each kind, or null when faces holds another.
+    orv::image::Image* Strip() const { return Held<WholeStrip>(); }
+    PreparedPhoto* Photo() const { return Held<PhotoToMake>(); }
+    StreamedFaces* Streamed() const { return Held<FacesStreaming>(); }
+
+private:
+    template <typename Kind>
+    typename Kind::pointer Held() const {
+        const Kind* held = std::get_if<Kind>(&faces);
+        return held ? held->get() : nullptr;
+    }
 };
 
 // The viewer's road, by the path's ending: a strip (".orvp", or a

@@ -133,9 +133,9 @@ TEST(Pack, SixFacesComeBackAsTheyWentIn) {
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.err, "") << "quiet when standard error is no terminal";
         DecodedPanorama p = Load(dir / c.output);
-        ASSERT_TRUE(p.strip);
-        ASSERT_EQ(p.strip->Width(), 6u * kSide);
-        ASSERT_EQ(p.strip->Height(), unsigned(kSide));
+        ASSERT_TRUE(p.Strip());
+        ASSERT_EQ(p.Strip()->Width(), 6u * kSide);
+        ASSERT_EQ(p.Strip()->Height(), unsigned(kSide));
         double sum = 0;
         int largest = 0;
         for (int f = 0; f < 6; ++f) {
@@ -143,7 +143,7 @@ TEST(Pack, SixFacesComeBackAsTheyWentIn) {
                 for (int x = 0; x < kSide; ++x) {
                     uint8_t want[3];
                     FacePattern(f, x, y, want);
-                    const Rgb got = PixelOf(*p.strip, f * kSide + x, y);
+                    const Rgb got = PixelOf(*p.Strip(), f * kSide + x, y);
                     for (int d : {got.r - want[0], got.g - want[1], got.b - want[2]}) {
                         sum += std::abs(d);
                         largest = std::max(largest, std::abs(d));
@@ -182,12 +182,12 @@ TEST(Pack, PngStripsOfManyBandsAreOneValidStream) {
     EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
     EXPECT_EQ(check.out.rfind("OK: ", 0), 0u) << check.out;
     DecodedPanorama p = Load(dir / "strip.orvp");
-    ASSERT_TRUE(p.strip);
+    ASSERT_TRUE(p.Strip());
     for (int f = 0; f < 6; ++f) {
         auto face = Image::FromFile(faces[size_t(f)]);
         LockedBits a, b;
         ASSERT_EQ(face->LockBits({0, 0, kSide, kSide}, &a), orv::image::Status::Ok);
-        ASSERT_EQ(p.strip->LockBits({f * kSide, 0, kSide, kSide}, &b), orv::image::Status::Ok);
+        ASSERT_EQ(p.Strip()->LockBits({f * kSide, 0, kSide, kSide}, &b), orv::image::Status::Ok);
         bool same = true;
         for (int y = 0; y < kSide; ++y) same &= std::memcmp(a.scan0 + y * a.stride, b.scan0 + y * b.stride, kSide * 4) == 0;
         EXPECT_TRUE(same) << "face " << f;
@@ -306,11 +306,11 @@ TEST(Pack, EquirectangularFacesShowTheDirectionsTheyStandFor) {
     const ToolRun run = Pack({dir / "sphere.png", "--png", "-o", dir / "sphere.orvp"}, dir);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     DecodedPanorama p = Load(dir / "sphere.orvp");
-    ASSERT_TRUE(p.strip);
+    ASSERT_TRUE(p.Strip());
     // 512 / pi is 163: the next power of two.
-    const int face = int(p.strip->Height());
+    const int face = int(p.Strip()->Height());
     ASSERT_EQ(face, 256);
-    ASSERT_EQ(p.strip->Width(), 6u * face);
+    ASSERT_EQ(p.Strip()->Width(), 6u * face);
     int largest = 0, seam = 0;
     for (int f = 0; f < 6; ++f) {
         for (int y = 0; y < face; ++y) {
@@ -319,7 +319,7 @@ TEST(Pack, EquirectangularFacesShowTheDirectionsTheyStandFor) {
                 FaceDirection(f, (x + 0.5) / face, (y + 0.5) / face, d);
                 uint8_t want[3];
                 DirectionColour(d, want);
-                const Rgb got = PixelOf(*p.strip, f * face + x, y);
+                const Rgb got = PixelOf(*p.Strip(), f * face + x, y);
                 largest = std::max({largest, std::abs(got.r - want[0]), std::abs(got.g - want[1]),
                                     std::abs(got.b - want[2])});
                 if (x != 0 && y != 0) continue;
@@ -332,7 +332,7 @@ TEST(Pack, EquirectangularFacesShowTheDirectionsTheyStandFor) {
                 double s, t;
                 FaceOf(beyond, &g, &s, &t);
                 const int gx = std::clamp(int(s * face), 0, face - 1), gy = std::clamp(int(t * face), 0, face - 1);
-                const Rgb other = PixelOf(*p.strip, g * face + gx, gy);
+                const Rgb other = PixelOf(*p.Strip(), g * face + gx, gy);
                 seam = std::max({seam, std::abs(got.r - other.r), std::abs(got.g - other.g), std::abs(got.b - other.b)});
             }
         }
@@ -416,10 +416,10 @@ TEST(Pack, OverlaysChangeAndGoWithoutTouchingThePictures) {
         ASSERT_EQ(run.exitCode, 0) << run.err;
         DecodedPanorama before = Load(Sample(c.input));
         DecodedPanorama after = Load(dir / c.output);
-        ASSERT_TRUE(before.strip && after.strip);
-        ASSERT_EQ(after.strip->Width(), before.strip->Width());
-        ASSERT_EQ(after.strip->Height(), before.strip->Height());
-        EXPECT_EQ(LargestDifference(*after.strip, *before.strip), 0) << "the pictures' pixels";
+        ASSERT_TRUE(before.Strip() && after.Strip());
+        ASSERT_EQ(after.Strip()->Width(), before.Strip()->Width());
+        ASSERT_EQ(after.Strip()->Height(), before.Strip()->Height());
+        EXPECT_EQ(LargestDifference(*after.Strip(), *before.Strip()), 0) << "the pictures' pixels";
         ASSERT_EQ(bool(after.overlay), c.overlay);
         if (!c.overlay) continue;
         EXPECT_EQ(after.overlay->Width(), c.overlayWidth ? c.overlayWidth : before.overlay->Width());

@@ -90,8 +90,8 @@ TEST_F(PhotoLoad, BandsFillTheTexturesWithTheFacesAndTheirChains) {
     ASSERT_TRUE(Load("levelled.jpg"));
     ASSERT_TRUE(messages.shown.empty());
     DecodedPanorama decoded = DecodePhotoFile(Photo("levelled.jpg"));
-    ASSERT_TRUE(decoded.photo);
-    const PreparedPhoto& photo = *decoded.photo;
+    ASSERT_TRUE(decoded.Photo());
+    const PreparedPhoto& photo = *decoded.Photo();
     const uint32_t side = photo.faceSide;
     EXPECT_EQ(side, 192u);
     const CubeFaceMapper mapper({photo.pixels.get(), photo.width, photo.height, size_t(photo.width) * 4}, photo.layout,

@@ -78,7 +78,7 @@ protected:
 
     Picture DrawOnCpu(DecodedPanorama& panorama, const FrameCamera& camera) {
         Picture p;
-        const SoftwareFrame frame(*panorama.strip, panorama.overlay.get(), panorama.placement, true);
+        const SoftwareFrame frame(*panorama.Strip(), panorama.overlay.get(), panorama.placement, true);
         frame.Draw(camera, kW, kH, p.rgb.data());
         return p;
     }
@@ -163,7 +163,7 @@ TEST_F(SoftwareFrameTest, TheOverlayCoversTheSamePixels) {
         ASSERT_EQ(panorama.outcome.status, orv::ResultStatus::Ok);
         // A black strip and a magenta overlay of the asked size.
         orv::image::LockedBits bits;
-        auto& strip = *panorama.strip;
+        auto& strip = *panorama.Strip();
         ASSERT_EQ(strip.LockBits({0, 0, int32_t(strip.Width()), int32_t(strip.Height())}, &bits),
                   orv::image::Status::Ok);
         for (uint32_t y = 0; y < bits.height; ++y) {
@@ -224,7 +224,7 @@ TEST(SoftwareFrameRows, ThumbnailDecodeShowsWhatTheWholeFacesShow) {
         for (const orv::image::DecodeOptions& options : {thumbnail, whole}) {
             DecodedPanorama panorama = DecodePanorama(file, options);
             ASSERT_EQ(panorama.outcome.status, orv::ResultStatus::Ok) << panorama.outcome.reason;
-            const SoftwareFrame frame(*panorama.strip, panorama.overlay.get(), panorama.placement, true);
+            const SoftwareFrame frame(*panorama.Strip(), panorama.overlay.get(), panorama.placement, true);
             frame.Draw(kOpeningView, kW, kH, pictures[i++].rgb.data());
         }
         EXPECT_TRUE(pictures[0].rgb == pictures[1].rgb)

@@ -119,7 +119,7 @@ protected:
         if (longLoad) settings.firstLookPixels = 0;
         if (threads) settings.threads = threads;
         DecodedPanorama decoded = OpenPanorama(path, settings);
-        EXPECT_TRUE(decoded.streamed) << decoded.outcome.reason;
+        EXPECT_TRUE(decoded.Streamed()) << decoded.outcome.reason;
         doc.BuildScene(decoded, path);
         std::vector<CMOrvalenDoc::LoadStep> steps;
         for (;;) {
@@ -242,9 +242,9 @@ TEST_F(StreamedLoad, TooLargeForTheBudgetOpensReduced) {
     // Six faces of 256 with their mip levels take 2 MiB; 1 MiB takes half.
     SetLimits(1, 0);
     DecodedPanorama decoded = OpenPanorama(path, doc.CurrentStreamSettings());
-    ASSERT_TRUE(decoded.streamed);
+    ASSERT_TRUE(decoded.Streamed());
     EXPECT_EQ(decoded.reducedBy, 2u);
-    EXPECT_EQ(decoded.streamed->FaceSide(), 128u);
+    EXPECT_EQ(decoded.Streamed()->FaceSide(), 128u);
     doc.BuildScene(decoded, path);
     doc.FinishLoad();
     doc.SetPathName(path);
@@ -314,7 +314,7 @@ private:
 TEST_F(StreamedLoad, AFailureAfterTheFirstFrameEndsAsAFailedLoad) {
     DecodedPanorama decoded;
     decoded.outcome = {};
-    decoded.streamed = std::make_unique<BreakingFaces>(128);
+    decoded.faces = FacesStreaming(std::make_unique<BreakingFaces>(128));
     const std::string path = dir / "broken.orvp";
     doc.BuildScene(decoded, path);
     EXPECT_EQ(doc.ContinueLoad(100), CMOrvalenDoc::LoadStep::Shown);

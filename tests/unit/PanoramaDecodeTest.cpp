@@ -51,8 +51,8 @@ TEST(PanoramaDecode, FilesAndWhatTheyGive) {
         SCOPED_TRACE(c.path);
         const DecodedPanorama d = DecodePanorama(c.path);
         EXPECT_EQ(d.outcome.status, c.status) << d.outcome.reason;
-        EXPECT_EQ(d.strip != nullptr, c.status == Status::Ok);
-        EXPECT_EQ(d.photo, nullptr);
+        EXPECT_EQ(d.Strip() != nullptr, c.status == Status::Ok);
+        EXPECT_EQ(d.Photo(), nullptr);
         EXPECT_EQ(d.overlay != nullptr, c.overlay);
         EXPECT_EQ(d.outcome.reason.empty(), c.status == Status::Ok);
     }
@@ -68,8 +68,8 @@ TEST(PanoramaDecode, OverlayPlacementOfBothFileTypes) {
     const DecodedPanorama packed = DecodePanorama(Sample("sample.orvp2"));
     ASSERT_EQ(strip.outcome.status, Status::Ok);
     ASSERT_EQ(packed.outcome.status, Status::Ok);
-    EXPECT_EQ(strip.strip->Width(), 6 * strip.strip->Height());
-    EXPECT_EQ(strip.strip->Width(), packed.strip->Width());
+    EXPECT_EQ(strip.Strip()->Width(), 6 * strip.Strip()->Height());
+    EXPECT_EQ(strip.Strip()->Width(), packed.Strip()->Width());
     EXPECT_EQ(strip.placement.anchor, packed.placement.anchor);
     EXPECT_EQ(strip.placement.size, packed.placement.size);
 }
@@ -80,8 +80,8 @@ TEST(PanoramaDecode, ReducedForPreviews) {
     const DecodedPanorama full = DecodePanorama(Sample("sample-jpeg.orvp"));
     const DecodedPanorama reduced = DecodePanorama(Sample("sample-jpeg.orvp"), options);
     ASSERT_EQ(reduced.outcome.status, Status::Ok);
-    EXPECT_LT(reduced.strip->Height(), full.strip->Height());
-    EXPECT_GE(reduced.strip->Height(), 16u);
+    EXPECT_LT(reduced.Strip()->Height(), full.Strip()->Height());
+    EXPECT_GE(reduced.Strip()->Height(), 16u);
     EXPECT_TRUE(reduced.overlay) << "the overlay is read from the metadata as before";
 }
 

@@ -250,13 +250,13 @@ TEST(PhotoSphere, TheDecodeStepOverTheFixtures) {
         SCOPED_TRACE(c.name);
         const DecodedPanorama d = DecodePanorama(Photo(c.name));
         EXPECT_EQ(d.outcome.status, c.status) << d.outcome.reason;
-        EXPECT_EQ(d.strip, nullptr);
-        ASSERT_EQ(d.photo != nullptr, c.status == Status::Ok);
+        EXPECT_EQ(d.Strip(), nullptr);
+        ASSERT_EQ(d.Photo() != nullptr, c.status == Status::Ok);
         EXPECT_EQ(d.outcome.reason.empty(), c.status == Status::Ok) << d.outcome.reason;
-        if (!d.photo) continue;
+        if (!d.Photo()) continue;
         EXPECT_DOUBLE_EQ(d.opening.yaw, c.yaw);
         EXPECT_EQ(d.opening.pitchUp, c.pitchUp);
-        EXPECT_DOUBLE_EQ(d.photo->layout.top, c.top);
-        EXPECT_EQ(d.photo->faceSide, c.face);
+        EXPECT_DOUBLE_EQ(d.Photo()->layout.top, c.top);
+        EXPECT_EQ(d.Photo()->faceSide, c.face);
     }
 }
