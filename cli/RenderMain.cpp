@@ -41,7 +41,8 @@ using namespace orv::panorama;
 using namespace orv::scene;
 using orv::Result;
 using orv::panorama::DecodedPanorama;
-using orv::panorama::OpenPanorama;
+using orv::panorama::DecodePanorama;
+using orv::panorama::DecodeRequest;
 using orv::panorama::StreamSettings;
 
 namespace {
@@ -90,7 +91,8 @@ int main(int argc, char** argv) {
     StreamSettings streaming = doc.CurrentStreamSettings();
     streaming.firstLookPixels = UINT64_MAX;  // no one looks before the one frame
     std::future<DecodedPanorama> decoded = std::async(
-        std::launch::async, [path = options.input, streaming] { return OpenPanorama(path, streaming); });
+        std::launch::async,
+        [path = options.input, streaming] { return DecodePanorama(path, DecodeRequest::Streamed(streaming)); });
 
     orv::gl::HeadlessContext context;
     std::string error;

@@ -49,7 +49,7 @@ Result WriteThumbnail(const std::string& input, const std::string& output, int s
         return Result::Fail(ResultStatus::Unsupported, "not a panorama file (.orvp or .orvp2)").About(input);
     }
     const orv::image::DecodeOptions options = ThumbnailDecodeOptions(width, height);
-    DecodedPanorama panorama = DecodePanorama(input, options);
+    DecodedPanorama panorama = DecodePanorama(input, DecodeRequest::Whole(options));
     orv::process::TracePhase("decoded");
     if (!panorama.outcome.Ok() || !panorama.Strip()) {
         const std::string why = panorama.outcome.reason.empty() ? "not a panorama this program reads" : panorama.outcome.reason;

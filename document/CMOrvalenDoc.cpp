@@ -74,7 +74,9 @@ bool CMOrvalenDoc::LoadPanorama(const std::string& path) {
     // A decode started ahead for this path (see PanoramaPrefetch) is used
     // as it is; otherwise the file is decoded now.
     std::optional<DecodedPanorama> prefetched = m_prefetch ? m_prefetch->Take(path) : std::nullopt;
-    DecodedPanorama decoded = prefetched ? std::move(*prefetched) : OpenPanorama(path, CurrentStreamSettings());
+    DecodedPanorama decoded =
+        prefetched ? std::move(*prefetched)
+                   : orv::panorama::DecodePanorama(path, orv::panorama::DecodeRequest::Streamed(CurrentStreamSettings()));
     orv::process::TracePhase("decoded");
     if (decoded.outcome.status == orv::ResultStatus::Unsupported) return false;
     BuildScene(decoded, path);

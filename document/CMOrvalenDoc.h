@@ -56,7 +56,7 @@ public:
     const orv::scene::Scene& GetScene() const { return m_scene; }
     orv::scene::Scene& GetScene() { return m_scene; }
 
-    // Opening in two steps: OpenPanorama (any thread, no GL), then the
+    // Opening in two steps: DecodePanorama (any thread, no GL), then the
     // build step here on the context's thread. It releases the old scene,
     // and either reports the failure (the overlay flag and placement keep
     // their values) or builds the overlay, when the file carries one, and

@@ -57,14 +57,15 @@ DecodedPanorama NotLoaded(std::string reason) {
 
 }  // namespace
 
-DecodedPanorama DecodePanorama(const std::string& path, const orv::image::DecodeOptions& options) {
+DecodedPanorama DecodePanorama(const std::string& path, const DecodeRequest& request) {
     switch (KindOfPath(path)) {
         case PanoramaKind::Strip:
-            return DecodeStripFile(path, options);
+            return request.whole ? DecodeStripFile(path, request.options) : StreamStripFile(path, request.streaming);
         case PanoramaKind::Container:
-            return DecodeContainerFile(path, options);
+            return request.whole ? DecodeContainerFile(path, request.options)
+                                 : StreamContainerFile(path, request.streaming);
         case PanoramaKind::Photo:
-            return DecodePhotoFile(path);
+            return DecodePhotoFile(path, request.streaming);
         case PanoramaKind::None:
             break;
     }
@@ -74,26 +75,16 @@ DecodedPanorama DecodePanorama(const std::string& path, const orv::image::Decode
     return none;
 }
 
-DecodedPanorama OpenPanorama(const std::string& path, const StreamSettings& settings) {
+DecodedPanorama StreamStripFile(const std::string& path, const StreamSettings& settings) {
     std::string why;
-    switch (KindOfPath(path)) {
-        case PanoramaKind::Strip:
-            if (auto faces = StreamStrip(orv::image::EncodedSource::File(path), settings, &why)) {
-                return StreamingResult(std::move(faces));
-            }
-            if (!why.empty()) return NotLoaded(why);
-            return DecodeStripFile(path);
-        case PanoramaKind::Container:
-            return OpenContainerFile(path, settings);
-        case PanoramaKind::Photo:
-            return DecodePhotoFile(path, settings);
-        case PanoramaKind::None:
-            break;
+    if (auto faces = StreamStrip(orv::image::EncodedSource::File(path), settings, &why)) {
+        return StreamingResult(std::move(faces));
     }
-    return DecodePanorama(path);
+    if (!why.empty()) return NotLoaded(why);
+    return DecodeStripFile(path);
 }
 
-DecodedPanorama OpenContainerFile(const std::string& path, const StreamSettings& settings) {
+DecodedPanorama StreamContainerFile(const std::string& path, const StreamSettings& settings) {
     FileByteSource file;
     if (!file.Open(path)) return NotLoaded("the file cannot be opened");
     ContainerRecords records = ReadContainerLeavingStrip(file);

@@ -65,15 +65,25 @@ private:
     }
 };
 
-// The viewer's road, by the path's ending: a strip (".orvp", or a
-// container's) that decodes by rows streams to its textures, reduced to fit
-// the memory budget (StripFaces.h); a 360° photo is made ready for its
-// faces; anything else decodes whole, as below.
-DecodedPanorama OpenPanorama(const std::string& path, const StreamSettings& settings);
+// How a panorama is to be decoded.
+struct DecodeRequest {
+    // Streamed (the viewer's road): a strip (".orvp", or a container's) that
+    // decodes by rows streams to its textures, reduced to fit the memory
+    // budget (StripFaces.h); any other strip decodes whole.
+    static DecodeRequest Streamed(const StreamSettings& settings) { return {settings, false, {}}; }
+    // Whole (previews, tools, tests): the strip decoded at once, reduced as
+    // the options say.
+    static DecodeRequest Whole(const orv::image::DecodeOptions& options = {}) { return {{}, true, options}; }
 
-// Whole, by the path's ending: ".orvp" a strip image, ".orvp2" a container, a
-// photo's ending a 360° photo (see PanoramaKind.h).
-DecodedPanorama DecodePanorama(const std::string& path, const orv::image::DecodeOptions& options = {});
+    StreamSettings streaming;  // also what a 360° photo's preparation follows
+    bool whole = true;
+    orv::image::DecodeOptions options;  // for a whole decode
+};
+
+// The one entry point, by the path's ending (see PanoramaKind.h): ".orvp" a
+// strip image, ".orvp2" a container, a photo's ending a 360° photo, made
+// ready for its faces either way. Any thread, no GL.
+DecodedPanorama DecodePanorama(const std::string& path, const DecodeRequest& request = DecodeRequest::Whole());
 
 // A strip image file: decoded by content, the overlay from items 34675 (the
 // encoded image) and 270 (its placement) of its metadata.
@@ -104,8 +114,9 @@ DecodedPanorama DecodeContainer(ByteSource& source, const orv::image::DecodeOpti
 DecodedPanorama DecodeContainerRecords(const ContainerRecords& records, const orv::image::DecodeOptions& options = {});
 // The container's overlay and its placement into result.
 void DecodeContainerOverlay(const ContainerRecords& records, DecodedPanorama& result);
-// A container on the viewer's road: its strip streamed when it can be (see
-// OpenPanorama).
-DecodedPanorama OpenContainerFile(const std::string& path, const StreamSettings& settings);
+// A strip file and a container on the viewer's road: the strip streamed
+// when it can be (see DecodeRequest::Streamed), else decoded whole.
+DecodedPanorama StreamStripFile(const std::string& path, const StreamSettings& settings);
+DecodedPanorama StreamContainerFile(const std::string& path, const StreamSettings& settings);
 
 }  // namespace orv::panorama

@@ -21,7 +21,7 @@ void PanoramaPrefetch::Start(const std::string& path, const StreamSettings& sett
         // Detached: a program closed while the file still decodes ends at
         // once; the thread holds what it works on.
         std::thread([pending, settings] {
-            DecodedPanorama result = OpenPanorama(pending->path, settings);
+            DecodedPanorama result = DecodePanorama(pending->path, DecodeRequest::Streamed(settings));
             std::lock_guard lock(pending->mutex);
             pending->result = std::move(result);
             pending->done = true;

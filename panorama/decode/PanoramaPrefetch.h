@@ -15,8 +15,8 @@ namespace orv::panorama {
 
 class PanoramaPrefetch {
 public:
-    // Starts opening path (absolute, as the open will name it) as
-    // OpenPanorama does: a strip's workers then decode into their queue until
+    // Starts decoding path (absolute, as the open will name it) on the
+    // viewer's road (DecodeRequest::Streamed): a strip's workers then decode into their queue until
     // the open takes it. A decode started earlier and not taken is given up.
     void Start(const std::string& path, const StreamSettings& settings);
 

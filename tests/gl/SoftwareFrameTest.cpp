@@ -73,7 +73,7 @@ protected:
     static DecodedPanorama Decode(const std::string& path) {
         orv::image::DecodeOptions options;
         options.minHeight = kH;  // as the thumbnailer decodes
-        return DecodePanorama(path, options);
+        return DecodePanorama(path, DecodeRequest::Whole(options));
     }
 
     Picture DrawOnCpu(DecodedPanorama& panorama, const FrameCamera& camera) {
@@ -222,7 +222,7 @@ TEST(SoftwareFrameRows, ThumbnailDecodeShowsWhatTheWholeFacesShow) {
         Picture pictures[2];
         int i = 0;
         for (const orv::image::DecodeOptions& options : {thumbnail, whole}) {
-            DecodedPanorama panorama = DecodePanorama(file, options);
+            DecodedPanorama panorama = DecodePanorama(file, DecodeRequest::Whole(options));
             ASSERT_EQ(panorama.outcome.status, orv::ResultStatus::Ok) << panorama.outcome.reason;
             const SoftwareFrame frame(*panorama.Strip(), panorama.overlay.get(), panorama.placement, true);
             frame.Draw(kOpeningView, kW, kH, pictures[i++].rgb.data());

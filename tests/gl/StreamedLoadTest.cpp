@@ -118,7 +118,7 @@ protected:
         StreamSettings settings = doc.CurrentStreamSettings();
         if (longLoad) settings.firstLookPixels = 0;
         if (threads) settings.threads = threads;
-        DecodedPanorama decoded = OpenPanorama(path, settings);
+        DecodedPanorama decoded = DecodePanorama(path, DecodeRequest::Streamed(settings));
         EXPECT_TRUE(decoded.Streamed()) << decoded.outcome.reason;
         doc.BuildScene(decoded, path);
         std::vector<CMOrvalenDoc::LoadStep> steps;
@@ -241,7 +241,7 @@ TEST_F(StreamedLoad, TooLargeForTheBudgetOpensReduced) {
     WriteJpeg(path, StripRgb(face), 6 * face, face, true);
     // Six faces of 256 with their mip levels take 2 MiB; 1 MiB takes half.
     SetLimits(1, 0);
-    DecodedPanorama decoded = OpenPanorama(path, doc.CurrentStreamSettings());
+    DecodedPanorama decoded = DecodePanorama(path, DecodeRequest::Streamed(doc.CurrentStreamSettings()));
     ASSERT_TRUE(decoded.Streamed());
     EXPECT_EQ(decoded.reducedBy, 2u);
     EXPECT_EQ(decoded.Streamed()->FaceSide(), 128u);
@@ -350,7 +350,7 @@ TEST_F(StreamedLoad, LoadsDroppedOverAndOverLeaveNothingBehind) {
         StreamSettings withFirstLook = doc.CurrentStreamSettings();
         withFirstLook.firstLookPixels = 0;
         withFirstLook.threads = 3;  // as on a machine with a core to spare for it
-        DecodedPanorama decoded = OpenPanorama(second, withFirstLook);
+        DecodedPanorama decoded = DecodePanorama(second, DecodeRequest::Streamed(withFirstLook));
         doc.BuildScene(decoded, second);
         ASSERT_TRUE(doc.Loading());
         if (cycle % 2) {

@@ -78,7 +78,7 @@ TEST(PanoramaDecode, ReducedForPreviews) {
     orv::image::DecodeOptions options;
     options.minHeight = 16;
     const DecodedPanorama full = DecodePanorama(Sample("sample-jpeg.orvp"));
-    const DecodedPanorama reduced = DecodePanorama(Sample("sample-jpeg.orvp"), options);
+    const DecodedPanorama reduced = DecodePanorama(Sample("sample-jpeg.orvp"), DecodeRequest::Whole(options));
     ASSERT_EQ(reduced.outcome.status, Status::Ok);
     EXPECT_LT(reduced.Strip()->Height(), full.Strip()->Height());
     EXPECT_GE(reduced.Strip()->Height(), 16u);
