@@ -35,7 +35,7 @@ PanoramaLoad::PanoramaLoad(std::unique_ptr<orv::panorama::StreamedFaces> faces, 
         m_look.Create(TileFace(side >> kFirstLookLevel, maxTextureSide), m_faces->Faces(), look->Mipmaps(),
                       kFirstLookLevel);
         m_stage = Stage::FirstLook;
-    } else if (m_faces->FirstRows(&m_openingRowsFrom, &m_openingRowsTo)) {
+    } else if (m_faces->OpeningRows(&m_openingRowsFrom, &m_openingRowsTo)) {
         m_stage = Stage::OpeningRows;
     }
     m_textures.Begin(TileFace(side, maxTextureSide), m_faces->Faces(), m_faces->Full().Mipmaps(), 0);

@@ -27,7 +27,7 @@ public:
     virtual FaceStream* FirstLook() { return nullptr; }
     // Or the rows of the full size [first, end) that, once in, let the
     // opening view be drawn before the rest: false when there are none.
-    virtual bool FirstRows(uint32_t* first, uint32_t* end) const {
+    virtual bool OpeningRows(uint32_t* first, uint32_t* end) const {
         *first = *end = 0;
         return false;
     }

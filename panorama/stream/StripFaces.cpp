@@ -167,33 +167,35 @@ private:
     WorkerThreads m_workers;  // joined by the destructor before anything else goes
 };
 
-class StripFacesImpl : public StreamedFaces {
-public:
-    uint32_t FaceSide() const override { return m_side; }
-    unsigned Faces() const override { return m_faces; }
-    uint32_t ReducedBy() const override { return m_scale; }
-    bool FirstRows(uint32_t* first, uint32_t* end) const override {
-        *first = m_firstRows[0];
-        *end = m_firstRows[1];
+// A strip on its way to the faces, as StreamStrip puts it together: its
+// full size's stream, perhaps a first look's, and what the load needs to
+// know of them.
+struct StreamingStrip : public StreamedFaces {
+    uint32_t FaceSide() const override { return side; }
+    unsigned Faces() const override { return faces; }
+    uint32_t ReducedBy() const override { return scale; }
+    bool OpeningRows(uint32_t* first, uint32_t* end) const override {
+        *first = openingRows[0];
+        *end = openingRows[1];
         return *end > *first;
     }
-    FaceStream* FirstLook() override { return m_firstLook.get(); }
-    FaceStream& Full() override { return *m_full; }
-    bool Failed() const override { return m_full->Failed() || (m_firstLook && m_firstLook->Failed()); }
+    FaceStream* FirstLook() override { return firstLook.get(); }
+    FaceStream& Full() override { return *full; }
+    bool Failed() const override { return full->Failed() || (firstLook && firstLook->Failed()); }
     std::string Failure() const override {
-        if (m_full->Failed()) return m_full->Failure();
-        return m_firstLook && m_firstLook->Failed() ? m_firstLook->Failure() : std::string();
+        if (full->Failed()) return full->Failure();
+        return firstLook && firstLook->Failed() ? firstLook->Failure() : std::string();
     }
-    const std::vector<orv::image::PropertyItem>& Properties() const override { return m_properties; }
+    const std::vector<orv::image::PropertyItem>& Properties() const override { return properties; }
 
-    uint32_t m_side = 0;
-    unsigned m_faces = 0;
-    uint32_t m_scale = 1;
-    uint32_t m_firstRows[2] = {0, 0};
-    std::vector<orv::image::PropertyItem> m_properties;
-    std::vector<orv::image::JpegRun> m_runs;  // what the parallel decoders read; outlives them
-    std::unique_ptr<StripFaceStream> m_firstLook;
-    std::unique_ptr<StripFaceStream> m_full;
+    uint32_t side = 0;
+    unsigned faces = 0;  // bit f: face f lies inside the strip
+    uint32_t scale = 1;
+    uint32_t openingRows[2] = {0, 0};
+    std::vector<orv::image::PropertyItem> properties;
+    std::vector<orv::image::JpegRun> runs;  // what the parallel decoders read; outlives them
+    std::unique_ptr<StripFaceStream> firstLook;
+    std::unique_ptr<StripFaceStream> full;
 };
 
 unsigned FacesInside(uint32_t side, uint32_t width) {
@@ -213,15 +215,15 @@ constexpr double kOpeningRowsFrom = 0.15, kOpeningRowsTo = 0.85;
 // two threads, each beginning at the middle of the strip and working out
 // from it, so that the rows the opening view needs come first.
 std::vector<std::vector<RowSource>> RunDecoders(const EncodedSource& source, uint32_t scale, unsigned threads,
-                                                uint32_t bandRows, StripFacesImpl* strip) {
+                                                uint32_t bandRows, StreamingStrip* strip) {
     orv::memory::MappedRegion file;
     std::string why;
     if (threads < 2 || source.path.empty() || !file.Map(source.path, source.offset, source.length, &why)) return {};
-    strip->m_runs = orv::image::SplitJpegAtRestarts(file.Data(), file.Size(), {kOpeningRowsFrom, 0.5, kOpeningRowsTo},
+    strip->runs = orv::image::SplitJpegAtRestarts(file.Data(), file.Size(), {kOpeningRowsFrom, 0.5, kOpeningRowsTo},
                                                     bandRows * scale);
-    if (strip->m_runs.size() < 2) return {};
+    if (strip->runs.size() < 2) return {};
     std::vector<RowSource> sources;
-    for (const orv::image::JpegRun& run : strip->m_runs) {
+    for (const orv::image::JpegRun& run : strip->runs) {
         auto decoder = orv::image::OpenRowDecoder(EncodedSource::Memory(run.bytes.get(), run.size),
                                                   [scale](uint32_t, uint32_t) { return scale; });
         if (decoder->LastStatus() != orv::image::Status::Ok) return {};
@@ -235,8 +237,8 @@ std::vector<std::vector<RowSource>> RunDecoders(const EncodedSource& source, uin
         const auto distance = [&](size_t at) { return std::abs(int64_t(sources[at].firstRow) - int64_t(middle / 2)); };
         if (distance(i) < distance(below)) below = i;
     }
-    strip->m_firstRows[0] = sources[below - 1].firstRow;
-    strip->m_firstRows[1] = sources[below].firstRow + sources[below].rows;
+    strip->openingRows[0] = sources[below - 1].firstRow;
+    strip->openingRows[1] = sources[below].firstRow + sources[below].rows;
     std::vector<std::vector<RowSource>> work(2);
     for (size_t i = below; i-- > 0;) work[0].push_back(std::move(sources[i]));
     for (size_t i = below; i < sources.size(); ++i) work[1].push_back(std::move(sources[i]));
@@ -274,11 +276,11 @@ std::unique_ptr<StreamedFaces> StreamStrip(const EncodedSource& source, const St
         return nullptr;  // such faces go up whole, with gluBuild2DMipmaps making their levels
     }
 
-    auto strip = std::make_unique<StripFacesImpl>();
-    strip->m_side = side;
-    strip->m_faces = FacesInside(side, width);
-    strip->m_scale = scale;
-    strip->m_properties = decoder->Properties();
+    auto strip = std::make_unique<StreamingStrip>();
+    strip->side = side;
+    strip->faces = FacesInside(side, width);
+    strip->scale = scale;
+    strip->properties = decoder->Properties();
     const bool jpeg = decoder->Format() == orv::image::EncodedFormat::Jpeg;
 
     const uint32_t bandRows = FaceBandMaker(side, settings.mipmaps).BandRows();
@@ -300,23 +302,23 @@ std::unique_ptr<StreamedFaces> StreamStrip(const EncodedSource& source, const St
             std::vector<std::vector<RowSource>> work(1);
             const uint32_t lookRows = look->Height();
             work[0].push_back({std::move(look), 0, lookRows, 0});
-            strip->m_firstLook =
+            strip->firstLook =
                 std::make_unique<StripFaceStream>(std::move(work), side, lookWidth, settings.mipmaps, 3, 1);
         }
     }
 
     if (work.empty()) {
-        strip->m_runs.clear();
+        strip->runs.clear();
         work.emplace_back();
         work[0].push_back({std::move(decoder), 0, side, 0});
-        if (longLoad && !strip->m_firstLook) {
-            strip->m_firstRows[0] = uint32_t(side * kOpeningRowsFrom);
-            strip->m_firstRows[1] = uint32_t(std::ceil(side * kOpeningRowsTo));
+        if (longLoad && !strip->firstLook) {
+            strip->openingRows[0] = uint32_t(side * kOpeningRowsFrom);
+            strip->openingRows[1] = uint32_t(std::ceil(side * kOpeningRowsTo));
         }
     } else if (!longLoad) {
-        strip->m_firstRows[0] = strip->m_firstRows[1] = 0;  // shown when complete, as any short load
+        strip->openingRows[0] = strip->openingRows[1] = 0;  // shown when complete, as any short load
     }
-    strip->m_full = std::make_unique<StripFaceStream>(std::move(work), side, width, settings.mipmaps, 0, threads);
+    strip->full = std::make_unique<StripFaceStream>(std::move(work), side, width, settings.mipmaps, 0, threads);
     return strip;
 }
 

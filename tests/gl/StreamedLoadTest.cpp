@@ -270,7 +270,7 @@ public:
     explicit BreakingFaces(uint32_t side) : m_side(side), m_stream(side) {}
     uint32_t FaceSide() const override { return m_side; }
     unsigned Faces() const override { return 0x3F; }
-    bool FirstRows(uint32_t* first, uint32_t* end) const override {
+    bool OpeningRows(uint32_t* first, uint32_t* end) const override {
         *first = 0;
         *end = m_side / 2;
         return true;
