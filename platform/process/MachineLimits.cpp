@@ -3,19 +3,22 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <thread>
 
 namespace orv::process {
 namespace {
 
-// A whole decimal number above 0 from the variable, or 0.
+// The variable's value when it is a whole decimal number, digits only (no
+// sign, which strtoull would take and wrap around), or 0.
 unsigned long long Given(const char* variable) {
     const char* given = std::getenv(variable);
-    if (!given || !*given) return 0;
+    if (!given || *given < '0' || *given > '9') return 0;
     char* end = nullptr;
+    errno = 0;
     const unsigned long long value = std::strtoull(given, &end, 10);
-    return end && *end == '\0' ? value : 0;
+    return errno == 0 && end && *end == '\0' ? value : 0;
 }
 
 // About 60% of the physical memory, so that the program, the desktop and the
@@ -31,7 +34,8 @@ uint64_t MachineMemoryBudget() {
 MachineLimits ReadMachineLimits() {
     MachineLimits limits;
     const unsigned long long budgetMb = Given("ORVALEN_MEMORY_BUDGET_MB");
-    limits.memoryBudget = budgetMb > 0 ? uint64_t(budgetMb) << 20 : MachineMemoryBudget();
+    // Beyond what a 64-bit count of bytes holds, the number is no budget.
+    limits.memoryBudget = budgetMb > 0 && budgetMb < (1ull << 44) ? uint64_t(budgetMb) << 20 : MachineMemoryBudget();
     if (const unsigned long long side = Given("ORVALEN_MAX_TEXTURE_SIDE"); side >= 64) {
         limits.maxTextureSide = uint32_t(std::min<unsigned long long>(side, UINT32_MAX));
     }
