@@ -57,6 +57,9 @@ int main() {
                                                                 threads);
             }
             glFinish();
+            // Deleted in the order the floor deletes its own: the driver's
+            // memory is then in the same state for the next round of either.
+            for (orv::scene::GlTexture& texture : textures) texture.Reset();
         };
         // Texture memory makes single rounds vary by a factor of two on a
         // busy machine; the best of many rounds is the repeatable figure.
