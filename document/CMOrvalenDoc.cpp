@@ -118,8 +118,8 @@ void CMOrvalenDoc::BuildScene(DecodedPanorama& decoded, const std::string& path)
     m_openingView = decoded.opening;
     if (decoded.reducedBy > 1) SetTitleNote(orv::strings::Format(orv::strings::kReducedNote, "1/" + std::to_string(decoded.reducedBy)));
     // A photo carries no overlay; a strip its own, or none.
-    m_scene.SetHasOverlay(decoded.overlay != nullptr);
     if (decoded.overlay) BuildOverlay(*decoded.overlay, decoded.placement);
+    else m_scene.SetHasOverlay(false);
     // The faces: a strip decoded whole goes up at once; a photo's faces and
     // a streamed strip's fill the textures band by band, beside the window.
     std::visit(Overloaded{

@@ -23,7 +23,7 @@ uint32_t MaxTextureSide(uint32_t cap) {
     GLint largest = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
     const uint32_t side = largest > 0 ? uint32_t(largest) : 2048;
-    return cap >= 64 ? std::min(side, cap) : side;
+    return cap ? std::min(side, cap) : side;
 }
 
 PanoramaLoad::PanoramaLoad(std::unique_ptr<orv::panorama::StreamedFaces> faces, uint32_t maxTextureSide,
@@ -126,7 +126,7 @@ bool PanoramaLoad::AdvanceFullSize(Clock::time_point until, std::chrono::millise
 }
 
 PanoramaLoad::Progress PanoramaLoad::Fail() {
-    m_failure = m_faces ? m_faces->Failure() : m_failure;
+    m_failure = m_faces->Failure();
     m_stage = Stage::Over;
     return Progress::Failed;
 }

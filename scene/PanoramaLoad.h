@@ -81,7 +81,7 @@ private:
 };
 
 // The largest texture side the GL takes, lowered to cap where that is
-// given (0: none).
+// given (0: none; MachineLimits keeps it to 64 or more).
 uint32_t MaxTextureSide(uint32_t cap);
 
 }  // namespace orv::scene

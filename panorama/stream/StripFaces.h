@@ -19,6 +19,7 @@
 #include "panorama/stream/StreamedFaces.h"
 #include "platform/image/Image.h"
 #include "platform/image/RowDecoder.h"
+#include "platform/process/MachineLimits.h"
 
 namespace orv::panorama {
 
@@ -26,11 +27,11 @@ namespace orv::panorama {
 // and the machine's limits (see MachineLimits, whose defaults these are).
 struct StreamSettings {
     bool mipmaps = true;
-    uint64_t memoryBudget = uint64_t(2) << 30;  // bytes the textures may take
+    uint64_t memoryBudget = orv::process::MachineLimits{}.memoryBudget;  // bytes the textures may take
     // A strip of more pixels than this (after any reduction) is a long load,
     // shown before it is complete: its decode takes longer than about 0.3 s.
     uint64_t firstLookPixels = uint64_t(128) << 20;
-    unsigned threads = 1;  // that decode and make faces
+    unsigned threads = orv::process::MachineLimits{}.threads;  // that decode and make faces
 };
 
 // Reads the strip's header and decides. Streams it when the format decodes
