@@ -26,6 +26,12 @@ struct CubeQuad {
 // every face is seen upright and unmirrored from the centre.
 extern const CubeQuad kCubeQuads[6];
 
+// The faces as the sides of one cube-map texture looked up with the scene's
+// direction (x, y, z) as (z, y, x): face f is side kCubeMapSide[f] in GL's
+// order (+X, -X, +Y, -Y, +Z, -Z), its rows and columns as they are, so that
+// a face's pixels go up unchanged.
+constexpr int kCubeMapSide[6] = {4, 0, 5, 1, 2, 3};
+
 // The overlay's quad, from -1 to 1 on both axes before it is placed; s runs
 // left to right, t top to bottom.
 extern const SceneCorner kOverlayCorners[4];
