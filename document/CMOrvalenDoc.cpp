@@ -192,9 +192,16 @@ void CMOrvalenDoc::BuildCube(orv::image::Image& panorama) {
     orv::process::TracePhase(placed.c_str());
     orv::image::Rect rects[6];
     orv::panorama::StripFaceRects(panorama.Height(), rects);
-    std::array<orv::scene::GlTexture, 6> faces = orv::scene::UploadFaces(panorama, rects, MipmapsPreferred(m_settings));
-    for (int f = 0; f < 6; ++f) {
-        if (faces[f]) m_scene.Faces().Adopt(f, panorama.Height(), std::move(faces[f]));
+    const bool mipmaps = MipmapsPreferred(m_settings);
+    if (orv::scene::FaceTextures::CubeMapFits(panorama.Height())) {
+        unsigned present = 0;
+        orv::scene::GlTexture cube = orv::scene::UploadFaces(panorama, rects, mipmaps, &present);
+        m_scene.Faces().Adopt(panorama.Height(), present, std::move(cube));
+    } else {
+        for (int f = 0; f < 6; ++f) {
+            orv::scene::GlTexture face = orv::scene::UploadTexture(panorama, rects[f], mipmaps, m_limits.threads);
+            if (face) m_scene.Faces().AdoptFace(f, panorama.Height(), std::move(face));
+        }
     }
     m_scene.SetCube(m_scene.Faces().CompileCube());
 }

@@ -17,21 +17,27 @@ using orv::panorama::SceneCorner;
 
 namespace {
 
+// Every level of an image of the bound texture at target, empty.
+void DefineLevels(GLenum target, uint32_t width, uint32_t height, bool mipmaps) {
+    const int levels = orv::panorama::FaceLevelCount(std::max(width, height), mipmaps);
+    for (int level = 0; level < levels; ++level) {
+        glTexImage2D(target, level, GL_RGBA8, GLsizei(std::max(1u, width >> level)),
+                     GLsizei(std::max(1u, height >> level)), 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE, nullptr);
+    }
+}
+
 GlTexture MakeTexture(uint32_t width, uint32_t height, bool mipmaps) {
     GlTexture texture = NewBoundTexture();
     // The parameters first: with a mipmapping filter set, the driver makes
     // room for the whole chain with level 0.
     SetTextureParameters(mipmaps);
-    const int levels = orv::panorama::FaceLevelCount(std::max(width, height), mipmaps);
-    for (int level = 0; level < levels; ++level) {
-        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, GLsizei(std::max(1u, width >> level)),
-                     GLsizei(std::max(1u, height >> level)), 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE, nullptr);
-    }
+    DefineLevels(GL_TEXTURE_2D, width, height, mipmaps);
     return texture;
 }
 
-void SubImage(int level, uint32_t x, uint32_t y, uint32_t width, uint32_t height, const uint8_t* pixels) {
-    glTexSubImage2D(GL_TEXTURE_2D, level, GLint(x), GLint(y), GLsizei(width), GLsizei(height), GL_BGRA_EXT,
+void SubImage(GLenum target, int level, uint32_t x, uint32_t y, uint32_t width, uint32_t height,
+              const uint8_t* pixels) {
+    glTexSubImage2D(target, level, GLint(x), GLint(y), GLsizei(width), GLsizei(height), GL_BGRA_EXT,
                     GL_UNSIGNED_BYTE, pixels);
 }
 
@@ -72,10 +78,25 @@ void FaceTextures::Begin(const FaceTiling& tiling, unsigned faces, bool mipmaps,
     m_faces = faces;
     m_mipmaps = mipmaps;
     m_firstLevel = firstLevel;
+    m_cubeMapped = tiling.Whole() && CubeMapFits(tiling.side);
     m_nextFace = 0;
 }
 
 bool FaceTextures::MakeNext() {
+    if (m_cubeMapped) {
+        // Every side of a cube map has its images, a missing face white.
+        if (m_nextFace >= 6) return false;
+        if (!m_cube) {
+            m_cube = NewBoundTexture(GL_TEXTURE_CUBE_MAP);
+            SetTextureParameters(m_mipmaps, GL_TEXTURE_CUBE_MAP);
+        }
+        glBindTexture(GL_TEXTURE_CUBE_MAP, m_cube.Id());
+        const int face = m_nextFace++;
+        DefineLevels(CubeSide(face), m_tiling.side, m_tiling.side, m_mipmaps);
+        if (!(m_faces & (1u << face))) ClearFace(face);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+        return true;
+    }
     while (m_nextFace < 6 && !(m_faces & (1u << m_nextFace))) ++m_nextFace;
     if (m_nextFace >= 6) return false;
     std::vector<GlTexture>& tiles = m_tiles[m_nextFace++];
@@ -84,20 +105,50 @@ bool FaceTextures::MakeNext() {
     return true;
 }
 
+void FaceTextures::ClearFace(int face) const {
+    static constexpr uint8_t kWhite[4] = {255, 255, 255, 255};
+    const int side = orv::panorama::kCubeMapSide[face];
+    const int levels = orv::panorama::FaceLevelCount(m_tiling.side, m_mipmaps);
+    for (int level = 0; level < levels; ++level) {
+        const auto n = GLsizei(std::max(1u, m_tiling.side >> level));
+        glClearTexSubImage(m_cube.Id(), level, 0, 0, side, n, n, 1, GL_BGRA_EXT, GL_UNSIGNED_BYTE, kWhite);
+    }
+}
+
 void FaceTextures::Create(const FaceTiling& tiling, unsigned faces, bool mipmaps, int firstLevel) {
     Begin(tiling, faces, mipmaps, firstLevel);
     while (MakeNext()) {
     }
 }
 
-void FaceTextures::Adopt(int face, uint32_t side, GlTexture texture) {
-    if (m_tiling.side != side || !m_tiling.Whole()) {
+void FaceTextures::Adopt(uint32_t side, unsigned faces, GlTexture cube) {
+    Release();
+    m_tiling = orv::panorama::TileFace(side, side);
+    m_faces = faces;
+    m_cubeMapped = true;
+    m_cube = std::move(cube);
+}
+
+void FaceTextures::AdoptFace(int face, uint32_t side, GlTexture texture) {
+    if (m_cubeMapped || m_tiling.side != side || !m_tiling.Whole()) {
         Release();
         m_tiling = orv::panorama::TileFace(side, side);
+        m_faces = 0;
+        m_cubeMapped = false;
     }
-    m_nextFace = 6;
+    m_faces |= 1u << face;
     m_tiles[face].clear();
     m_tiles[face].push_back(std::move(texture));
+}
+
+bool FaceTextures::CubeMapFits(uint32_t side) {
+    // The GL's answer for this side with every mip level: a driver may take
+    // a side it cannot hold six of (llvmpipe keeps a texture within 1 GiB).
+    glTexImage2D(GL_PROXY_TEXTURE_CUBE_MAP, 0, GL_RGBA8, GLsizei(side), GLsizei(side), 0, GL_BGRA_EXT,
+                 GL_UNSIGNED_BYTE, nullptr);
+    GLint width = 0;
+    glGetTexLevelParameteriv(GL_PROXY_TEXTURE_CUBE_MAP, 0, GL_TEXTURE_WIDTH, &width);
+    return width == GLint(side);
 }
 
 void FaceTextures::UploadLevel(const FaceBandLevel& l, GLuint texture, const FaceTile& tile) const {
@@ -110,14 +161,14 @@ void FaceTextures::UploadLevel(const FaceBandLevel& l, GLuint texture, const Fac
     const uint32_t x1 = std::min(l.width, left + width);
     glBindTexture(GL_TEXTURE_2D, texture);
     const uint8_t* at = l.pixels + (y0 - l.firstRow) * l.stride + size_t(left) * 4;
-    SubImage(k, 0, y0 - top, x1 - left, y1 - y0, at);
+    SubImage(GL_TEXTURE_2D, k, 0, y0 - top, x1 - left, y1 - y0, at);
     // A coarse level of a tile at the face's far edge can be a texel wider or
     // taller than what the face's level has left: the edge is repeated, as
     // clamping would.
-    for (uint32_t x = x1 - left; x < width; ++x) SubImage(k, x, y0 - top, 1, y1 - y0, at + size_t(x1 - left - 1) * 4);
+    for (uint32_t x = x1 - left; x < width; ++x) SubImage(GL_TEXTURE_2D, k, x, y0 - top, 1, y1 - y0, at + size_t(x1 - left - 1) * 4);
     if (y1 == l.firstRow + l.rows && y1 == l.height) {
         const uint8_t* last = at + size_t(y1 - y0 - 1) * l.stride;
-        for (uint32_t y = y1 - top; y < height; ++y) SubImage(k, 0, y, x1 - left, 1, last);
+        for (uint32_t y = y1 - top; y < height; ++y) SubImage(GL_TEXTURE_2D, k, 0, y, x1 - left, 1, last);
     }
 }
 
@@ -126,25 +177,23 @@ void FaceTextures::Upload(const FaceBand& band) {
         if (l.level < m_firstLevel) continue;
         glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(l.stride / 4));
         const std::vector<GlTexture>& tiles = m_tiles[l.face];
-        if (m_tiling.Whole()) {
-            // One texture for the whole face: the band's rows go in as they are.
-            if (tiles.empty()) continue;
-            glBindTexture(GL_TEXTURE_2D, tiles[0].Id());
-            SubImage(l.level - m_firstLevel, 0, l.firstRow, l.width, l.rows, l.pixels);
+        if (m_cubeMapped) {
+            // One side of the cube map for the whole face: the band's rows go
+            // in as they are.
+            if (!m_cube) continue;
+            glBindTexture(GL_TEXTURE_CUBE_MAP, m_cube.Id());
+            SubImage(CubeSide(l.face), l.level - m_firstLevel, 0, l.firstRow, l.width, l.rows, l.pixels);
             continue;
         }
         for (size_t i = 0; i < tiles.size(); ++i) UploadLevel(l, tiles[i].Id(), m_tiling.tiles[i]);
     }
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glBindTexture(GL_TEXTURE_2D, 0);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
 }
 
 GlList FaceTextures::CompileCube() const {
-    if (m_tiling.Whole()) {
-        GLuint whole[6];
-        for (int f = 0; f < 6; ++f) whole[f] = WholeTexture(f);
-        return GlList(CompileCubeList(whole));
-    }
+    if (m_cubeMapped) return CompileCubeList(m_cube.Id());
     GlList list(glGenLists(1));
     glNewList(list.Id(), GL_COMPILE);
     glEnable(GL_TEXTURE_2D);
@@ -156,12 +205,18 @@ GlList FaceTextures::CompileCube() const {
     return list;
 }
 
-GLuint FaceTextures::WholeTexture(int face) const {
-    return m_tiling.Whole() && !m_tiles[face].empty() ? m_tiles[face][0].Id() : 0;
+GLenum FaceTextures::CubeSide(int face) {
+    return GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + orv::panorama::kCubeMapSide[face]);
+}
+
+bool FaceTextures::HasFace(int face) const {
+    if (!(m_faces & (1u << face))) return false;
+    return m_cubeMapped ? bool(m_cube) : !m_tiles[face].empty();
 }
 
 void FaceTextures::Release() {
     for (std::vector<GlTexture>& tiles : m_tiles) tiles.clear();
+    m_cube.Reset();
     m_nextFace = 6;
 }
 

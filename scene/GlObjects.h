@@ -43,15 +43,19 @@ struct DeleteTexture {
 struct DeleteList {
     void operator()(GLuint id) const { glDeleteLists(id, 1); }
 };
+struct DeleteProgram {
+    void operator()(GLuint id) const { glDeleteProgram(id); }
+};
 
 using GlTexture = GlName<DeleteTexture>;
 using GlList = GlName<DeleteList>;
+using GlProgram = GlName<DeleteProgram>;
 
-// A new texture name, bound to GL_TEXTURE_2D.
-inline GlTexture NewBoundTexture() {
+// A new texture name, bound to target (a 2D texture unless told).
+inline GlTexture NewBoundTexture(GLenum target = GL_TEXTURE_2D) {
     GLuint id = 0;
     glGenTextures(1, &id);
-    glBindTexture(GL_TEXTURE_2D, id);
+    glBindTexture(target, id);
     return GlTexture(id);
 }
 

@@ -20,8 +20,11 @@ constexpr std::chrono::milliseconds kFullSizeWait(5), kBesideFirstLookWait(1);
 }  // namespace
 
 uint32_t MaxTextureSide(uint32_t cap) {
-    GLint largest = 0;
+    // Whole faces are the sides of a cube map, tiles 2D textures.
+    GLint largest = 0, largestCube = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    glGetIntegerv(GL_MAX_CUBE_MAP_TEXTURE_SIZE, &largestCube);
+    largest = std::min(largest, largestCube);
     const uint32_t side = largest > 0 ? uint32_t(largest) : 2048;
     return cap ? std::min(side, cap) : side;
 }

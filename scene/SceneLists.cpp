@@ -20,17 +20,29 @@ void EmitQuad(const SceneCorner (&corners)[4]) {
 
 }  // namespace
 
-GlList CompileCubeList(const GLuint faceTexture[6]) {
+GlList CompileCubeList(GLuint cube) {
     const GLuint list = glGenLists(1);
     glNewList(list, GL_COMPILE);
-    glEnable(GL_TEXTURE_2D);
     glColor3f(1, 1, 1);
-    for (const CubeQuad& quad : orv::panorama::kCubeQuads) {
-        glBindTexture(GL_TEXTURE_2D, faceTexture[quad.face]);
-        EmitQuad(quad.corners);
+    if (cube) {
+        glEnable(GL_TEXTURE_CUBE_MAP);
+        glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
     }
-    glDisable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    // Each corner's texture coordinate is its direction, looked up as
+    // (z, y, x) (see kCubeMapSide).
+    for (const CubeQuad& quad : orv::panorama::kCubeQuads) {
+        glBegin(GL_QUADS);
+        for (const SceneCorner& c : quad.corners) {
+            glTexCoord3f(c.z, c.y, c.x);
+            glVertex3f(c.x, c.y, c.z);
+        }
+        glEnd();
+    }
+    if (cube) {
+        glDisable(GL_TEXTURE_CUBE_MAP);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    }
     glEndList();
     return GlList(list);
 }

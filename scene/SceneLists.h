@@ -8,10 +8,11 @@
 
 namespace orv::scene {
 
-// The cube around the eye: six textured quads, faces in strip order
-// +x, +z, -x, -z, top, bottom (the textures of faceTexture[0..5]). The list
-// leaves texturing off, texture 0 bound and the colour opaque white.
-GlList CompileCubeList(const GLuint faceTexture[6]);
+// The cube around the eye: six quads, faces in strip order +x, +z, -x, -z,
+// top, bottom, textured from the cube map cube by their corners' directions
+// (0: white). The list leaves texturing off, no texture bound and the colour
+// opaque white.
+GlList CompileCubeList(GLuint cube);
 
 // One textured quad from -1 to +1 in x and y at z = 0, the image upright,
 // blended with its own alpha times alpha. Leaves blending and texturing off

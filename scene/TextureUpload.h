@@ -21,9 +21,9 @@
 
 namespace orv::scene {
 
-// A face or overlay texture's parameters, for the bound texture: linear
-// magnification, trilinear or linear minification, edges clamped.
-void SetTextureParameters(bool mipmaps);
+// A face or overlay texture's parameters, for the texture bound to target:
+// linear magnification, trilinear or linear minification, edges clamped.
+void SetTextureParameters(bool mipmaps, GLenum target = GL_TEXTURE_2D);
 
 // Uploads rect of image as a new 2D texture: BGRA pixels, linear filtering,
 // edges clamped, a full mipmap chain when mipmaps is set (built on threads
@@ -32,10 +32,12 @@ void SetTextureParameters(bool mipmaps);
 // stays set.
 GlTexture UploadTexture(orv::image::Image& image, const orv::image::Rect& rect, bool mipmaps, unsigned threads = 1);
 
-// The six faces of a strip, each as UploadTexture uploads it; a face's chain
-// is built on a second thread while the face before it goes up. A face whose
-// rectangle cannot be locked gets no texture.
-std::array<GlTexture, 6> UploadFaces(orv::image::Image& image, const orv::image::Rect (&rects)[6], bool mipmaps);
+// The six square faces of a strip as one cube map (see kCubeMapSide), each
+// side's levels as UploadTexture makes them; a face's chain is built on a
+// second thread while the face before it goes up. A face whose rectangle
+// cannot be locked is white; *present gets bit f for each face that is not.
+// Empty when no face can be locked.
+GlTexture UploadFaces(orv::image::Image& image, const orv::image::Rect (&rects)[6], bool mipmaps, unsigned* present);
 
 // Decodes count bytes of an encoded image file. Null when bytes is null or
 // count is 0; otherwise an image whose status tells whether decoding worked.

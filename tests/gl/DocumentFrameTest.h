@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -22,18 +23,51 @@
 
 namespace orv::test {
 
-// The whole faces' textures of the document's scene (0 where a face has
-// none, or is tiled).
-inline std::array<GLuint, 6> FaceIds(const orv::document::CMOrvalenDoc& doc) {
-    std::array<GLuint, 6> ids{};
-    for (int f = 0; f < 6; ++f) ids[size_t(f)] = doc.GetScene().Faces().WholeTexture(f);
+// The face textures of the document's scene: its cube map of whole faces,
+// or every 2D texture; {0} when it has none.
+inline std::vector<GLuint> FaceIds(const orv::document::CMOrvalenDoc& doc) {
+    const orv::scene::FaceTextures& faces = doc.GetScene().Faces();
+    if (faces.CubeTexture()) return {faces.CubeTexture()};
+    std::vector<GLuint> ids;
+    for (int f = 0; f < 6; ++f) {
+        for (const orv::scene::GlTexture& t : faces.Tiles(f)) ids.push_back(t.Id());
+    }
+    if (ids.empty()) ids.push_back(0);
     return ids;
 }
 
-// Whether texture is one of the scene's whole faces' textures.
+// Whether texture is one of the scene's face textures.
 inline bool HasFace(const orv::document::CMOrvalenDoc& doc, GLuint texture) {
-    const std::array<GLuint, 6> ids = FaceIds(doc);
+    const std::vector<GLuint> ids = FaceIds(doc);
     return std::find(ids.begin(), ids.end(), texture) != ids.end();
+}
+
+// Every level of a texture (or of one side of a cube map: target is the
+// side, texture the cube map), BGRA, as glGetTexImage reads them back.
+inline std::vector<std::vector<uint8_t>> TextureLevels(GLuint texture, GLenum target = GL_TEXTURE_2D) {
+    const GLenum binding = target == GL_TEXTURE_2D ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP;
+    std::vector<std::vector<uint8_t>> levels;
+    glBindTexture(binding, texture);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    for (GLint level = 0;; ++level) {
+        GLint w = 0, h = 0;
+        glGetTexLevelParameteriv(target, level, GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(target, level, GL_TEXTURE_HEIGHT, &h);
+        if (w == 0 || h == 0) break;
+        levels.emplace_back(size_t(w) * h * 4);
+        glGetTexImage(target, level, GL_BGRA_EXT, GL_UNSIGNED_BYTE, levels.back().data());
+        if (w == 1 && h == 1) break;
+    }
+    glBindTexture(binding, 0);
+    return levels;
+}
+
+// One level of whole face f of the document's scene, BGRA (empty when the
+// scene has no such level).
+inline std::vector<uint8_t> FaceLevel(const orv::document::CMOrvalenDoc& doc, int face, int level) {
+    const orv::scene::FaceTextures& faces = doc.GetScene().Faces();
+    const auto levels = TextureLevels(faces.CubeTexture(), orv::scene::FaceTextures::CubeSide(face));
+    return size_t(level) < levels.size() ? levels[size_t(level)] : std::vector<uint8_t>{};
 }
 
 template <int W, int H>

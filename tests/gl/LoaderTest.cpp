@@ -79,24 +79,23 @@ TEST_F(Loader, MetadataItemsInEachCombination) {
 
 TEST_F(Loader, FacesFollowTheImageHeight) {
     doc.LoadStripFile(Container("five_faces.orvp"));
-    for (int i = 0; i < 5; ++i) EXPECT_NE(doc.GetScene().Faces().WholeTexture(i), 0u) << i;
-    EXPECT_EQ(doc.GetScene().Faces().WholeTexture(5), 0u) << "the missing bottom face shows white";
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(doc.GetScene().Faces().HasFace(i)) << i;
+    EXPECT_FALSE(doc.GetScene().Faces().HasFace(5)) << "the missing bottom face shows white";
+    const std::vector<uint8_t> white = orv::test::FaceLevel(doc, 5, 0);
+    ASSERT_FALSE(white.empty());
+    EXPECT_TRUE(std::all_of(white.begin(), white.end(), [](uint8_t v) { return v == 255; }));
     EXPECT_NE(doc.GetScene().CubeList(), 0u);
     doc.LoadContainerPanorama(Container("five_faces.orvp2"));
-    EXPECT_EQ(doc.GetScene().Faces().WholeTexture(5), 0u);
+    EXPECT_FALSE(doc.GetScene().Faces().HasFace(5));
     EXPECT_TRUE(messages.shown.empty());
 
     doc.LoadStripFile(Container("twelve_faces.orvp"));  // only its left half is used
-    for (GLuint t : orv::test::FaceIds(doc)) EXPECT_NE(t, 0u);
-    glBindTexture(GL_TEXTURE_2D, doc.GetScene().Faces().WholeTexture(5));
-    uint8_t texel[4];
-    std::vector<uint8_t> level(16 * 16 * 4);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
-    std::copy(level.begin(), level.begin() + 4, texel);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    EXPECT_EQ(texel[0], 255);  // face 5 is magenta, not the black of face 6
-    EXPECT_EQ(texel[1], 0);
-    EXPECT_EQ(texel[2], 255);
+    for (int i = 0; i < 6; ++i) EXPECT_TRUE(doc.GetScene().Faces().HasFace(i)) << i;
+    const std::vector<uint8_t> level = orv::test::FaceLevel(doc, 5, 0);
+    ASSERT_EQ(level.size(), 16u * 16 * 4);
+    EXPECT_EQ(level[2], 255);  // face 5 is magenta, not the black of face 6 (BGRA)
+    EXPECT_EQ(level[1], 0);
+    EXPECT_EQ(level[0], 255);
 }
 
 TEST_F(Loader, ContainerOverlayPlacementIsCopiedExactly) {
@@ -174,7 +173,7 @@ TEST_F(Loader, FailedStripShowsTheMessageWithThePath) {
 TEST_F(Loader, SecondLoadDeletesTheFirstAndAFailureKeepsTheOverlayFlag) {
     doc.LoadStripFile(Sample("sample.orvp"));
     const GLuint cube = doc.GetScene().CubeList(), overlayList = doc.GetScene().Overlay().list.Id(), overlayTexture = doc.GetScene().Overlay().texture.Id();
-    const std::array<GLuint, 6> faces = orv::test::FaceIds(doc);
+    const std::vector<GLuint> faces = orv::test::FaceIds(doc);
     doc.LoadContainerPanorama(Container("minimal.orvp2"));  // no overlay
     EXPECT_FALSE(doc.GetScene().HasOverlay());
     // The old names may be generated again, so look at what is there now.
@@ -194,7 +193,7 @@ TEST_F(Loader, SecondLoadDeletesTheFirstAndAFailureKeepsTheOverlayFlag) {
         textures += glIsTexture(name);
         lists += glIsList(name);
     }
-    EXPECT_EQ(textures, 7) << "six faces and the overlay";
+    EXPECT_EQ(textures, 2) << "the faces' cube map and the overlay";
     EXPECT_EQ(lists, 2) << "the cube and the overlay";
     ASSERT_TRUE(doc.GetScene().HasOverlay());
     doc.LoadStripFile(Container("not_an_image.orvp"));

@@ -68,18 +68,6 @@ protected:
     }
 };
 
-std::vector<uint8_t> ReadLevel(GLuint texture, int level) {
-    GLint w = 0, h = 0;
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h);
-    std::vector<uint8_t> pixels(size_t(w) * h * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetTexImage(GL_TEXTURE_2D, level, GL_BGRA_EXT, GL_UNSIGNED_BYTE, pixels.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return pixels;
-}
-
 }  // namespace
 
 TEST_F(PhotoLoad, BandsFillTheTexturesWithTheFacesAndTheirChains) {
@@ -102,11 +90,11 @@ TEST_F(PhotoLoad, BandsFillTheTexturesWithTheFacesAndTheirChains) {
         for (uint32_t row = 0; row < side; ++row) mapper.Row(f, row, face.data() + size_t(row) * side * 4);
         MipChain chain;
         chain.Build(face.data(), side, side, size_t(side) * 4);
-        EXPECT_TRUE(ReadLevel(doc.GetScene().Faces().WholeTexture(f), 0) == face) << "level 0";
+        EXPECT_TRUE(orv::test::FaceLevel(doc, f, 0) == face) << "level 0";
         for (size_t l = 0; l < chain.Levels().size(); ++l) {
             const MipLevel& m = chain.Levels()[l];
             const std::vector<uint8_t> expected(m.pixels, m.pixels + size_t(m.width) * m.height * 4);
-            EXPECT_TRUE(ReadLevel(doc.GetScene().Faces().WholeTexture(f), int(l + 1)) == expected) << "level " << l + 1;
+            EXPECT_TRUE(orv::test::FaceLevel(doc, f, int(l + 1)) == expected) << "level " << l + 1;
         }
         EXPECT_EQ(chain.Levels().size(), 7u);  // 96, 48, 24, 12, 6, 3, 1
     }

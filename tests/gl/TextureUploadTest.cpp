@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -151,7 +152,10 @@ TEST_F(TextureUpload, LoadImageFromMemoryDecodesInPlace) {
 TEST_F(TextureUpload, ReleaseSceneDeletesEveryObjectOnce) {
     CMOrvalenDoc doc{registry.Settings(), orv::process::ReadMachineLimits()};
     Scene& scene = doc.GetScene();
-    for (int i = 0; i < 6; ++i) scene.Faces().Adopt(i, 16, UploadTexture(*strip, {i * 16, 0, 16, 16}, true));
+    Rect rects[6];
+    for (int i = 0; i < 6; ++i) rects[i] = {16 * i, 0, 16, 16};
+    unsigned present = 0;
+    scene.Faces().Adopt(16, 0x3f, UploadFaces(*strip, rects, true, &present));
     SceneOverlay overlay;
     overlay.texture = UploadTexture(*strip, {0, 0, 16, 16}, true);
     overlay.list = GlList(glGenLists(1));
@@ -163,9 +167,7 @@ TEST_F(TextureUpload, ReleaseSceneDeletesEveryObjectOnce) {
     glNewList(scene.CubeList(), GL_COMPILE);
     glEndList();
     const GLuint cube = scene.CubeList(), overlayList = scene.Overlay().list.Id();
-    GLuint textures[7];
-    for (int i = 0; i < 6; ++i) textures[i] = scene.Faces().WholeTexture(i);
-    textures[6] = scene.Overlay().texture.Id();
+    const GLuint textures[] = {scene.Faces().CubeTexture(), scene.Overlay().texture.Id()};
     for (GLuint t : textures) ASSERT_TRUE(glIsTexture(t)) << t;
 
     doc.ReleaseScene();
@@ -184,24 +186,6 @@ TEST_F(TextureUpload, ReleaseSceneDeletesEveryObjectOnce) {
 
 namespace {
 
-// Every level of a texture, as glGetTexImage reads it back.
-std::vector<std::vector<uint8_t>> AllLevels(GLuint texture) {
-    std::vector<std::vector<uint8_t>> levels;
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    for (GLint level = 0;; ++level) {
-        GLint w = 0, h = 0;
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h);
-        if (w == 0 || h == 0) break;
-        levels.emplace_back(size_t(w) * h * 4);
-        glGetTexImage(GL_TEXTURE_2D, level, GL_BGRA_EXT, GL_UNSIGNED_BYTE, levels.back().data());
-        if (w == 1 && h == 1) break;
-    }
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return levels;
-}
-
 // The chain gluBuild2DMipmaps makes of pixels (rows stride bytes apart).
 std::vector<std::vector<uint8_t>> GluLevels(const uint8_t* pixels, int w, int h, size_t stride) {
     GLuint texture = 0;
@@ -210,7 +194,7 @@ std::vector<std::vector<uint8_t>> GluLevels(const uint8_t* pixels, int w, int h,
     glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(stride / 4));
     gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA8, w, h, GL_BGRA_EXT, GL_UNSIGNED_BYTE, pixels);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    auto levels = AllLevels(texture);
+    auto levels = orv::test::TextureLevels(texture);
     glDeleteTextures(1, &texture);
     return levels;
 }
@@ -244,25 +228,42 @@ TEST_F(TextureUpload, OwnMipChainsAreTheBytesOfGluBuild2DMipmaps) {
 
 TEST_F(TextureUpload, UploadedFacesCarryTheSameChainsAsGluWould) {
     TestRegistry registry;
-    // The six 16 x 16 faces of the strip, each with its chain, read back.
+    // The six 16 x 16 faces of the strip, each with its chain, read back
+    // from its side of the cube map.
     Rect rects[6];
     for (int i = 0; i < 6; ++i) rects[i] = {16 * i, 0, 16, 16};
-    const std::array<GlTexture, 6> faces = UploadFaces(*strip, rects, MipmapsPreferred(registry.Settings()));
-    GLuint ids[6];
-    for (int i = 0; i < 6; ++i) ids[i] = faces[size_t(i)].Id();
+    unsigned present = 0;
+    const GlTexture cube = UploadFaces(*strip, rects, MipmapsPreferred(registry.Settings()), &present);
+    EXPECT_EQ(present, 0x3fu);
+    GLint boundCube = -1;
+    glGetIntegerv(GL_TEXTURE_BINDING_CUBE_MAP, &boundCube);
+    EXPECT_EQ(boundCube, 0);
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
         LockedBits bits;
         ASSERT_EQ(strip->LockBits(rects[i], &bits), Status::Ok);
-        EXPECT_EQ(AllLevels(ids[i]), GluLevels(bits.scan0, 16, 16, size_t(bits.stride)));
+        EXPECT_EQ(orv::test::TextureLevels(cube.Id(), FaceTextures::CubeSide(i)),
+                  GluLevels(bits.scan0, 16, 16, size_t(bits.stride)));
         strip->UnlockBits(bits);
-        EXPECT_EQ(TexParameter(ids[i], GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
     }
+    glBindTexture(GL_TEXTURE_CUBE_MAP, cube.Id());
+    GLint filter = 0;
+    glGetTexParameteriv(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, &filter);
+    EXPECT_EQ(filter, GL_LINEAR_MIPMAP_LINEAR);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
     EXPECT_EQ(Bound(), 0);
 
-    // A face that does not lie inside the image gets no texture.
+    // A face that does not lie inside the image is white, every level.
     rects[5] = {90, 0, 16, 16};
-    const std::array<GlTexture, 6> more = UploadFaces(*strip, rects, true);
-    EXPECT_NE(more[4].Id(), 0u);
-    EXPECT_EQ(more[5].Id(), 0u);
+    const GlTexture more = UploadFaces(*strip, rects, true, &present);
+    EXPECT_EQ(present, 0x1fu);
+    const auto white = orv::test::TextureLevels(more.Id(), FaceTextures::CubeSide(5));
+    EXPECT_EQ(white.size(), 5u) << "16, 8, 4, 2, 1";
+    for (const auto& level : white) {
+        EXPECT_TRUE(std::all_of(level.begin(), level.end(), [](uint8_t v) { return v == 255; }));
+    }
+    // None at all: no texture.
+    for (Rect& r : rects) r = {90, 0, 16, 16};
+    EXPECT_FALSE(UploadFaces(*strip, rects, true, &present));
+    EXPECT_EQ(present, 0u);
 }
