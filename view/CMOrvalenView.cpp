@@ -9,6 +9,7 @@
 #include <QOpenGLContext>
 #include <QTimerEvent>
 #include <QWheelEvent>
+#include <optional>
 
 #include "appbase/UserMessages.h"
 #include "document/CMOrvalenDoc.h"
@@ -30,6 +31,7 @@ namespace orv::view {
 
 using namespace orv::document;
 using orv::panorama::OpeningView;
+using orv::panorama::Projection;
 
 const char* const CMOrvalenView::kLogoResource = ":/GUI/IDR_OPENGL_LOGO";
 
@@ -64,6 +66,7 @@ CMOrvalenView::CMOrvalenView(orv::appbase::UserMessages& messages, orv::settings
     InitGuiResources();
     m_preferences = ReadViewPreferences(settings);
     m_camera.SetPreferences(m_preferences.camera);
+    m_camera.UseHomeProjection(m_preferences.projection);
 }
 
 CMOrvalenView::~CMOrvalenView() { DestroyView(); }
@@ -104,6 +107,7 @@ void CMOrvalenView::DestroyView() {
     m_context->makeCurrent(this);
     m_logoList.Reset();
     m_logoTexture.Reset();
+    m_wide.Release();
     m_context->doneCurrent();
     m_context.reset();
 }
@@ -136,7 +140,7 @@ void CMOrvalenView::DrawNow() {
     if (!m_context || !isExposed() || !m_document) return;
     m_context->makeCurrent(this);
     const orv::scene::Scene& scene = m_document->GetScene();
-    DrawFrame(scene, m_camera.Frame(), PixelWidth(), PixelHeight());
+    DrawFrame(scene, m_camera.Frame(), PixelWidth(), PixelHeight(), &m_wide);
     m_context->swapBuffers(this);
     // The first frame that shows a panorama, at any resolution, and the
     // first that shows one at its full size.
@@ -224,6 +228,15 @@ bool IsFullScreen(QObject* window) {
     return window->property("fullScreen").toBool();
 }
 
+// The letter keys of the projections, typed without Ctrl or Alt.
+std::optional<Projection> ProjectionOfKey(const QKeyEvent& event) {
+    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return std::nullopt;
+    for (const ProjectionKey& k : kProjectionKeys) {
+        if (event.key() == k.key) return k.projection;
+    }
+    return std::nullopt;
+}
+
 void Invoke(QObject* target, const char* slot) { QMetaObject::invokeMethod(target, slot, Qt::QueuedConnection); }
 
 }  // namespace
@@ -245,6 +258,10 @@ void CMOrvalenView::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Down: m_camera.OnArrowKey(0, 1); break;
         case Qt::Key_Home: m_camera.ReturnToOpeningView(); break;
         default:
+            if (const auto projection = ProjectionOfKey(*event)) {
+                SetProjection(*projection);
+                break;
+            }
             switch (ZoomKeyOfEvent(*event)) {
                 case ZoomKey::In: m_camera.OnZoomKey(true); break;
                 case ZoomKey::Out: m_camera.OnZoomKey(false); break;
@@ -253,6 +270,13 @@ void CMOrvalenView::keyPressEvent(QKeyEvent* event) {
             break;
     }
     event->accept();
+}
+
+void CMOrvalenView::SetProjection(Projection projection) {
+    m_camera.SetProjection(projection);
+    // Drawn at once: a projection chosen while the camera rests changes the
+    // picture before any tick.
+    DrawNow();
 }
 
 void CMOrvalenView::StartAnimationTimer() {

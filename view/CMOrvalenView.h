@@ -15,6 +15,7 @@
 #include "view/GlSurfaceSetup.h"
 #include "view/ViewCamera.h"
 #include "view/ViewPreferences.h"
+#include "view/WideViewProgram.h"
 
 namespace orv::document {
 class CMOrvalenDoc;
@@ -26,6 +27,23 @@ class UserMessages;
 class QOpenGLContext;
 
 namespace orv::view {
+
+// The letter keys that choose a projection (not digits, whose levels differ
+// between layouts): R rectilinear, S stereographic, P Pannini, F equisolid
+// fisheye, E equidistant fisheye, A automatic, L the little planet.
+struct ProjectionKey {
+    int key;
+    orv::panorama::Projection projection;
+};
+constexpr ProjectionKey kProjectionKeys[] = {
+    {Qt::Key_R, orv::panorama::Projection::Rectilinear},
+    {Qt::Key_S, orv::panorama::Projection::Stereographic},
+    {Qt::Key_P, orv::panorama::Projection::Pannini},
+    {Qt::Key_F, orv::panorama::Projection::EquisolidFisheye},
+    {Qt::Key_E, orv::panorama::Projection::EquidistantFisheye},
+    {Qt::Key_A, orv::panorama::Projection::Automatic},
+    {Qt::Key_L, orv::panorama::Projection::LittlePlanet},
+};
 
 class CMOrvalenView : public QWindow, public orv::document::PanoramaView, private AnimationTimer {
 public:
@@ -56,6 +74,9 @@ public:
     void DrawNow();
 
     ViewCamera& Camera() { return m_camera; }
+    // The projection drawn from now on (the menu's choice and the letter
+    // keys'; see ViewCamera::SetProjection).
+    void SetProjection(orv::panorama::Projection projection);
     QOpenGLContext* Context() const { return m_context.get(); }
     GLuint LogoList() const { return m_logoList.Id(); }
     GLuint LogoTexture() const { return m_logoTexture.Id(); }
@@ -91,6 +112,7 @@ private:
     QPointer<QObject> m_mainWindow;
     ViewPreferences m_preferences;
     ViewCamera m_camera;
+    WideViewProgram m_wide;  // the projections past the flat one, made on first use
     orv::scene::GlTexture m_logoTexture;
     orv::scene::GlList m_logoList;
     QString m_logoResource;

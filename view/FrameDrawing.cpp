@@ -8,21 +8,43 @@ namespace {
 
 constexpr double kOverlayDepthScale = 0.1;
 
+// The overlay over the frame, with both matrices at the identity.
+void DrawOverlay(const orv::scene::Scene& scene, double W, double H) {
+    if (!scene.HasOverlay()) return;
+    const OverlayPlacement p = PlaceOverlay(scene.Overlay(), W, H);
+    glTranslated(p.translateX, p.translateY, 0);
+    glScaled(p.scaleX, p.scaleY, kOverlayDepthScale);
+    glCallList(scene.Overlay().list.Id());
+}
+
 }  // namespace
 
 OverlayPlacement PlaceOverlay(const orv::scene::SceneOverlay& overlay, double width, double height) {
     return PlaceOverlay(overlay.placement, overlay.imageWidth, overlay.imageHeight, width, height);
 }
 
-void DrawFrame(const orv::scene::Scene& scene, const FrameCamera& camera, int width, int height) {
+void DrawFrame(const orv::scene::Scene& scene, const FrameCamera& camera, int width, int height,
+               WideViewProgram* wide) {
     if (width <= 0 || height <= 0) return;
     const double W = width, H = height;
-    // The cube covers every pixel, so a frame with it needs no clearing. With
-    // no cube (nothing opened yet, or a failed open released the scene) the
-    // buffer still holds an earlier panorama or garbage after a resize.
-    if (!scene.CubeList()) {
+    // The flat view's cube covers every pixel, so a frame with it needs no
+    // clearing. With no cube (nothing opened yet, or a failed open released
+    // the scene) the buffer still holds an earlier panorama or garbage after
+    // a resize, and a wide view may leave pixels beyond its disc.
+    const bool flat = MappingOf(camera).Flat();
+    if (!scene.CubeList() || !flat) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
+    }
+    if (!flat && scene.CubeList()) {
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        WideViewProgram once;
+        (wide ? *wide : once).Draw(scene.Faces(), camera, W, H);
+        DrawOverlay(scene, W, H);
+        return;
     }
 
     const Frustum f = FrameFrustum(camera, W, H);
@@ -41,13 +63,7 @@ void DrawFrame(const orv::scene::Scene& scene, const FrameCamera& camera, int wi
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-
-    if (scene.HasOverlay()) {
-        const OverlayPlacement p = PlaceOverlay(scene.Overlay(), W, H);
-        glTranslated(p.translateX, p.translateY, 0);
-        glScaled(p.scaleX, p.scaleY, kOverlayDepthScale);
-        glCallList(scene.Overlay().list.Id());
-    }
+    DrawOverlay(scene, W, H);
 }
 
 }  // namespace orv::view

@@ -7,6 +7,7 @@
 
 #include "scene/Scene.h"
 #include "view/FrameProjection.h"
+#include "view/WideViewProgram.h"
 
 namespace orv::view {
 
@@ -14,8 +15,12 @@ namespace orv::view {
 OverlayPlacement PlaceOverlay(const orv::scene::SceneOverlay& overlay, double width, double height);
 
 // Draws the frame into the current context's back buffer with a viewport the
-// caller has set to width x height. A client area without width or height
-// draws nothing: the projection would divide by zero.
-void DrawFrame(const orv::scene::Scene& scene, const FrameCamera& camera, int width, int height);
+// caller has set to width x height, in the camera's projection. A client
+// area without width or height draws nothing: the projection would divide by
+// zero. A projection other than the flat one is drawn with wide, which a
+// window keeps from frame to frame; without one, a program is made for this
+// frame alone.
+void DrawFrame(const orv::scene::Scene& scene, const FrameCamera& camera, int width, int height,
+               WideViewProgram* wide = nullptr);
 
 }  // namespace orv::view

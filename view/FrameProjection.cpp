@@ -15,6 +15,7 @@ constexpr double kOverlayAreaFactor = 0.2;
 }  // namespace
 
 double DrawnPitch(double pitch) {
+    if (!std::isfinite(pitch)) return 0;
     if (pitch > kPitchLimit) return kPitchLimit;
     if (pitch < -kPitchLimit) return -kPitchLimit;
     return pitch;
@@ -53,6 +54,8 @@ Frustum FrameFrustum(const FrameCamera& camera, double width, double height) {
     const double a = height / width;
     return {-t / a, t / a, -t, t, kNearPlane, kFarPlane};
 }
+
+FrameMapping MappingOf(const FrameCamera& camera) { return FrameMapping(camera.projection, camera.halfFov); }
 
 EyeToWorld::EyeToWorld(const FrameCamera& camera) {
     const double pitch = DrawnPitch(camera.pitch) * M_PI / 180.0;

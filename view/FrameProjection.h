@@ -8,6 +8,7 @@
 
 #include "panorama/geometry/OverlayDescription.h"
 #include "panorama/geometry/OpeningView.h"
+#include "panorama/geometry/Projection.h"
 
 namespace orv::view {
 
@@ -15,13 +16,14 @@ struct FrameCamera {
     double yaw = 0;      // degrees about the vertical axis
     double pitch = 0;    // degrees about the horizontal axis
     double halfFov = 30; // degrees from the line of sight to the top edge
+    orv::panorama::Projection projection = orv::panorama::Projection::Automatic;
 };
 
 // Where every opened panorama comes to rest: looking ahead, level, at the
 // opening half field of view.
 constexpr FrameCamera kOpeningView{0, 0, 30};
 
-// How far the view zooms in and out: its vertical half-angle in degrees.
+// The half-angles an opening view is kept within: the flat view's range.
 constexpr double kMinHalfFov = 5.0;
 constexpr double kMaxHalfFov = 60.0;
 
@@ -42,9 +44,10 @@ OpeningCamera OpeningCameraFor(const orv::panorama::OpeningView& view, double wi
 
 constexpr double kNearPlane = 0.1;
 constexpr double kFarPlane = 2.0;
-constexpr double kPitchLimit = 60.0;
+constexpr double kPitchLimit = 90.0;
 
-// The pitch as drawn: limited to +-60 degrees.
+// The pitch as drawn: limited to straight up and down, +-90 degrees; a pitch
+// that is not finite is drawn level.
 double DrawnPitch(double pitch);
 // The yaw as drawn: reduced by whole turns into (0, 360] from above and
 // [0, 360) from below; a yaw that is not finite is drawn as 0.
@@ -56,8 +59,19 @@ struct Frustum {
     double left, right, bottom, top, nearPlane, farPlane;
 };
 // The half field of view sets the vertical extent; the horizontal one
-// follows the client area's proportion.
+// follows the client area's proportion. For the flat view.
 Frustum FrameFrustum(const FrameCamera& camera, double width, double height);
+
+// The camera's projection at its half-angle.
+orv::panorama::FrameMapping MappingOf(const FrameCamera& camera);
+
+// Where the centre of the pixel (x, y) of a width x height frame lies, in
+// the frame units of a mapping whose top edge is at topEdge.
+inline void FramePointOf(double x, double y, double width, double height, double topEdge, double* fx, double* fy) {
+    const double unit = 2 * topEdge / height;
+    *fx = (x - width / 2) * unit;
+    *fy = (height / 2 - y) * unit;
+}
 
 // The scene is turned by the drawn yaw about y first, then by the drawn pitch
 // about x, as a vertex sees it: the horizon stays level whatever the yaw.

@@ -78,6 +78,9 @@ const CubePlanes& Planes() {
     return planes;
 }
 
+// What lies beyond a projection's disc: the window's background, black.
+constexpr uint8_t kBackground = 0;
+
 uint8_t ToByte(double v) { return static_cast<uint8_t>(std::clamp(v + 0.5, 0.0, 255.0)); }
 
 // The world-space rays of a frame's pixels. A ray is linear in the pixel
@@ -230,41 +233,74 @@ void SoftwareFrame::Draw(const FrameCamera& camera, int width, int height, uint8
     if (m_overlay.Present()) DrawOverlay(width, height, rgb);
 }
 
+void SoftwareFrame::ShadePixel(const double world[3], const double atRight[3], const double atDown[3],
+                               uint8_t* out) const {
+    const FacePlane& plane = PlaneHit(world);
+    const Texture& texture = m_faces[plane.face];
+    if (!texture.Present()) {  // no texture: the quad's own white
+        out[0] = out[1] = out[2] = 255;
+        return;
+    }
+    double s, t;
+    CoordsOn(plane, world, &s, &t);
+    // The level of detail from the neighbours one pixel right and one pixel
+    // down, as GL takes it from a pixel's neighbours: log2 of the longer
+    // step in texels, which only matters above 1 texel.
+    double lambda = 0;
+    if (texture.mipmaps) {
+        double sx, tx, sy, ty;
+        CoordsOn(plane, atRight, &sx, &tx);
+        CoordsOn(plane, atDown, &sy, &ty);
+        const double w = texture.levels[0].width, h = texture.levels[0].height;
+        const double dsx = (sx - s) * w, dtx = (tx - t) * h, dsy = (sy - s) * w, dty = (ty - t) * h;
+        const double rho2 = std::max(dsx * dsx + dtx * dtx, dsy * dsy + dty * dty);
+        if (rho2 > 1) lambda = 0.5 * std::log2(rho2);
+    }
+    double rgba[4];
+    texture.Sample(s, t, lambda, rgba);
+    out[0] = ToByte(rgba[0]);
+    out[1] = ToByte(rgba[1]);
+    out[2] = ToByte(rgba[2]);
+}
+
 void SoftwareFrame::DrawCube(const FrameCamera& camera, int width, int height, uint8_t* rgb) const {
-    const PixelRays rays(camera, width, height);
-    const double* right = rays.right;
-    const double* down = rays.down;
-    rays.ForEach(width, height, [&](int x, int y, const double world[3]) {
-        uint8_t* out = rgb + (size_t(y) * width + size_t(x)) * 3;
-        const FacePlane& plane = PlaneHit(world);
-        const Texture& texture = m_faces[plane.face];
-        if (!texture.Present()) {  // no texture: the quad's own white
-            out[0] = out[1] = out[2] = 255;
-            return;
-        }
-        double s, t;
-        CoordsOn(plane, world, &s, &t);
-        // The level of detail from the neighbours one pixel right and one
-        // pixel down, as GL takes it from a pixel's neighbours: log2 of
-        // the longer step in texels, which only matters above 1 texel.
-        double lambda = 0;
-        if (texture.mipmaps) {
+    const FrameMapping mapping = MappingOf(camera);
+    if (mapping.Flat()) {
+        // A flat frame's rays are linear in the pixel position.
+        const PixelRays rays(camera, width, height);
+        const double* right = rays.right;
+        const double* down = rays.down;
+        rays.ForEach(width, height, [&](int x, int y, const double world[3]) {
             const double atRight[3] = {world[0] + right[0], world[1] + right[1], world[2] + right[2]};
             const double atDown[3] = {world[0] + down[0], world[1] + down[1], world[2] + down[2]};
-            double sx, tx, sy, ty;
-            CoordsOn(plane, atRight, &sx, &tx);
-            CoordsOn(plane, atDown, &sy, &ty);
-            const double w = texture.levels[0].width, h = texture.levels[0].height;
-            const double dsx = (sx - s) * w, dtx = (tx - t) * h, dsy = (sy - s) * w, dty = (ty - t) * h;
-            const double rho2 = std::max(dsx * dsx + dtx * dtx, dsy * dsy + dty * dty);
-            if (rho2 > 1) lambda = 0.5 * std::log2(rho2);
+            ShadePixel(world, atRight, atDown, rgb + (size_t(y) * width + size_t(x)) * 3);
+        });
+        return;
+    }
+    // Any other projection: each pixel centre's ray by the mapping, and its
+    // neighbours' for the level of detail. Beyond a fisheye's disc lies the
+    // window's background.
+    const EyeToWorld toWorld(camera);
+    const auto rayAt = [&](double px, double py, double world[3]) {
+        double fx, fy, eye[3];
+        FramePointOf(px, py, width, height, mapping.TopEdge(), &fx, &fy);
+        if (!mapping.DirectionAt(fx, fy, eye)) return false;
+        toWorld(eye, world);
+        return true;
+    };
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            uint8_t* out = rgb + (size_t(y) * width + size_t(x)) * 3;
+            double world[3], atRight[3], atDown[3];
+            if (!rayAt(x + 0.5, y + 0.5, world)) {
+                out[0] = out[1] = out[2] = kBackground;
+                continue;
+            }
+            if (!rayAt(x + 1.5, y + 0.5, atRight)) std::copy(world, world + 3, atRight);
+            if (!rayAt(x + 0.5, y + 1.5, atDown)) std::copy(world, world + 3, atDown);
+            ShadePixel(world, atRight, atDown, out);
         }
-        double rgba[4];
-        texture.Sample(s, t, lambda, rgba);
-        out[0] = ToByte(rgba[0]);
-        out[1] = ToByte(rgba[1]);
-        out[2] = ToByte(rgba[2]);
-    });
+    }
 }
 
 double SoftwareFrame::LowestRowSeen(const FrameCamera& camera, int width, int height) {

@@ -1,5 +1,6 @@
-// One frame of the panorama view drawn on the CPU, for thumbnails: no GL, no
-// window system. Each pixel's ray through the camera of FrameProjection meets
+// One frame of the panorama view drawn on the CPU, for thumbnails and as the
+// reference of the GL frame in every projection: no GL, no window system.
+// Each pixel's ray through the camera of FrameProjection meets
 // the cube face SceneGeometry puts there, and the face is sampled as the GL
 // frame samples its textures: bilinear between texel centres, edges clamped,
 // and, where a face is seen smaller than its texels, trilinear between the
@@ -70,6 +71,9 @@ private:
     };
     void MakeTexture(orv::image::Image& image, const orv::image::Rect& rect, bool mipmaps, Texture* texture);
     void DrawCube(const FrameCamera& camera, int width, int height, uint8_t* rgb) const;
+    // One pixel of the cube, for the world-space ray through its centre and
+    // those through its neighbours' to the right and below.
+    void ShadePixel(const double world[3], const double atRight[3], const double atDown[3], uint8_t* out) const;
     void DrawOverlay(int width, int height, uint8_t* rgb) const;
 
     Texture m_faces[6];

@@ -1,8 +1,15 @@
 #include "ViewCamera.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace orv::view {
+
+using orv::panorama::HalfFovRange;
+using orv::panorama::HalfFovRangeOf;
+using orv::panorama::kLittlePlanetHalfFov;
+using orv::panorama::kLittlePlanetPitchDown;
+using orv::panorama::Projection;
 
 ViewCamera::ViewCamera(AnimationTimer& timer) : m_timer(timer) {}
 
@@ -39,19 +46,51 @@ DragCursor ViewCamera::OnMouseMove(unsigned flags, ViewPoint point) {
     const double dx = point.x - m_pressPoint.x, dy = point.y - m_pressPoint.y;
     const double step = dx * m_mouseDrag * s;
     m_targetYaw = m_pressYaw + step;
-    m_targetPitch = dy * m_mouseDrag * s + m_pressPitch;
-    if (m_targetPitch > kPitchLimit) m_targetPitch = kPitchLimit;
-    else if (m_targetPitch < -kPitchLimit) m_targetPitch = -kPitchLimit;
+    SetTargetPitch(dy * m_mouseDrag * s + m_pressPitch);
     if (m_lockDrag) m_lockStep = step;
     StartTimer();
     return m_lockDrag ? DragCursor::Horizontal : DragCursor::AllDirections;
 }
 
+void ViewCamera::SetTargetPitch(double pitch) {
+    // The little planet looks straight down whatever the drag; elsewhere the
+    // camera looks as far up and down as there is.
+    m_targetPitch = m_projection == Projection::LittlePlanet ? kLittlePlanetPitchDown
+                                                               : std::clamp(pitch, -kPitchLimit, kPitchLimit);
+}
+
+void ViewCamera::ClampTargetHalfFov() {
+    const HalfFovRange range = HalfFovRangeOf(m_projection);
+    if (m_targetHalfFov > range.widest) m_targetHalfFov = range.widest;
+    else if (m_targetHalfFov < range.least) m_targetHalfFov = range.least;
+}
+
 void ViewCamera::ScaleTargetHalfFov(double factor) {
     m_targetHalfFov *= factor;
-    if (m_targetHalfFov > kMaxHalfFov) m_targetHalfFov = kMaxHalfFov;
-    else if (m_targetHalfFov < kMinHalfFov) m_targetHalfFov = kMinHalfFov;
+    ClampTargetHalfFov();
     StartTimer();
+}
+
+void ViewCamera::SetProjection(Projection projection) {
+    if (projection == m_projection) return;
+    const bool fromPlanet = m_projection == Projection::LittlePlanet;
+    m_projection = projection;
+    if (projection == Projection::LittlePlanet) {
+        m_targetHalfFov = kLittlePlanetHalfFov;
+        SetTargetPitch(kLittlePlanetPitchDown);
+    } else if (fromPlanet) {
+        // Out of the planet: level again, as wide as the projection allows
+        // up to the opening view's.
+        m_targetPitch = m_opening.pitch.value_or(kOpeningView.pitch);
+        m_targetHalfFov = std::min(m_targetHalfFov, m_opening.halfFov);
+    }
+    ClampTargetHalfFov();
+    StartTimer();
+}
+
+void ViewCamera::UseHomeProjection(Projection projection) {
+    m_homeProjection = projection == Projection::LittlePlanet ? Projection::Automatic : projection;
+    m_projection = m_homeProjection;
 }
 
 void ViewCamera::OnMouseWheel(int delta) { ScaleTargetHalfFov(1 - (delta / 300.0) * m_mouseDrag); }
@@ -66,9 +105,7 @@ void ViewCamera::OnArrowKey(int dx, int dy) {
     m_lockStep = 0;
     const double s = std::sqrt(m_halfFov * M_PI / 180.0);
     m_targetYaw += dx * kArrowKeyPixels * m_mouseDrag * s;
-    m_targetPitch += dy * kArrowKeyPixels * m_mouseDrag * s;
-    if (m_targetPitch > kPitchLimit) m_targetPitch = kPitchLimit;
-    else if (m_targetPitch < -kPitchLimit) m_targetPitch = -kPitchLimit;
+    SetTargetPitch(m_targetPitch + dy * kArrowKeyPixels * m_mouseDrag * s);
     StartTimer();
 }
 
@@ -76,6 +113,8 @@ void ViewCamera::ReturnToOpeningView() {
     m_lockDrag = false;
     m_lockVelocity = 0;
     m_lockStep = 0;
+    // Home leaves the little planet for the projection the user prefers.
+    if (m_projection == Projection::LittlePlanet) m_projection = m_homeProjection;
     m_targetPitch = m_opening.pitch.value_or(kOpeningView.pitch);
     StartOpeningAnimation();
 }
@@ -85,10 +124,15 @@ void ViewCamera::StartOpeningAnimation() {
     m_yaw = m_opening.yaw - 45.0;
     m_pressYaw = m_yaw;
     m_targetYaw = m_opening.yaw;
-    m_halfFov = m_opening.halfFov * (20.0 / 30.0);
     m_targetHalfFov = m_opening.halfFov;
-    // The pitch the user left stays, unless the panorama says where to look.
+    // The pitch the user left stays, unless the panorama says where to look;
+    // a little planet opens as one.
     if (m_opening.pitch) m_targetPitch = *m_opening.pitch;
+    if (m_projection == Projection::LittlePlanet) {
+        m_targetHalfFov = kLittlePlanetHalfFov;
+        SetTargetPitch(kLittlePlanetPitchDown);
+    }
+    m_halfFov = m_targetHalfFov * (20.0 / 30.0);
     // Set again even when it runs, as the open always does.
     m_timer.StartAnimationTimer();
     m_timerRunning = true;

@@ -5,6 +5,7 @@
 // is released, until a plain press ends it. Tests drive it tick by tick.
 #pragma once
 
+#include "panorama/geometry/Projection.h"
 #include "view/FrameDrawing.h"
 
 namespace orv::view {
@@ -63,7 +64,16 @@ public:
     void StartOpeningAnimation();
     void Tick();                          // one period of the animation timer
 
-    FrameCamera Frame() const { return {m_yaw, m_pitch, m_halfFov}; }
+    // The projection drawn. A change glides to the new projection's range of
+    // zoom; the little planet glides to looking straight down, wide, and
+    // holds the pitch there until another projection or Home.
+    void SetProjection(orv::panorama::Projection projection);
+    orv::panorama::Projection CurrentProjection() const { return m_projection; }
+    // The projection the view starts in and Home returns to from the little
+    // planet (the user's preference), taken at once, without a glide.
+    void UseHomeProjection(orv::panorama::Projection projection);
+
+    FrameCamera Frame() const { return {m_yaw, m_pitch, m_halfFov, m_projection}; }
     bool Running() const { return m_timerRunning; }
 
     double m_yaw = 0;
@@ -86,9 +96,13 @@ public:
 private:
     void StartTimer();
     void ScaleTargetHalfFov(double factor);
+    void ClampTargetHalfFov();
+    void SetTargetPitch(double pitch);
 
     AnimationTimer& m_timer;
     OpeningCamera m_opening;
+    orv::panorama::Projection m_projection = orv::panorama::Projection::Automatic;
+    orv::panorama::Projection m_homeProjection = orv::panorama::Projection::Automatic;
 };
 
 constexpr double kArrivalTolerance = 0.01;

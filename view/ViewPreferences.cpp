@@ -1,5 +1,7 @@
 #include "ViewPreferences.h"
 
+#include <string>
+
 #include "settings/CMSettingsStore.h"
 
 namespace orv::view {
@@ -14,6 +16,12 @@ ViewPreferences ReadViewPreferences(SettingsSource& settings) {
     p.camera.mouseInertia = store.GetDouble("MouseInertia", p.camera.mouseInertia);
     p.camera.mouseLockDrag = store.GetDouble("MouseLockDrag", p.camera.mouseLockDrag);
     p.logoSize = store.GetDouble("LogoSize", p.logoSize);
+    const std::u16string stored = store.GetString("Projection", u"auto");
+    // The names are ASCII: anything else names no projection.
+    std::string name;
+    for (char16_t c : stored) name += c < 0x80 ? char(c) : '?';
+    const auto named = orv::panorama::ProjectionNamed(name);
+    if (named && *named != orv::panorama::Projection::LittlePlanet) p.projection = *named;
     return p;
 }
 

@@ -1,7 +1,10 @@
-// The view's five preferences. The view reads them when it is made, in the
-// order their defaults are written back to the store: EnableMipmaps,
-// MouseDrag, MouseInertia, MouseLockDrag, LogoSize. Values are used as they
+// The view's preferences. The view reads them when it is made, in the order
+// their defaults are written back to the store: EnableMipmaps, MouseDrag,
+// MouseInertia, MouseLockDrag, LogoSize, Projection. Values are used as they
 // are stored; a change in the store takes effect for a view made later.
+// Projection is the name of the projection the view starts in and Home
+// returns to from the little planet (see ProjectionNamed; "auto" by
+// default); a name it does not know, or the little planet, means "auto".
 #pragma once
 
 #include "settings/CMSettingsStore.h"
@@ -15,6 +18,7 @@ struct ViewPreferences {
     // Kept with the logo, which the frame never draws: read so that the
     // default is in the store, and used by nothing.
     double logoSize = 100;
+    orv::panorama::Projection projection = orv::panorama::Projection::Automatic;
 };
 
 ViewPreferences ReadViewPreferences(orv::settings::SettingsSource& settings);

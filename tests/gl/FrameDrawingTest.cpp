@@ -5,7 +5,10 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "document/CMOrvalenDoc.h"
@@ -111,13 +114,26 @@ TEST_F(Frame, SeamBetweenTheFourthAndTheFirstFace) {
     LoadOrientation();
     Draw({45, 0, 30});
     // Above the horizon the fourth face shows its right quadrant (its
-    // colour) and the first face its left one (white), with nothing between.
+    // colour) and the first face its left one (white). The faces are one
+    // cube map, filtered across its edges: from one to the other the colour
+    // ramps over a texel's width (about eight pixels here), as between any
+    // two texels, with no step and no other colour between.
     const int y = kH / 2 - 40;
-    EXPECT_EQ(At(kW / 2 - 3, y), kFace[3]);
-    EXPECT_EQ(At(kW / 2 + 3, y), kWhite);
+    EXPECT_EQ(At(kW / 2 - 40, y), kFace[3]);
+    EXPECT_EQ(At(kW / 2 + 40, y), kWhite);
+    int blue = 0;
     for (int x = 0; x < kW; ++x) {
         const Rgb c = At(x, y);
-        ASSERT_TRUE(c == kFace[3] || c == kWhite || (x > kW / 2 - 3 && x < kW / 2 + 3)) << x << ": " << c;
+        ASSERT_TRUE(c.r == 255 && c.g == 255) << x << ": " << c;
+        ASSERT_GE(c.b, blue) << x << ": the ramp turns back";
+        ASSERT_LE(c.b - blue, 64) << x << ": a step";
+        blue = c.b;
+        if (x < kW / 2 - 40) {
+            ASSERT_EQ(c, kFace[3]) << x;
+        }
+        if (x > kW / 2 + 40) {
+            ASSERT_EQ(c, kWhite) << x;
+        }
     }
 }
 
@@ -128,7 +144,7 @@ TEST_F(Frame, YawWrapsAndPitchIsLimited) {
     };
     const Case cases[] = {
         {{725, 0, 30}, {5, 0, 30}},   {{-30, 0, 30}, {330, 0, 30}}, {{360, 0, 30}, {0, 0, 30}},
-        {{10, 75, 30}, {10, 60, 30}}, {{10, -90, 30}, {10, -60, 30}},
+        {{10, 95, 30}, {10, 90, 30}}, {{10, -120, 30}, {10, -90, 30}},
     };
     for (const Case& c : cases) {
         Draw(c.drawn);
@@ -142,8 +158,82 @@ TEST_F(Frame, YawWrapsAndPitchIsLimited) {
     EXPECT_EQ(DrawnYaw(720), 360);
     EXPECT_EQ(DrawnYaw(1e300), DrawnYaw(1e300)) << "a huge yaw takes one step, not forever";
     EXPECT_EQ(DrawnYaw(NAN), 0);
-    EXPECT_EQ(DrawnPitch(75), 60);
-    EXPECT_EQ(DrawnPitch(-90), -60);
+    EXPECT_EQ(DrawnPitch(75), 75);
+    EXPECT_EQ(DrawnPitch(-90), -90);
+    EXPECT_EQ(DrawnPitch(95), 90);
+    EXPECT_EQ(DrawnPitch(NAN), 0);
+}
+
+// Straight up, the zenith is the frame's centre, where the top face's four
+// quadrants meet; a turn of the yaw there turns the picture about the
+// centre, a quarter turn by one quadrant, never mirrored. The same holds in
+// a wide projection and looking straight down.
+TEST_F(Frame, LooksStraightUpAndDownAndTurnsThere) {
+    LoadOrientation();
+    struct Case {
+        double pitch, halfFov;
+        Projection projection;
+        Rgb face;
+    } cases[] = {
+        {-90, 30, Projection::Automatic, kFace[4]},
+        {90, 30, Projection::Rectilinear, kFace[5]},
+        {-90, 120, Projection::Stereographic, kFace[4]},
+        {90, 130, Projection::LittlePlanet, kFace[5]},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.pitch) + " " + std::string(ProjectionName(c.projection)));
+        // Points around the centre, clockwise from the top left.
+        const int d = c.halfFov > 90 ? 12 : 60;
+        const int around[4][2] = {{-d, -d}, {d, -d}, {d, d}, {-d, d}};
+        std::vector<Rgb> quadrants[2];
+        for (int turn = 0; turn < 2; ++turn) {
+            Draw({turn * 90.0 + 10, c.pitch, c.halfFov, c.projection});
+            for (const auto& a : around) quadrants[turn].push_back(At(kW / 2 + a[0], kH / 2 + a[1]));
+        }
+        std::vector<Rgb> sorted = quadrants[0];
+        const auto byValue = [](const Rgb& a, const Rgb& b) {
+            return std::tie(a.r, a.g, a.b) < std::tie(b.r, b.g, b.b);
+        };
+        std::sort(sorted.begin(), sorted.end(), byValue);
+        std::vector<Rgb> expected = {kWhite, kBlack, c.face, c.face};
+        std::sort(expected.begin(), expected.end(), byValue);
+        EXPECT_EQ(sorted, expected) << "the four quadrants meet at the centre";
+        // White and black lie opposite; a quarter turn moves each by one place.
+        const auto at = [&](int turn, Rgb colour) {
+            return int(std::find(quadrants[turn].begin(), quadrants[turn].end(), colour) - quadrants[turn].begin());
+        };
+        EXPECT_EQ((at(0, kWhite) + 2) % 4, at(0, kBlack));
+        const int moved = (at(1, kWhite) - at(0, kWhite) + 4) % 4;
+        EXPECT_TRUE(moved == 1 || moved == 3) << "moved by " << moved;
+        EXPECT_EQ((at(1, kWhite) + 2) % 4, at(1, kBlack)) << "not mirrored";
+    }
+}
+
+// Beyond a fisheye's disc lies the background, whatever the buffer held.
+TEST_F(Frame, BeyondTheFisheyeDiscIsTheBackground) {
+    LoadOrientation();
+    for (Projection projection : {Projection::EquisolidFisheye, Projection::EquidistantFisheye}) {
+        glViewport(0, 0, kW, kH);
+        glClearColor(1, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        DrawFrame(doc.GetScene(), {0, 0, 180, projection}, kW, kH);
+        glFinish();
+        pixels.resize(kW * kH * 4);
+        glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        for (const auto& corner : {std::pair{2, 2}, {kW - 3, 2}, {2, kH - 3}, {kW - 3, kH - 3}, {kW / 2 - kH / 2 - 5, kH / 2}}) {
+            EXPECT_EQ(At(corner.first, corner.second), kBlack) << corner.first << "," << corner.second;
+        }
+        // Inside the disc the whole sphere, whose faces are black a quarter.
+        int inside = 0, coloured = 0;
+        for (int y = 0; y < kH; y += 4) {
+            for (int x = 0; x < kW; x += 4) {
+                if (std::hypot(x + 0.5 - kW / 2.0, y + 0.5 - kH / 2.0) > kH / 2.0 - 2) continue;
+                ++inside;
+                coloured += !(At(x, y) == kBlack);
+            }
+        }
+        EXPECT_GT(coloured, inside * 6 / 10) << "of " << inside;
+    }
 }
 
 TEST_F(Frame, OverlayPlacementNumbers) {

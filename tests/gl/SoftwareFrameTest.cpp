@@ -141,6 +141,49 @@ TEST_F(SoftwareFrameTest, AgreesWithTheGlFrameForEveryKindOfFile) {
     EXPECT_TRUE(messages.shown.empty());
 }
 
+// Every projection, looking ahead, up and down, as wide as each goes: the
+// same picture on the CPU and with GL (the GL frame samples one cube map
+// across the faces' edges, the CPU frame each face on its own; beyond a
+// fisheye's disc both leave the background).
+TEST_F(SoftwareFrameTest, AgreesWithTheGlFrameInEveryProjection) {
+    // The JPEG sample is like a photograph; the PNG sample's grid lines one
+    // texel wide make every difference in the level of detail show (its
+    // flat frames differ by up to 1.9 already), and the GL's cube-map level
+    // of detail, from each 2 x 2 block of pixels, is the coarser estimate.
+    const struct {
+        std::string path;
+        double within;
+    } samples[] = {
+        {std::string(ORV_SOURCE_DIR) + "/sample/sample-jpeg.orvp", 1.0},
+        {std::string(ORV_SOURCE_DIR) + "/sample/sample.orvp", 2.5},
+    };
+    const FrameCamera cameras[] = {
+        {20, 10, 90, Projection::Stereographic},       {200, -70, 150, Projection::Stereographic},
+        {30, 0, 60, Projection::Pannini},              {-60, 40, 75, Projection::Pannini},
+        {0, 20, 120, Projection::EquisolidFisheye},    {90, -90, 180, Projection::EquisolidFisheye},
+        {90, -30, 180, Projection::EquidistantFisheye}, {10, 0, 75, Projection::Automatic},
+        {45, 90, 130, Projection::LittlePlanet},       {45, -90, 110, Projection::LittlePlanet},
+    };
+    for (const auto& sample : samples) {
+        for (const FrameCamera& camera : cameras) {
+            const std::string name = std::filesystem::path(sample.path).stem().string() + "-" +
+                                     std::string(ProjectionName(camera.projection)) + "-" +
+                                     std::to_string(int(camera.yaw)) + "-" + std::to_string(int(camera.pitch));
+            SCOPED_TRACE(name);
+            DecodedPanorama panorama = Decode(sample.path);
+            ASSERT_EQ(panorama.outcome.status, orv::ResultStatus::Ok) << panorama.outcome.reason;
+            const Picture cpu = DrawOnCpu(panorama, camera);
+            const Picture gl = DrawWithGl(panorama, sample.path, camera);
+            const std::vector<double> mad = MeanDifference(cpu, gl);
+            std::printf("%-36s mean differences %.2f %.2f %.2f\n", name.c_str(), mad[0], mad[1], mad[2]);
+            const bool close = mad[0] <= sample.within && mad[1] <= sample.within && mad[2] <= sample.within;
+            EXPECT_TRUE(close) << "mean differences " << mad[0] << ", " << mad[1] << ", " << mad[2]
+                               << "; pictures in " << SaveForInspection(name, cpu, gl);
+        }
+    }
+    EXPECT_TRUE(messages.shown.empty());
+}
+
 // An opaque overlay of one colour over a black strip, placed in every way
 // the file can ask for: the covered pixels are the same, to the pixel. The
 // overlays' sides are powers of two, which GLU uploads as they are.

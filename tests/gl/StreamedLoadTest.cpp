@@ -159,6 +159,34 @@ int Percentile999(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) 
     return d[at];
 }
 
+// The same, of the pixels that do not look at an edge between two faces
+// (whole faces, one cube map, are filtered across those edges; tiles clamp
+// at them), nor more than 150 degrees away from the line of sight (where a
+// fisheye squeezes what lies behind into its rim, the cube map's own level
+// of detail and a tile's differ).
+int Percentile999AwayFromCubeEdges(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
+                                   const FrameCamera& camera) {
+    const orv::panorama::FrameMapping mapping = MappingOf(camera);
+    const EyeToWorld toWorld(camera);
+    std::vector<uint8_t> keptA, keptB;
+    for (int row = 0; row < kH; ++row) {
+        const int y = kH - 1 - row;  // the frames' rows run bottom-up
+        for (int x = 0; x < kW; ++x) {
+            double fx, fy, eye[3], world[3];
+            FramePointOf(x + 0.5, y + 0.5, kW, kH, mapping.TopEdge(), &fx, &fy);
+            if (!mapping.DirectionAt(fx, fy, eye) || eye[2] > std::cos(M_PI / 6)) continue;
+            toWorld(eye, world);
+            double m[3] = {std::fabs(world[0]), std::fabs(world[1]), std::fabs(world[2])};
+            std::sort(m, m + 3);
+            if (m[1] / m[2] > 0.9) continue;
+            const size_t at = (size_t(row) * kW + x) * 4;
+            keptA.insert(keptA.end(), a.begin() + ptrdiff_t(at), a.begin() + ptrdiff_t(at + 4));
+            keptB.insert(keptB.end(), b.begin() + ptrdiff_t(at), b.begin() + ptrdiff_t(at + 4));
+        }
+    }
+    return keptA.empty() ? 0 : Percentile999(keptA, keptB);
+}
+
 }  // namespace
 
 TEST_F(StreamedLoad, OnceInTheFramesAreThoseOfAWholeDecode) {
@@ -216,19 +244,29 @@ TEST_F(StreamedLoad, TilesJoinWithoutSeams) {
     const std::string path = dir / "strip.orvp";
     ASSERT_TRUE(orv::cli::WriteRgbPng(path, rgb.data(), int(6 * face), int(face))) << "cannot write the picture";
     Open(path);
-    const auto whole = Frames(kCameras);
+    // The flat views, and wide ones, which draw the tiles a pass each. A
+    // tile's pass takes its level of detail from the exact steps of its
+    // coordinates, the cube map from the GL's estimate over 2 x 2 pixels: the
+    // wide views agree a little less closely.
+    std::vector<FrameCamera> cameras = kCameras;
+    cameras.insert(cameras.end(), {{20, 10, 100, Projection::Stereographic},
+                                   {10, 90, 130, Projection::LittlePlanet},
+                                   {-30, -20, 100, Projection::EquisolidFisheye}});
+    const auto whole = Frames(cameras);
     for (uint32_t side : {128u, 256u, 300u}) {
         SCOPED_TRACE("textures of " + std::to_string(side));
         SetLimits(0, side);
         Open(path);
-        EXPECT_EQ(doc.GetScene().Faces().WholeTexture(0), 0u) << "the faces are in tiles";
-        const auto tiled = Frames(kCameras);
-        for (size_t i = 0; i < kCameras.size(); ++i) {
+        EXPECT_EQ(doc.GetScene().Faces().CubeTexture(), 0u) << "the faces are in tiles";
+        const auto tiled = Frames(cameras);
+        for (size_t i = 0; i < cameras.size(); ++i) {
             SCOPED_TRACE("camera " + std::to_string(i));
-            EXPECT_LE(MeanDifference(tiled[i], whole[i]), 0.5);
-            EXPECT_LE(Percentile999(tiled[i], whole[i]), 12);
+            const bool flat = MappingOf(cameras[i]).Flat();
+            EXPECT_LE(MeanDifference(tiled[i], whole[i]), flat ? 0.5 : 1.0);
+            EXPECT_LE(Percentile999AwayFromCubeEdges(tiled[i], whole[i], cameras[i]), flat ? 12 : 24);
             if (HasFailure()) {
                 std::printf("whole: %s\n", orv::test::SaveGlFrame(whole[i], kW, kH, "whole").c_str());
+                std::printf("tiled: %s\n", orv::test::SaveGlFrame(tiled[i], kW, kH, "tiled").c_str());
                 return;
             }
         }
@@ -249,11 +287,7 @@ TEST_F(StreamedLoad, TooLargeForTheBudgetOpensReduced) {
     doc.FinishLoad();
     doc.SetPathName(path);
     EXPECT_EQ(doc.Title(), "strip.orvp (verkleinert auf 1/2)");
-    GLint width = 0;
-    glBindTexture(GL_TEXTURE_2D, doc.GetScene().Faces().WholeTexture(3));
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    EXPECT_EQ(width, 128);
+    EXPECT_EQ(orv::test::FaceLevel(doc, 3, 0).size(), 128u * 128 * 4);
     // A budget no reduction meets still opens, at an eighth.
     EXPECT_EQ(ScaleForBudget(256, true, 1), 8u);
     // Back within the budget, the title says nothing more.

@@ -10,6 +10,7 @@
 #include "view/ZoomKeys.h"
 
 using namespace orv::view;
+using orv::panorama::Projection;
 
 namespace {
 
@@ -50,9 +51,9 @@ TEST(ViewCamera, DragIsMeasuredFromThePressAndPitchIsLimited) {
     ViewCamera camera(timer);
     camera.OnLButtonDown(kLeftButton, {0, 0});
     camera.OnMouseMove(kLeftButton, {0, 1000});
-    EXPECT_EQ(camera.m_targetPitch, 60);
+    EXPECT_EQ(camera.m_targetPitch, 90) << "straight down at most";
     camera.OnMouseMove(kLeftButton, {0, -1000});
-    EXPECT_EQ(camera.m_targetPitch, -60);
+    EXPECT_EQ(camera.m_targetPitch, -90) << "straight up at most";
     camera.OnMouseMove(kLeftButton, {50, 0});
     camera.OnMouseMove(kLeftButton, {50, 0});
     EXPECT_NEAR(camera.m_targetYaw, 10.854, 0.0005) << "the same point twice is the same target";
@@ -73,7 +74,25 @@ TEST(ViewCamera, ZoomStepsAndLimits) {
         {"plus key", [](ViewCamera& c) { c.OnZoomKey(true); }, 29.1},
         {"minus key", [](ViewCamera& c) { c.OnZoomKey(false); }, 30.9},
         {"many notches in", [](ViewCamera& c) { for (int i = 0; i < 100; ++i) c.OnMouseWheel(120); }, 5},
-        {"many notches out", [](ViewCamera& c) { for (int i = 0; i < 100; ++i) c.OnMouseWheel(-120); }, 60},
+        {"many notches out", [](ViewCamera& c) { for (int i = 0; i < 100; ++i) c.OnMouseWheel(-120); }, 150},
+        {"many notches out, flat",
+         [](ViewCamera& c) {
+             c.UseHomeProjection(Projection::Rectilinear);
+             for (int i = 0; i < 100; ++i) c.OnMouseWheel(-120);
+         },
+         60},
+        {"many notches out, fisheye",
+         [](ViewCamera& c) {
+             c.UseHomeProjection(Projection::EquisolidFisheye);
+             for (int i = 0; i < 100; ++i) c.OnMouseWheel(-120);
+         },
+         180},
+        {"wheel away, stereographic",
+         [](ViewCamera& c) {
+             c.UseHomeProjection(Projection::Stereographic);
+             c.OnMouseWheel(120);
+         },
+         26.4},
         {"many plus keys", [](ViewCamera& c) { for (int i = 0; i < 500; ++i) c.OnZoomKey(true); }, 5},
     };
     for (const Case& c : cases) {
@@ -149,16 +168,37 @@ TEST(ViewPreferences, AreReadInOrderAndUsedAsStored) {
     EXPECT_EQ(preferences.camera.mouseInertia, 0.15);
     EXPECT_EQ(preferences.camera.mouseLockDrag, 0.35);
     EXPECT_EQ(preferences.logoSize, 100);
+    EXPECT_EQ(preferences.projection, Projection::Automatic);
     const std::string hive = registry.UserHiveText();
     const size_t inertia = hive.find("\"MouseInertia\""), lock = hive.find("\"MouseLockDrag\""),
-                 logo = hive.find("\"LogoSize\"");
+                 logo = hive.find("\"LogoSize\""), projection = hive.find("\"Projection\"");
     EXPECT_LT(inertia, lock);
     EXPECT_LT(lock, logo);
+    EXPECT_LT(logo, projection);
+    EXPECT_NE(hive.find("\"Projection\"=\"auto\""), std::string::npos) << hive;
     CountingTimer timer;
     ViewCamera camera(timer);
     camera.SetPreferences(preferences.camera);
     camera.OnMouseWheel(120);
     EXPECT_NEAR(camera.m_targetHalfFov, 30 * (1 - 0.4 * 0.6), 1e-9);
+}
+
+// The projection preference as a user may have edited it by hand.
+TEST(ViewPreferences, TheProjectionByItsName) {
+    struct Case {
+        const char* stored;
+        Projection expected;
+    } cases[] = {
+        {"sg", Projection::Stereographic}, {"pannini", Projection::Pannini}, {"flat", Projection::Rectilinear},
+        {"fisheye", Projection::EquidistantFisheye}, {"equisolid", Projection::EquisolidFisheye},
+        {"little-planet", Projection::Automatic}, {"Stereo", Projection::Automatic}, {"", Projection::Automatic},
+        {"sg\u00e9", Projection::Automatic},
+    };
+    for (const Case& c : cases) {
+        orv::test::TestRegistry registry;
+        registry.SetSetting("Projection", orv::reg::kString, orv::reg::Utf8ToUtf16Bytes(c.stored, true));
+        EXPECT_EQ(ReadViewPreferences(registry.Settings()).projection, c.expected) << c.stored;
+    }
 }
 
 TEST(ViewCamera, ArrowKeysTurnAsAShortDragAndAddUp) {
@@ -210,6 +250,59 @@ TEST(ViewCamera, ArrowKeyEndsASpinAndHomeReturnsToTheOpeningView) {
     EXPECT_NEAR(camera.m_halfFov, 30, kArrivalTolerance);
 }
 
+// A projection chosen glides to its range of zoom; the little planet glides
+// to looking straight down, wide, and stays there under drags and keys while
+// it turns and zooms, until Home takes the view back to the opening view in
+// the projection the user prefers.
+TEST(ViewCamera, ProjectionsAndTheLittlePlanet) {
+    CountingTimer timer;
+    ViewCamera camera(timer);
+    camera.UseHomeProjection(Projection::Pannini);
+    EXPECT_EQ(camera.CurrentProjection(), Projection::Pannini);
+    EXPECT_FALSE(camera.Running()) << "taken at once";
+    EXPECT_EQ(camera.Frame().projection, Projection::Pannini);
+
+    camera.SetProjection(Projection::EquidistantFisheye);
+    for (int i = 0; i < 100; ++i) camera.OnMouseWheel(-120);
+    EXPECT_EQ(camera.m_targetHalfFov, 180);
+    camera.SetProjection(Projection::Stereographic);
+    EXPECT_EQ(camera.m_targetHalfFov, 150) << "within the new projection's range";
+    TicksUntilArrival(camera);
+
+    camera.SetProjection(Projection::LittlePlanet);
+    EXPECT_TRUE(camera.Running());
+    EXPECT_EQ(camera.m_targetPitch, 90);
+    EXPECT_EQ(camera.m_targetHalfFov, 120);
+    camera.OnLButtonDown(kLeftButton, {100, 100});
+    camera.OnMouseMove(kLeftButton, {150, -300});
+    EXPECT_EQ(camera.m_targetPitch, 90) << "a drag turns the planet and does not tilt it";
+    EXPECT_GT(camera.m_targetYaw, camera.m_pressYaw);
+    camera.OnArrowKey(0, -1);
+    EXPECT_EQ(camera.m_targetPitch, 90);
+    for (int i = 0; i < 100; ++i) camera.OnMouseWheel(120);
+    EXPECT_EQ(camera.m_targetHalfFov, 110);
+    for (int i = 0; i < 100; ++i) camera.OnMouseWheel(-120);
+    EXPECT_EQ(camera.m_targetHalfFov, 150);
+    EXPECT_GT(TicksUntilArrival(camera), 0);
+    EXPECT_NEAR(camera.Frame().pitch, 90, kArrivalTolerance);
+
+    camera.ReturnToOpeningView();
+    EXPECT_EQ(camera.CurrentProjection(), Projection::Pannini) << "Home leaves the planet";
+    EXPECT_EQ(camera.m_targetPitch, 0);
+    EXPECT_EQ(camera.m_targetHalfFov, 30);
+    EXPECT_GT(TicksUntilArrival(camera), 0);
+
+    // Home in any other projection keeps it; an opened file in the planet
+    // opens as one.
+    camera.SetProjection(Projection::EquisolidFisheye);
+    camera.ReturnToOpeningView();
+    EXPECT_EQ(camera.CurrentProjection(), Projection::EquisolidFisheye);
+    camera.SetProjection(Projection::LittlePlanet);
+    camera.StartOpeningAnimation();
+    EXPECT_EQ(camera.m_targetPitch, 90);
+    EXPECT_EQ(camera.m_targetHalfFov, 120);
+}
+
 TEST(ViewCamera, APanoramasOwnOpeningView) {
     // A 360° photo's opening view: 90 degrees right, 20 up, 100 across.
     orv::panorama::OpeningView view;
@@ -227,8 +320,10 @@ TEST(ViewCamera, APanoramasOwnOpeningView) {
     view.horizontalFov = 359;
     EXPECT_EQ(OpeningCameraFor(view, 800, 600).halfFov, kMaxHalfFov);
     view.horizontalFov = 100;
-    view.pitchUp = -85;
+    view.pitchUp = -95;
     EXPECT_EQ(OpeningCameraFor(view, 0, 0).pitch, kPitchLimit) << "and the pitch within its own";
+    view.pitchUp = -85;
+    EXPECT_EQ(OpeningCameraFor(view, 0, 0).pitch, 85) << "down to straight down";
     EXPECT_NEAR(OpeningCameraFor(view, 0, 0).halfFov, 50, 1e-9) << "a window without a shape counts as square";
     // No view given: what every panorama file opens with.
     const OpeningCamera plain = OpeningCameraFor({}, 800, 600);
