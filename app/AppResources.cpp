@@ -1,12 +1,31 @@
 #include "AppResources.h"
 
+#include <iterator>
+
 #include "framework/Commands.h"
+#include "panorama/geometry/Projection.h"
 
 namespace orv::app {
 
 using namespace orv::framework;
 
+namespace {
+
+int ProjectionCommand(orv::panorama::Projection projection) {
+    int index = 0;
+    while (orv::panorama::kProjections[index] != projection) ++index;
+    return ID_VIEW_PROJECTION + index;
+}
+
+}  // namespace
+
+static_assert(std::size(orv::panorama::kProjections) == kProjectionCommands);
+
 std::vector<Menu> MainMenu() {
+    using orv::panorama::Projection;
+    const auto choice = [](const char* text, Projection projection) {
+        return MenuItem{text, ProjectionCommand(projection), false, true};
+    };
     return {
         {"&Datei",
          {{"Ö&ffnen", ID_FILE_OPEN},
@@ -14,6 +33,16 @@ std::vector<Menu> MainMenu() {
           {"Letzte Datei", ID_FILE_MRU_FILE1, true},
           {nullptr, 0},
           {"B&eenden", ID_APP_EXIT}}},
+        {"&Ansicht",
+         {{"&Projektion",
+           0,
+           false,
+           false,
+           {choice("&Geradlinig", Projection::Rectilinear), choice("&Stereografisch", Projection::Stereographic),
+            choice("&Pannini", Projection::Pannini), choice("Fischauge (&flächentreu)", Projection::EquisolidFisheye),
+            choice("Fischauge (&abstandstreu)", Projection::EquidistantFisheye),
+            choice("Au&tomatisch", Projection::Automatic)}},
+          choice("&Kleiner Planet", Projection::LittlePlanet)}},
         {"&Hilfe", {{"&Über Panorama...", ID_APP_ABOUT}}},
     };
 }

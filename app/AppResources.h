@@ -8,6 +8,11 @@
 
 namespace orv::app {
 
+// The program's own commands, numbered above the shell's: the projections,
+// in the order of kProjections.
+constexpr int ID_VIEW_PROJECTION = 0x8100;
+constexpr int kProjectionCommands = 7;
+
 std::vector<orv::framework::Menu> MainMenu();
 std::vector<orv::framework::Shortcut> MainShortcuts();
 // The application icon at 96, 48, 32 and 16 pixels.

@@ -59,6 +59,11 @@ std::unique_ptr<orv::framework::ShellTemplate> CMOrvalenApp::MakeTemplate() {
         const std::string title = t->strings.windowTitle.value_or("");
         if (!frame->LoadFrame(MainMenu(), MainShortcuts(), ApplicationIcon(), QString::fromStdString(title)))
             return nullptr;
+        frame->SetCheckedQuery([this](int id) {
+            const int index = id - ID_VIEW_PROJECTION;
+            return m_view && index >= 0 && index < kProjectionCommands &&
+                   m_view->Camera().CurrentProjection() == orv::panorama::kProjections[index];
+        });
         return frame;
     };
     t->createView = [this](orv::framework::FrameWindow& frame, orv::appbase::Document& doc) -> QWindow* {
@@ -71,6 +76,7 @@ std::unique_ptr<orv::framework::ShellTemplate> CMOrvalenApp::MakeTemplate() {
         }
         view->SetDocument(static_cast<CMOrvalenDoc*>(&doc));
         view->SetMainWindow(&frame);
+        m_view = view;
         return view;
     };
     return t;
@@ -121,6 +127,15 @@ bool CMOrvalenApp::InitInstance() {
 int CMOrvalenApp::ExitInstance() {
     if (m_imageLibraryStarted) m_platform->StopImageLibrary();
     return Application::ExitInstance();
+}
+
+void CMOrvalenApp::OnCommand(int id) {
+    const int index = id - ID_VIEW_PROJECTION;
+    if (index >= 0 && index < kProjectionCommands) {
+        if (m_view) m_view->SetProjection(orv::panorama::kProjections[index]);
+        return;
+    }
+    Application::OnCommand(id);
 }
 
 void CMOrvalenApp::OnAppAbout() {

@@ -4,6 +4,7 @@
 // splash closed and the main window shown; shutdown at the end.
 #pragma once
 
+#include <QPointer>
 #include <memory>
 
 #include "app/PlatformStartup.h"
@@ -15,6 +16,9 @@
 namespace orv::splash {
 class CMSplashScreen;
 }  // namespace orv::splash
+namespace orv::view {
+class CMOrvalenView;
+}  // namespace orv::view
 
 namespace orv::app {
 
@@ -36,6 +40,8 @@ public:
     bool InitInstance() override;
     int ExitInstance() override;
     void OnAppAbout() override;
+    // The view's commands (the projections), then the shell's.
+    void OnCommand(int id) override;
 
     // Where failures of start-up and loading are shown; message boxes unless
     // a test sets another.
@@ -53,6 +59,7 @@ private:
     QtWaitCursor m_waitCursor;
     // The file named on the command line, decoding while the window comes up.
     orv::panorama::PanoramaPrefetch m_prefetch;
+    QPointer<orv::view::CMOrvalenView> m_view;
 };
 
 }  // namespace orv::app

@@ -124,10 +124,14 @@ int main(int argc, char** argv) {
     glClear(GL_COLOR_BUFFER_BIT);
     // The camera's pitch looks down when positive; the command line's, as
     // ffmpeg's v360 and the web's viewers take it, looks up.
+    // A little planet looks straight down, wide, unless told otherwise.
     const OpeningCamera opening = OpeningCameraFor(doc.Opening(), options.width, options.height);
-    const FrameCamera camera{options.yaw.value_or(opening.yaw),
-                             options.pitch ? -*options.pitch : opening.pitch.value_or(kOpeningView.pitch),
-                             options.halfFov.value_or(opening.halfFov)};
+    const bool planet = options.projection == orv::panorama::Projection::LittlePlanet;
+    const double openingPitch =
+        planet ? orv::panorama::kLittlePlanetPitchDown : opening.pitch.value_or(kOpeningView.pitch);
+    const double openingHalfFov = planet ? orv::panorama::kLittlePlanetHalfFov : opening.halfFov;
+    const FrameCamera camera{options.yaw.value_or(opening.yaw), options.pitch ? -*options.pitch : openingPitch,
+                             options.halfFov.value_or(openingHalfFov), options.projection};
     DrawFrame(doc.GetScene(), camera, options.width, options.height);
     glFinish();
     orv::process::TracePhase("drawn");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace orv::cli {
 
@@ -18,8 +19,15 @@ const char* const kRenderUsage =
     "  --size WxH          the frame's size in pixels (default 800x600)\n"
     "  --yaw DEG           turn right by DEG degrees, left when negative: 90 faces\n"
     "                      east of the panorama's centre\n"
-    "  --pitch DEG         look up by DEG degrees, down when negative (at most 60)\n"
-    "  --half-fov DEG      half the frame's vertical field of view, in degrees\n"
+    "  --projection NAME   how the view is drawn: flat (rectilinear), sg\n"
+    "                      (stereographic), pannini, equisolid (fisheye),\n"
+    "                      fisheye (equidistant), auto (flat up to a half-fov of\n"
+    "                      60, widening smoothly into sg by 90; the default) or\n"
+    "                      little-planet (sg looking straight down, half-fov 120)\n"
+    "  --pitch DEG         look up by DEG degrees, down when negative (-90 to 90)\n"
+    "  --half-fov DEG      the angle from the frame's centre to its top edge: more\n"
+    "                      than 0, and at most 60 (flat), 75 (pannini), 150 (sg,\n"
+    "                      auto, little-planet) or 180 (equisolid, fisheye)\n"
     "  --thumbnail SIZE    the file manager's preview instead: the opening view,\n"
     "                      SIZE pixels wide, drawn on the CPU\n"
     "  -h, --help          show this text and exit\n"
@@ -47,6 +55,13 @@ bool ParseNumber(const std::string& text, double* value) {
     const char* end = text.data() + text.size();
     const auto result = std::from_chars(text.data(), end, *value);
     return result.ec == std::errc() && result.ptr == end && std::isfinite(*value);
+}
+
+// A number of degrees as the user would write it: 120, 0.5.
+std::string FormatDegrees(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
 }
 
 bool ParseSize(const std::string& text, int* w, int* h) {
@@ -90,6 +105,14 @@ Result ParseRenderOptions(const std::vector<std::string>& args, RenderOptions* o
             double number = 0;
             if (!ParseNumber(v, &number)) return Wrong("bad number for " + a + ": " + v);
             (a == "--yaw" ? options->yaw : a == "--pitch" ? options->pitch : options->halfFov) = number;
+        } else if (a == "--projection") {
+            if (Result given = value(&v); !given) return given;
+            const auto named = orv::panorama::ProjectionNamed(v);
+            if (!named) {
+                return Wrong("unknown projection " + v +
+                             " (flat, sg, pannini, equisolid, fisheye, auto or little-planet)");
+            }
+            options->projection = *named;
         } else if (a == "--thumbnail") {
             if (Result given = value(&v); !given) return given;
             if (!ParseThumbnailSize(v, &options->thumbnail)) return Wrong("bad thumbnail size: " + v);
@@ -108,6 +131,17 @@ Result ParseRenderOptions(const std::vector<std::string>& args, RenderOptions* o
     }
     if (options->input.empty()) return Wrong("no panorama file");
     if (options->output.empty()) return Wrong("no output file (-o)");
+    if (options->pitch && std::fabs(*options->pitch) > 90) {
+        return Wrong("--pitch " + FormatDegrees(*options->pitch) + " is beyond straight up or down (-90 to 90)");
+    }
+    if (options->halfFov) {
+        const double widest = orv::panorama::HalfFovRangeOf(options->projection).widest;
+        if (!(*options->halfFov > 0) || *options->halfFov > widest) {
+            return Wrong("--half-fov " + FormatDegrees(*options->halfFov) + " is outside the range of " +
+                         std::string(orv::panorama::ProjectionName(options->projection)) +
+                         ": more than 0 and at most " + FormatDegrees(widest));
+        }
+    }
     return {};
 }
 

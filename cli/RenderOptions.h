@@ -1,5 +1,6 @@
 // The command line of the headless renderer:
-//   orvalen-render [--size WxH] [--yaw DEG] [--pitch DEG] [--half-fov DEG] FILE -o OUT.png
+//   orvalen-render [--size WxH] [--projection NAME] [--yaw DEG] [--pitch DEG] [--half-fov DEG]
+//                  FILE -o OUT.png
 //   orvalen-render --thumbnail SIZE FILE -o OUT.png
 //   orvalen-render --help | --version
 #pragma once
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "panorama/geometry/Projection.h"
 #include "platform/result/Result.h"
 
 namespace orv::cli {
@@ -22,6 +24,7 @@ struct RenderOptions {
     std::optional<double> yaw;
     std::optional<double> pitch;
     std::optional<double> halfFov;
+    orv::panorama::Projection projection = orv::panorama::Projection::Automatic;
     std::string input;
     std::string output;
     // A preview for file managers (see Thumbnail.h): the opening view,

@@ -49,20 +49,7 @@ bool FrameWindow::LoadFrame(const std::vector<Menu>& menus, const std::vector<Sh
         // A menu closed with Escape or a click elsewhere leaves the focus on
         // the menu bar, where the view's keys would go nowhere.
         connect(menu, &QMenu::aboutToHide, this, [this] { PassFocusToView(); });
-        for (const MenuItem& item : entry.items) {
-            if (!item.text) {
-                menu->addSeparator();
-                continue;
-            }
-            QAction* action = menu->addAction(QString::fromUtf8(item.text));
-            action->setEnabled(!item.grayed);
-            const int id = item.command;
-            connect(action, &QAction::triggered, this, [this, id] { Command(id); });
-            if (id == ID_FILE_MRU_FILE1) {
-                m_fileMenu = menu;
-                m_recentPlaceholder = action;
-            }
-        }
+        AddItems(menu, entry.items);
     }
     // Shortcuts are actions of their own, not the menu items' shortcuts: the
     // menu items carry no shortcut text.
@@ -149,6 +136,33 @@ void FrameWindow::SetRecentFiles(const std::vector<std::string>& paths) {
         const int id = ID_FILE_MRU_FILE1 + static_cast<int>(i);
         connect(action, &QAction::triggered, this, [this, id] { Command(id); });
         m_recentActions.push_back(action);
+    }
+}
+
+void FrameWindow::AddItems(QMenu* menu, const std::vector<MenuItem>& items) {
+    for (const MenuItem& item : items) {
+        if (!item.text) {
+            menu->addSeparator();
+            continue;
+        }
+        if (!item.submenu.empty()) {
+            AddItems(menu->addMenu(QString::fromUtf8(item.text)), item.submenu);
+            continue;
+        }
+        QAction* action = menu->addAction(QString::fromUtf8(item.text));
+        action->setEnabled(!item.grayed);
+        const int id = item.command;
+        connect(action, &QAction::triggered, this, [this, id] { Command(id); });
+        if (item.checkable) {
+            action->setCheckable(true);
+            // The check mark follows what the program says, not the click.
+            connect(menu, &QMenu::aboutToShow, action,
+                    [this, action, id] { action->setChecked(m_isChecked && m_isChecked(id)); });
+        }
+        if (id == ID_FILE_MRU_FILE1) {
+            m_fileMenu = menu;
+            m_recentPlaceholder = action;
+        }
     }
 }
 

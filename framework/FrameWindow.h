@@ -19,6 +19,10 @@ struct MenuItem {
     const char* text;  // null for a separator
     int command;
     bool grayed = false;
+    // Shows a check mark when the checked query (SetCheckedQuery) says so.
+    bool checkable = false;
+    // Items of a submenu that this item opens (its command is not used).
+    std::vector<MenuItem> submenu = {};
 };
 
 struct Menu {
@@ -55,6 +59,9 @@ public:
     QWidget* ViewContainer() const { return m_container; }
 
     void SetCommandHandler(std::function<void(int)> handler) { m_onCommand = std::move(handler); }
+    // Whether a checkable item's command is checked, asked each time its
+    // menu opens.
+    void SetCheckedQuery(std::function<bool(int)> query) { m_isChecked = std::move(query); }
     void SetDropHandler(std::function<void(const std::vector<std::string>&)> handler) {
         m_onDrop = std::move(handler);
     }
@@ -73,6 +80,7 @@ protected:
 
 private:
     void Command(int id);
+    void AddItems(QMenu* menu, const std::vector<MenuItem>& items);
     // Gives the keyboard focus back to the view once the current event is
     // handled, as long as the frame is the active window.
     void PassFocusToView();
@@ -80,6 +88,7 @@ private:
     bool ForwardKeyToView(QKeyEvent* event);
 
     std::function<void(int)> m_onCommand;
+    std::function<bool(int)> m_isChecked;
     std::function<void(const std::vector<std::string>&)> m_onDrop;
     QString m_windowTitle;
     QWidget* m_container = nullptr;

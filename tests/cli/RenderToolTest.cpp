@@ -4,8 +4,10 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 
 #include "platform/image/Image.h"
 #include "support/TempDir.h"
@@ -97,6 +99,18 @@ TEST(RenderTool, ExitCodesAndMessages) {
         {{"--frobnicate", Sample("sample.orvp"), "-o", out}, 2, "unknown option"},
         {{Sample("sample.orvp"), Sample("sample.orvp2"), "-o", out}, 2, "more than one file"},
         {{Sample("sample.orvp"), "-o", dir / "no/such/folder/x.png"}, 1, "cannot"},
+        {{"--projection", "mercator", Sample("sample.orvp"), "-o", out}, 2, "unknown projection mercator (flat, sg,"},
+        {{"--projection", "flat", "--half-fov", "95", Sample("sample.orvp"), "-o", out}, 2,
+         "--half-fov 95 is outside the range of flat: more than 0 and at most 60"},
+        {{"--half-fov", "120", Sample("sample.orvp"), "-o", out}, 0, ""},
+        {{"--half-fov", "151", Sample("sample.orvp"), "-o", out}, 2, "range of auto: more than 0 and at most 150"},
+        {{"--half-fov", "0", Sample("sample.orvp"), "-o", out}, 2, "more than 0"},
+        {{"--half-fov", "-5", Sample("sample.orvp"), "-o", out}, 2, "more than 0"},
+        {{"--projection", "fisheye", "--half-fov", "180", Sample("sample.orvp"), "-o", out}, 0, ""},
+        {{"--half-fov", "181", "--projection", "equisolid", Sample("sample.orvp"), "-o", out}, 2, "at most 180"},
+        {{"--projection", "pannini", "--half-fov", "76", Sample("sample.orvp"), "-o", out}, 2, "at most 75"},
+        {{"--pitch", "90", Sample("sample.orvp"), "-o", out}, 0, ""},
+        {{"--pitch", "-90.5", Sample("sample.orvp"), "-o", out}, 2, "--pitch -90.5 is beyond straight up or down"},
     };
     for (const Case& c : cases) {
         std::string label;
@@ -151,6 +165,50 @@ TEST(RenderTool, PitchLooksUpAndYawTurnsRight) {
     EXPECT_EQ(down, FaceColour(5));
     EXPECT_EQ(ahead, FaceColour(3));
     EXPECT_EQ(right, FaceColour(0));
+}
+
+// A little planet: the ground a disc in the middle, the sky around it, of a
+// panorama file and of a 360° photo.
+TEST(RenderTool, LittlePlanets) {
+    orv::test::TempDir dir;
+    const std::string strip = std::string(ORV_FIXTURE_DIR) + "/containers/description_only.orvp";
+    const std::string out = dir / "planet.png";
+    const auto colourAt = [&](orv::image::Image& image, int x, int y) {
+        orv::image::LockedBits bits;
+        EXPECT_EQ(image.LockBits({x, y, 1, 1}, &bits), orv::image::Status::Ok);
+        const std::array<int, 3> c = {bits.scan0[2], bits.scan0[1], bits.scan0[0]};
+        image.UnlockBits(bits);
+        return c;
+    };
+    ToolRun run = Render({"--projection", "little-planet", "--half-fov", "150", "--size", "160x120", strip, "-o", out},
+                         dir);
+    ASSERT_EQ(run.exitCode, 0) << run.stderrText;
+    auto image = orv::image::Image::FromFile(out);
+    ASSERT_EQ(image->LastStatus(), orv::image::Status::Ok);
+    EXPECT_EQ(colourAt(*image, 80, 60), FaceColour(5)) << "the ground in the middle";
+    for (const auto& [x, y] : {std::pair{2, 2}, {157, 2}, {2, 117}, {157, 117}}) {
+        EXPECT_EQ(colourAt(*image, x, y), FaceColour(4)) << "the sky in the corner " << x << "," << y;
+    }
+    // The side faces ring the ground, each in its own quarter.
+    std::set<std::array<int, 3>> ring;
+    for (double a = 0; a < 2 * M_PI; a += 0.1) {
+        ring.insert(colourAt(*image, int(80 + 35 * std::cos(a)), int(60 + 35 * std::sin(a))));
+    }
+    for (int face = 0; face < 4; ++face) EXPECT_TRUE(ring.count(FaceColour(face))) << "face " << face;
+
+    // A photo's planet at the default half-angle: the whole frame is drawn
+    // (a stereographic view has no pixel without a direction).
+    const std::string photo = std::string(ORV_FIXTURE_DIR) + "/photos/levelled.jpg";
+    run = Render({"--projection", "little-planet", "--size", "160x120", photo, "-o", out}, dir);
+    ASSERT_EQ(run.exitCode, 0) << run.stderrText;
+    image = orv::image::Image::FromFile(out);
+    ASSERT_EQ(image->LastStatus(), orv::image::Status::Ok);
+    EXPECT_EQ(image->Width(), 160u);
+    int black = 0;
+    for (int y = 0; y < 120; y += 4) {
+        for (int x = 0; x < 160; x += 4) black += colourAt(*image, x, y) == std::array<int, 3>{0, 0, 0};
+    }
+    EXPECT_LT(black, 40 * 30 / 20);
 }
 
 // Every tool answers --help with its usage and --version with its version,

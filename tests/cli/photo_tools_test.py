@@ -4,14 +4,15 @@ renderer draws a photo's own opening view, refuses a picture that is no
 panorama with one English line and no file, draws a photo opened directly
 as it draws the same photo packed by orvalen-pack, and agrees with an
 independent renderer, ffmpeg's v360 filter, on a photograph-like picture
-(an ImageMagick plasma, made afresh with a fixed seed)."""
+(an ImageMagick plasma, made afresh with a fixed seed), in the flat view and
+in the stereographic and both fisheye projections."""
 import math
 import os
 import subprocess
 import sys
 import tempfile
 
-from PIL import Image, ImageChops, ImageStat
+from PIL import Image, ImageChops, ImageFilter, ImageStat
 
 BUILD, SOURCE = sys.argv[1], sys.argv[2]
 RENDER = os.path.join(BUILD, "cli", "orvalen-render")
@@ -103,10 +104,53 @@ def against_v360(tmp):
               [(f"ours-{yaw}-{pitch}.png", Image.open(ours)), (f"v360-{yaw}-{pitch}.png", Image.open(theirs))])
 
 
+# How far from the frame's centre a ray at theta lands, in each projection
+# (frame units), and back.
+RADIUS = {
+    "sg": (lambda t: 2 * math.tan(t / 2), lambda r: 2 * math.atan(r / 2)),
+    "equisolid": (lambda t: 2 * math.sin(t / 2), lambda r: 2 * math.asin(min(r / 2, 1))),
+    "fisheye": (lambda t: t, lambda r: r),
+}
+
+
+def blurred_difference(a, b):
+    """Mean difference after a Gaussian blur of 1.5 pixels of both, as for the view's agreement with v360."""
+    blur = ImageFilter.GaussianBlur(1.5)
+    diff = ImageChops.difference(Image.open(a).convert("RGB").filter(blur), Image.open(b).convert("RGB").filter(blur))
+    return sum(ImageStat.Stat(diff).mean) / 3
+
+
+def wide_views_against_v360(tmp):
+    photo = os.path.join(tmp, "plasma.jpg")
+    subprocess.run(["convert", "-size", "1024x512", "-seed", "3", "plasma:fractal", "-blur", "0x2", "-quality", "92",
+                    photo], check=True)
+    pixels_per_radian = 1024 / (2 * math.pi)  # about one photo pixel per frame pixel at the centre
+    for name, half_fov in (("sg", 70), ("equisolid", 80), ("fisheye", 80)):
+        forward, back = RADIUS[name]
+        top = forward(math.radians(half_fov))
+        height = 2 * round(pixels_per_radian * top)
+        width = 4 * height // 3
+        # v360 takes the whole angles across and down, each by the projection's own formula.
+        h_fov = 2 * math.degrees(back(top * width / height))
+        for yaw, pitch in ((0, 0), (60, 20), (-120, -30)):
+            ours, theirs = os.path.join(tmp, "ours.png"), os.path.join(tmp, "v360.png")
+            r = render(photo, ours, "--projection", name, "--yaw", str(yaw), "--pitch", str(pitch), "--half-fov",
+                       str(half_fov), size=f"{width}x{height}")
+            check(r.returncode == 0, f"{name} renders ({r.stderr.strip()})")
+            subprocess.run(["ffmpeg", "-v", "error", "-y", "-i", photo, "-vf",
+                            f"v360=input=e:output={name}:yaw={yaw}:pitch={pitch}:h_fov={h_fov:.4f}:"
+                            f"v_fov={2 * half_fov}:w={width}:h={height}", theirs], check=True)
+            d = blurred_difference(ours, theirs)
+            check(d <= 2.5, f"{name} at {half_fov}, yaw {yaw}, {pitch} up, {width}x{height}: the same view as "
+                  f"ffmpeg's v360 (mean difference after blurring {d:.2f})",
+                  [(f"ours-{name}-{yaw}-{pitch}.png", Image.open(ours)),
+                   (f"v360-{name}-{yaw}-{pitch}.png", Image.open(theirs))])
+
+
 def main():
     with tempfile.TemporaryDirectory(prefix="orvalen-photo-tools-") as tmp:
         os.environ["XDG_CONFIG_HOME"] = os.path.join(tmp, "config")
-        for step in (opening_view, refusal, packed_and_direct, against_v360):
+        for step in (opening_view, refusal, packed_and_direct, against_v360, wide_views_against_v360):
             try:
                 step(tmp)
             except Exception as e:  # a step that breaks is a failure, the others still run

@@ -73,9 +73,9 @@ def first_start(x, root):
     user = home.user_hive()
     expected = ('"WindowWidth"=dword:00000320\n"WindowHeight"=dword:00000320\n"EnableMipmaps"=dword:00000001\n'
                 '"MouseDrag"="0.3000000000"\n"MouseInertia"="0.1500000000"\n"MouseLockDrag"="0.3500000000"\n'
-                '"LogoSize"="100.0000000000"\n')
+                '"LogoSize"="100.0000000000"\n"Projection"="auto"\n')
     check("[HKEY_CURRENT_USER\\Software\\TessalyCAD\\Orvalen\\Settings]\n" + expected in user,
-          "the seven preferences with their exact encodings")
+          "the eight preferences with their exact encodings")
     classes = home.classes_hive()
     keys = [line for line in classes.splitlines() if line.startswith("[") and "\\shell]" not in line
             and not line.endswith("\\open]") and not line.endswith("\\print]") and not line.endswith("\\printto]")]
@@ -163,6 +163,79 @@ def open_and_navigate(x, root):
     finally:
         p.kill()
     splash.save(os.path.join(root, "splash.png"))
+
+
+def projections(x, root):
+    """The projections from the keys and the Ansicht menu, the little planet and Home, looking straight up."""
+    home = Home(root, "projections")
+    p = run(x, home, SAMPLE)
+    try:
+        wid = main_window(x, program=p)
+        x.xdotool("windowmove", wid, 0, 0)
+        x.xdotool("windowsize", wid, 640, 480)
+        settle(2.0)
+        x.xdotool("windowfocus", "--sync", wid)
+        opened = x.screenshot()
+        box = (0, 40, 640, 470)
+
+        def zoom_out(presses):
+            for _ in range(presses):
+                x.xdotool("key", "minus")
+                time.sleep(0.02)
+            settle(2.5)
+
+        def dark(px):
+            return sum(px) < 30
+
+        # F, zoomed out all the way: the whole sphere as a disc, the corners the background.
+        x.xdotool("key", "f")
+        zoom_out(40)
+        fisheye = x.screenshot()
+        # (The overlay sits at the bottom right.)
+        corners = [fisheye.getpixel(c) for c in ((4, 44), (635, 44), (4, 465), (100, 465))]
+        middle = fisheye.crop((200, 150, 440, 360)).resize((1, 1)).getpixel((0, 0))
+        check(all(dark(c) for c in corners) and not dark(middle),
+              f"F draws the fisheye's disc with black corners ({corners}, middle {middle})", [("fisheye.png", fisheye)])
+
+        # The menu: Ansicht, Projektion, Geradlinig: the flat view, as wide as it goes.
+        x.xdotool("key", "alt+a")
+        time.sleep(0.4)
+        x.xdotool("key", "p")
+        time.sleep(0.4)
+        x.xdotool("key", "g")
+        settle(2.5)
+        flat = x.screenshot()
+        corners = [flat.getpixel(c) for c in ((4, 44), (4, 465))]
+        check(not any(dark(c) for c in corners) and differs(fisheye, flat, box),
+              f"the menu's Geradlinig draws the flat view ({corners})", [("flat.png", flat)])
+
+        # L: the little planet, zoomed out: the ground in the middle, the sky-blue top face in the corners.
+        x.xdotool("key", "l")
+        zoom_out(20)
+        planet = x.screenshot()
+        sky = [planet.getpixel(c) for c in ((6, 46), (633, 46), (6, 463))]
+        check(all(c[2] > 180 and c[2] > c[0] + 40 for c in sky) and differs(flat, planet, box),
+              f"L draws the little planet with the sky around it ({sky})", [("planet.png", planet)])
+
+        # Home leaves the planet for the opening view.
+        x.xdotool("key", "Home")
+        settle(2.5)
+        back = x.screenshot()
+        check(not differs(opened, back, box, 3.0), "Home returns to the opening view",
+              [("opened.png", opened), ("home.png", back)])
+
+        # Up, held: straight up at the zenith, the top face fills the view.
+        for _ in range(14):
+            x.xdotool("key", "Up")
+            time.sleep(0.03)
+        settle(2.5)
+        up = x.screenshot()
+        zenith = up.crop((200, 150, 440, 360)).resize((1, 1)).getpixel((0, 0))
+        check(zenith[2] > 180 and zenith[2] > zenith[0] + 40, f"the view looks straight up at the sky ({zenith})",
+              [("zenith.png", up)])
+        check(close(x, p, wid) == 0, "Escape closes the program")
+    finally:
+        p.kill()
 
 
 def load_failure(x, root):
@@ -315,7 +388,7 @@ def main():
     root = tempfile.mkdtemp(prefix="orvalen-program-")
     print("screenshots in", root)
     with XSession() as x:
-        for step in (first_start, extension_of_another_type, open_and_navigate, load_failure, print_form,
+        for step in (first_start, extension_of_another_type, open_and_navigate, projections, load_failure, print_form,
                      recent_files, open_dialog_and_unknown_extension, about_dialog, dropped_files):
             try:
                 step(x, root)
