@@ -37,6 +37,15 @@ def main_window(x, timeout=30, program=None):
         raise
 
 
+def placed_window(x, p):
+    """The program's main window, at the top left, 640 x 480, its opening animation over."""
+    wid = main_window(x, program=p)
+    x.xdotool("windowmove", wid, 0, 0)
+    x.xdotool("windowsize", wid, 640, 480)
+    settle(2.0)
+    return wid
+
+
 def close(x, p, wid):
     """Escape in the view closes the program. On a loaded machine the first
     press can come before the view takes keys; a user would press again."""
@@ -170,10 +179,7 @@ def projections(x, root):
     home = Home(root, "projections")
     p = run(x, home, SAMPLE)
     try:
-        wid = main_window(x, program=p)
-        x.xdotool("windowmove", wid, 0, 0)
-        x.xdotool("windowsize", wid, 640, 480)
-        settle(2.0)
+        wid = placed_window(x, p)
         x.xdotool("windowfocus", "--sync", wid)
         opened = x.screenshot()
         box = (0, 40, 640, 470)
@@ -301,10 +307,7 @@ def open_dialog_and_unknown_extension(x, root):
         f.write("kein Panorama\n")
     p = run(x, home, SAMPLE)
     try:
-        wid = main_window(x, program=p)
-        x.xdotool("windowmove", wid, 0, 0)
-        x.xdotool("windowsize", wid, 640, 480)
-        settle(2.0)
+        wid = placed_window(x, p)
         before = x.screenshot()
         x.xdotool("windowfocus", "--sync", wid)
         try:
