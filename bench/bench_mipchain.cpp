@@ -56,8 +56,9 @@ int main() {
     auto uploadRound = [&] {
         orv::image::Rect rects[6];
         for (int i = 0; i < 6; ++i) rects[i] = {i * kH, 0, kH, kH};
-        const std::array<orv::scene::GlTexture, 6> faces =
-            orv::scene::UploadFaces(*image, rects, orv::document::MipmapsPreferred(registry.Settings()));
+        unsigned present = 0;
+        const orv::scene::GlTexture cube =
+            orv::scene::UploadFaces(*image, rects, orv::document::MipmapsPreferred(registry.Settings()), &present);
         glFinish();
     };
 
