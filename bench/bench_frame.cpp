@@ -91,6 +91,11 @@ int main() {
 
     CMOrvalenDoc doc(registry.Settings(), orv::process::ReadMachineLimits());
     doc.LoadPanorama(strip);
+    doc.FinishLoad();
+    if (!doc.GetScene().Faces().CubeTexture()) {
+        std::fprintf(stderr, "bench_frame: the strip did not load as a cube map\n");
+        return 2;
+    }
     glViewport(0, 0, kW, kH);
     glDisable(GL_DEPTH_TEST);
     WideViewProgram wide;

@@ -10,6 +10,8 @@
 
 #include <GL/gl.h>
 
+#include <array>
+
 #include "scene/FaceTextures.h"
 #include "scene/GlObjects.h"
 #include "view/FrameProjection.h"
@@ -25,18 +27,24 @@ public:
 
     // Deletes the program, with the context that made it current.
     void Release() {
-        m_program.Reset();
-        m_failed = false;
+        for (Variant& v : m_variants) v = {};
     }
 
 private:
-    bool Ready();
-
-    orv::scene::GlProgram m_program;
-    bool m_failed = false;
     struct Uniforms {
-        GLint kind, d, disc, extent, eyeToCube, cube, tile, tiled, faceS, faceT, faceM, tileRect, tileTexture;
-    } m_at{};
+        GLint d, disc, extent, eyeToCube, cube, tile, faceS, faceT, faceM, tileRect, tileTexture;
+    };
+    // A program for each kind of mapping (FrameMapping::ShaderKind), for the
+    // cube map and for a 2D tile, made when first drawn.
+    struct Variant {
+        orv::scene::GlProgram program;
+        Uniforms at{};
+        bool failed = false;
+    };
+    const Variant* Ready(int kind, bool tiled);
+    bool Make(int kind, bool tiled, Variant* variant);
+
+    std::array<Variant, 8> m_variants;
 };
 
 }  // namespace orv::view
