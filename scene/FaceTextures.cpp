@@ -198,7 +198,15 @@ GlList FaceTextures::CompileCube() const {
     glNewList(list.Id(), GL_COMPILE);
     glEnable(GL_TEXTURE_2D);
     glColor3f(1, 1, 1);
-    for (const CubeQuad& quad : orv::panorama::kCubeQuads) EmitTiledFace(quad, m_tiling, m_tiles[quad.face]);
+    for (const CubeQuad& quad : orv::panorama::kCubeQuads) {
+        if (!m_tiles[quad.face].empty()) {
+            EmitTiledFace(quad, m_tiling, m_tiles[quad.face]);
+            continue;
+        }
+        // A face the panorama lacks: its quad untextured, white.
+        glBindTexture(GL_TEXTURE_2D, 0);
+        EmitQuad(quad.corners);
+    }
     glDisable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, 0);
     glEndList();

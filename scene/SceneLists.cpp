@@ -7,8 +7,6 @@ namespace orv::scene {
 using orv::panorama::CubeQuad;
 using orv::panorama::SceneCorner;
 
-namespace {
-
 void EmitQuad(const SceneCorner (&corners)[4]) {
     glBegin(GL_QUADS);
     for (const SceneCorner& c : corners) {
@@ -17,8 +15,6 @@ void EmitQuad(const SceneCorner (&corners)[4]) {
     }
     glEnd();
 }
-
-}  // namespace
 
 GlList CompileCubeList(GLuint cube) {
     const GLuint list = glGenLists(1);

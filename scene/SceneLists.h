@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 
+#include "panorama/geometry/SceneGeometry.h"
 #include "scene/GlObjects.h"
 
 namespace orv::scene {
@@ -13,6 +14,10 @@ namespace orv::scene {
 // (0: white). The list leaves texturing off, no texture bound and the colour
 // opaque white.
 GlList CompileCubeList(GLuint cube);
+
+// One quad with its texture coordinates, between glBegin and glEnd of its
+// own.
+void EmitQuad(const orv::panorama::SceneCorner (&corners)[4]);
 
 // One textured quad from -1 to +1 in x and y at z = 0, the image upright,
 // blended with its own alpha times alpha. Leaves blending and texturing off

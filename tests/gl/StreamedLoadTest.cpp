@@ -273,6 +273,30 @@ TEST_F(StreamedLoad, TilesJoinWithoutSeams) {
     }
 }
 
+// A strip of five faces, cut into tiles: the missing bottom face is white,
+// as it is when the faces are whole.
+TEST_F(StreamedLoad, AMissingFaceInTilesIsWhite) {
+    const uint32_t face = 256;
+    const std::vector<uint8_t> six = StripRgb(face);
+    std::vector<uint8_t> five;
+    for (uint32_t y = 0; y < face; ++y) {
+        const auto row = six.begin() + ptrdiff_t(size_t(y) * 6 * face * 3);
+        five.insert(five.end(), row, row + ptrdiff_t(5 * face * 3));
+    }
+    const std::string path = dir / "five.orvp";
+    ASSERT_TRUE(orv::cli::WriteRgbPng(path, five.data(), int(5 * face), int(face)));
+    for (uint32_t side : {0u, 128u}) {
+        SCOPED_TRACE("textures of " + std::to_string(side));
+        SetLimits(0, side);
+        Open(path);
+        ASSERT_TRUE(messages.shown.empty()) << messages.shown[0];
+        EXPECT_EQ(doc.GetScene().Faces().CubeTexture() == 0, side != 0);
+        const std::vector<uint8_t> down = Draw({0, 90, 30});
+        const uint8_t* centre = &down[(size_t(kH / 2) * kW + kW / 2) * 4];
+        EXPECT_EQ(centre[0] + centre[1] + centre[2], 3 * 255) << "the nadir of a strip without a bottom face";
+    }
+}
+
 TEST_F(StreamedLoad, TooLargeForTheBudgetOpensReduced) {
     const uint32_t face = 256;
     const std::string path = dir / "strip.orvp";
