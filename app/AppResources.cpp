@@ -3,7 +3,6 @@
 #include <iterator>
 
 #include "framework/Commands.h"
-#include "panorama/geometry/Projection.h"
 
 namespace orv::app {
 
@@ -19,7 +18,11 @@ int ProjectionCommand(orv::panorama::Projection projection) {
 
 }  // namespace
 
-static_assert(std::size(orv::panorama::kProjections) == kProjectionCommands);
+std::optional<orv::panorama::Projection> ProjectionOfCommand(int id) {
+    const int index = id - ID_VIEW_PROJECTION;
+    if (index < 0 || index >= int(std::size(orv::panorama::kProjections))) return std::nullopt;
+    return orv::panorama::kProjections[index];
+}
 
 std::vector<Menu> MainMenu() {
     using orv::panorama::Projection;

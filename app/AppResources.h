@@ -2,16 +2,19 @@
 #pragma once
 
 #include <QIcon>
+#include <optional>
 #include <vector>
 
 #include "framework/FrameWindow.h"
+#include "panorama/geometry/Projection.h"
 
 namespace orv::app {
 
 // The program's own commands, numbered above the shell's: the projections,
 // in the order of kProjections.
 constexpr int ID_VIEW_PROJECTION = 0x8100;
-constexpr int kProjectionCommands = 7;
+// The projection a command chooses; none for any other command.
+std::optional<orv::panorama::Projection> ProjectionOfCommand(int id);
 
 std::vector<orv::framework::Menu> MainMenu();
 std::vector<orv::framework::Shortcut> MainShortcuts();

@@ -60,9 +60,8 @@ std::unique_ptr<orv::framework::ShellTemplate> CMOrvalenApp::MakeTemplate() {
         if (!frame->LoadFrame(MainMenu(), MainShortcuts(), ApplicationIcon(), QString::fromStdString(title)))
             return nullptr;
         frame->SetCheckedQuery([this](int id) {
-            const int index = id - ID_VIEW_PROJECTION;
-            return m_view && index >= 0 && index < kProjectionCommands &&
-                   m_view->Camera().CurrentProjection() == orv::panorama::kProjections[index];
+            const auto projection = ProjectionOfCommand(id);
+            return m_view && projection && m_view->Camera().CurrentProjection() == *projection;
         });
         return frame;
     };
@@ -130,9 +129,8 @@ int CMOrvalenApp::ExitInstance() {
 }
 
 void CMOrvalenApp::OnCommand(int id) {
-    const int index = id - ID_VIEW_PROJECTION;
-    if (index >= 0 && index < kProjectionCommands) {
-        if (m_view) m_view->SetProjection(orv::panorama::kProjections[index]);
+    if (const auto projection = ProjectionOfCommand(id)) {
+        if (m_view) m_view->SetProjection(*projection);
         return;
     }
     Application::OnCommand(id);
