@@ -33,6 +33,7 @@
 #include "resources/Strings.h"
 #include "settings/CMSettingsStore.h"
 #include "view/FrameDrawing.h"
+#include "view/OffscreenFrame.h"
 
 using namespace orv::cli;
 using namespace orv::view;
@@ -96,7 +97,9 @@ int main(int argc, char** argv) {
 
     orv::gl::HeadlessContext context;
     std::string error;
-    if (!context.Create(options.width, options.height, &error)) {
+    // The frame is drawn off screen, as the viewer draws a view it saves:
+    // the context's own surface is only a pixel.
+    if (!context.Create(1, 1, &error)) {
         std::fprintf(stderr, "orvalen-render: no OpenGL context: %s\n", error.c_str());
         return 2;
     }
@@ -119,9 +122,6 @@ int main(int argc, char** argv) {
     if (doc.GetScene().CubeList() == 0) return Fail(options.input, Result::Fail(orv::ResultStatus::BadInput, doc.LoadFailure()));
     orv::process::TracePhase("loaded");
 
-    glViewport(0, 0, options.width, options.height);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
     // The camera's pitch looks down when positive; the command line's, as
     // ffmpeg's v360 and the web's viewers take it, looks up.
     // A little planet looks straight down, wide, unless told otherwise.
@@ -132,23 +132,15 @@ int main(int argc, char** argv) {
     const double openingHalfFov = planet ? orv::panorama::kLittlePlanetHalfFov : opening.halfFov;
     const FrameCamera camera{options.yaw.value_or(opening.yaw), options.pitch ? -*options.pitch : openingPitch,
                              options.halfFov.value_or(openingHalfFov), options.projection};
-    DrawFrame(doc.GetScene(), camera, options.width, options.height);
-    glFinish();
+    orv::memory::PixelBuffer rgb;
+    if (!DrawOffscreenFrame(doc.GetScene(), camera, options.width, options.height, nullptr, &rgb)) {
+        return Fail(options.output, Result::Fail(orv::ResultStatus::WriteFailed, "the frame could not be drawn at " +
+                                                                                  std::to_string(options.width) + "x" +
+                                                                                  std::to_string(options.height)));
+    }
     orv::process::TracePhase("drawn");
-
-    // GL's rows run bottom-up; the PNG's top-down.
-    const size_t rowBytes = size_t(options.width) * 3;
-    orv::memory::PixelBuffer pixels, flipped;
-    if (!pixels.Allocate(rowBytes * options.height) || !flipped.Allocate(rowBytes * options.height)) {
-        return Fail(options.output, Result::Fail(orv::ResultStatus::WriteFailed, "no memory for the picture"));
-    }
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, options.width, options.height, GL_RGB, GL_UNSIGNED_BYTE, pixels.get());
-    for (int y = 0; y < options.height; ++y) {
-        std::copy_n(pixels.get() + rowBytes * size_t(options.height - 1 - y), rowBytes, flipped.get() + rowBytes * y);
-    }
     doc.ReleaseScene();
-    if (Result written = WriteRgbPng(options.output, flipped.get(), options.width, options.height); !written) {
+    if (Result written = WriteRgbPng(options.output, rgb.get(), options.width, options.height); !written) {
         return Fail(options.output, written);
     }
     orv::process::TracePhase("written");
