@@ -32,6 +32,9 @@ std::vector<Menu> MainMenu() {
     return {
         {"&Datei",
          {{"Ö&ffnen", ID_FILE_OPEN},
+          {"&Nächstes Panorama", ID_FILE_NEXT_PANORAMA},
+          {"&Vorheriges Panorama", ID_FILE_PREVIOUS_PANORAMA},
+          {"Ansicht speichern &unter …", ID_FILE_SAVE},
           {nullptr, 0},
           {"Letzte Datei", ID_FILE_MRU_FILE1, true},
           {nullptr, 0},
@@ -45,7 +48,9 @@ std::vector<Menu> MainMenu() {
             choice("&Pannini", Projection::Pannini), choice("Fischauge (&flächentreu)", Projection::EquisolidFisheye),
             choice("Fischauge (&abstandstreu)", Projection::EquidistantFisheye),
             choice("Au&tomatisch", Projection::Automatic)}},
-          choice("&Kleiner Planet", Projection::LittlePlanet)}},
+          choice("&Kleiner Planet", Projection::LittlePlanet),
+          {nullptr, 0},
+          {"Ansicht &kopieren", ID_EDIT_COPY}}},
         {"&Hilfe", {{"&Über Panorama...", ID_APP_ABOUT}}},
     };
 }
@@ -63,6 +68,10 @@ std::vector<Shortcut> MainShortcuts() {
         {QKeySequence(Qt::SHIFT | Qt::Key_Delete), ID_EDIT_CUT},
         {QKeySequence(Qt::CTRL | Qt::Key_Insert), ID_EDIT_COPY},
         {QKeySequence(Qt::SHIFT | Qt::Key_Insert), ID_EDIT_PASTE},
+        {QKeySequence(Qt::Key_PageDown), ID_FILE_NEXT_PANORAMA},
+        {QKeySequence(Qt::Key_Space), ID_FILE_NEXT_PANORAMA},
+        {QKeySequence(Qt::Key_PageUp), ID_FILE_PREVIOUS_PANORAMA},
+        {QKeySequence(Qt::Key_Backspace), ID_FILE_PREVIOUS_PANORAMA},
         {QKeySequence(Qt::Key_F6), ID_NEXT_PANE},
         {QKeySequence(Qt::SHIFT | Qt::Key_F6), ID_PREV_PANE},
     };

@@ -13,6 +13,9 @@ namespace orv::app {
 // The program's own commands, numbered above the shell's: the projections,
 // in the order of kProjections.
 constexpr int ID_VIEW_PROJECTION = 0x8100;
+// The next and the previous panorama in the open file's folder.
+constexpr int ID_FILE_NEXT_PANORAMA = 0x8120;
+constexpr int ID_FILE_PREVIOUS_PANORAMA = 0x8121;
 // The projection a command chooses; none for any other command.
 std::optional<orv::panorama::Projection> ProjectionOfCommand(int id);
 

@@ -1,6 +1,7 @@
 #include "CMOrvalenApp.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCursor>
 #include <QFileInfo>
 
@@ -8,6 +9,11 @@
 #include "app/CMDocManager.h"
 #include "app/CMPanoramaAboutDlg.h"
 #include "app/CMPanoramaMainFrame.h"
+#include "app/FolderSteps.h"
+#include "framework/Commands.h"
+#include "app/ViewExport.h"
+#include "panorama/decode/PanoramaSniff.h"
+#include "view/OffscreenFrame.h"
 #include "document/CMOrvalenDoc.h"
 #include "document/DocumentPreferences.h"
 #include "panorama/decode/PanoramaPrefetch.h"
@@ -75,6 +81,7 @@ std::unique_ptr<orv::framework::ShellTemplate> CMOrvalenApp::MakeTemplate() {
         }
         view->SetDocument(static_cast<CMOrvalenDoc*>(&doc));
         view->SetMainWindow(&frame);
+        view->SetFolderStepHandler([this](int step) { StepInFolder(step); });
         m_view = view;
         return view;
     };
@@ -133,7 +140,52 @@ void CMOrvalenApp::OnCommand(int id) {
         if (m_view) m_view->SetProjection(*projection);
         return;
     }
-    Application::OnCommand(id);
+    switch (id) {
+        case ID_FILE_NEXT_PANORAMA: StepInFolder(1); return;
+        case ID_FILE_PREVIOUS_PANORAMA: StepInFolder(-1); return;
+        case orv::framework::ID_FILE_SAVE: SaveView(); return;
+        case orv::framework::ID_EDIT_COPY: CopyView(); return;
+        default: Application::OnCommand(id); return;
+    }
+}
+
+std::string CMOrvalenApp::OpenPath() const {
+    const auto* manager = GetDocManager();
+    return manager && manager->TheDocument() ? manager->TheDocument()->PathName() : std::string();
+}
+
+void CMOrvalenApp::StepInFolder(int step) {
+    const std::string current = OpenPath();
+    if (current.empty() || !GetDocManager()) return;
+    // A file that went since the folder was read fails its header check and
+    // is passed over like any other that is not a panorama: no message.
+    const auto next = orv::app::StepInFolder(current, step, orv::panorama::OpensAsPanorama, FileNameCollator());
+    if (next) GetDocManager()->OpenDocumentFile(*next);
+}
+
+void CMOrvalenApp::SaveView() {
+    if (!m_view || !m_view->Document() || !m_view->Document()->GetScene().CubeList()) return;
+    auto* frame = GetDocManager() ? GetDocManager()->Frame() : nullptr;
+    const std::string open = OpenPath();
+    const std::string folder = open.empty() ? std::string() : QFileInfo(QString::fromStdString(open)).absolutePath().toStdString();
+    m_view->MakeContextCurrent();
+    const auto choice = AskWhereToSaveView(frame, m_view->PixelSize(), folder, orv::view::LargestOffscreenSide());
+    if (!choice) return;
+    const QImage picture = m_view->GrabView(choice->size.width(), choice->size.height());
+    if (picture.isNull()) {
+        const std::string size = std::to_string(choice->size.width()) + " × " + std::to_string(choice->size.height());
+        Messages().ShowWarning(orv::strings::Format(orv::strings::kViewNotDrawn, size));
+        return;
+    }
+    std::string why;
+    if (!WriteViewPicture(picture, choice->path, open, &why)) Messages().ShowWarning(why);
+}
+
+void CMOrvalenApp::CopyView() {
+    if (!m_view || !m_view->Document() || !m_view->Document()->GetScene().CubeList()) return;
+    const QSize size = m_view->PixelSize();
+    const QImage picture = m_view->GrabView(size.width(), size.height());
+    if (!picture.isNull()) QGuiApplication::clipboard()->setImage(picture);
 }
 
 void CMOrvalenApp::OnAppAbout() {

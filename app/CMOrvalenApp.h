@@ -40,7 +40,8 @@ public:
     bool InitInstance() override;
     int ExitInstance() override;
     void OnAppAbout() override;
-    // The view's commands (the projections), then the shell's.
+    // The program's own commands (the projections, the steps through the
+    // folder) and the view's saving and copying, then the shell's.
     void OnCommand(int id) override;
 
     // Where failures of start-up and loading are shown; message boxes unless
@@ -49,6 +50,11 @@ public:
 
 private:
     std::unique_ptr<orv::framework::ShellTemplate> MakeTemplate();
+    // Opens the panorama a step (+1, -1) away in the open file's folder.
+    void StepInFolder(int step);
+    void SaveView();
+    void CopyView();
+    std::string OpenPath() const;
     orv::appbase::UserMessages& Messages();
 
     orv::settings::SettingsSource& m_settings;

@@ -20,6 +20,12 @@ std::string_view Text(int id) {
             return "Das Bild\n%s\nist kein 360°-Panorama.";
         case kReducedNote:
             return " (verkleinert auf %s)";
+        case kViewNotSaved:
+            return "Die Ansicht konnte nicht gespeichert werden:\n%s";
+        case kViewOverPanorama:
+            return "Die Ansicht wird nicht über das geöffnete Panorama gespeichert:\n%s";
+        case kViewNotDrawn:
+            return "Die Ansicht konnte in der Größe %s nicht gezeichnet werden.";
         default:
             return {};
     }

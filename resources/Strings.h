@@ -19,6 +19,11 @@ constexpr int kNotAPanorama = 133;
 // memory (%s the fraction, "1/2").
 constexpr int kReducedNote = 134;
 
+// Saving the view as a picture (%s the reason, or the path).
+constexpr int kViewNotSaved = 135;
+constexpr int kViewOverPanorama = 136;
+constexpr int kViewNotDrawn = 137;
+
 // The Open dialog's choice for 360° photos, after the panorama files'.
 constexpr std::string_view kPhotoOpenFilter = "360°-Fotos (*.jpg *.jpeg *.png *.tif *.tiff *.webp)";
 

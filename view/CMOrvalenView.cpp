@@ -9,6 +9,7 @@
 #include <QOpenGLContext>
 #include <QTimerEvent>
 #include <QWheelEvent>
+#include <cstring>
 #include <optional>
 
 #include "appbase/UserMessages.h"
@@ -20,6 +21,7 @@
 #include "scene/SceneLists.h"
 #include "scene/TextureUpload.h"
 #include "view/FrameDrawing.h"
+#include "view/OffscreenFrame.h"
 #include "view/ZoomKeys.h"
 
 // The embedded images sit in a static library: naming their initialiser here
@@ -154,6 +156,18 @@ void CMOrvalenView::DrawNow() {
     }
 }
 
+QImage CMOrvalenView::GrabView(int width, int height) {
+    if (!m_context || !m_document) return {};
+    m_context->makeCurrent(this);
+    orv::memory::PixelBuffer rgb;
+    if (!DrawOffscreenFrame(m_document->GetScene(), m_camera.Frame(), width, height, &m_wide, &rgb)) return {};
+    QImage image(width, height, QImage::Format_RGB888);
+    if (image.isNull()) return {};
+    const size_t rowBytes = size_t(width) * 3;
+    for (int y = 0; y < height; ++y) std::memcpy(image.scanLine(y), rgb.get() + rowBytes * size_t(y), rowBytes);
+    return image;
+}
+
 void CMOrvalenView::LoadStarted() {
     // A timer of no period runs whenever the window has nothing else to do;
     // each turn uploads what has arrived for a few milliseconds.
@@ -189,6 +203,15 @@ void CMOrvalenView::ShowDragCursor(DragCursor cursor) {
 }
 
 void CMOrvalenView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::BackButton || event->button() == Qt::ForwardButton) {
+        // After this handler: the step opens a file, which may show a
+        // message box.
+        if (m_onFolderStep) {
+            const int step = event->button() == Qt::ForwardButton ? 1 : -1;
+            QMetaObject::invokeMethod(this, [this, step] { m_onFolderStep(step); }, Qt::QueuedConnection);
+        }
+        return;
+    }
     if (event->button() != Qt::LeftButton) return;
     ShowDragCursor(m_camera.OnLButtonDown(MouseFlags(*event), PointOf(*event, devicePixelRatio())));
 }

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <QCursor>
+#include <QImage>
 #include <QPointer>
 #include <QWindow>
+#include <functional>
 #include <memory>
 
 #include "document/PanoramaView.h"
@@ -63,6 +65,9 @@ public:
 
     void SetDocument(orv::document::CMOrvalenDoc* doc) { m_document = doc; }
     orv::document::CMOrvalenDoc* Document() const { return m_document; }
+    // What the mouse's back (-1) and forward (+1) buttons do: a step
+    // through the open file's folder.
+    void SetFolderStepHandler(std::function<void(int)> handler) { m_onFolderStep = std::move(handler); }
     // The window that Escape closes; without one, Escape closes the view.
     void SetMainWindow(QObject* window) { m_mainWindow = window; }
 
@@ -77,6 +82,12 @@ public:
     // The projection drawn from now on (the menu's choice and the letter
     // keys'; see ViewCamera::SetProjection).
     void SetProjection(orv::panorama::Projection projection);
+    // The current view, overlay included, drawn off screen at width x height
+    // as orvalen-render draws it; a null image when the GL cannot draw that
+    // size (see LargestOffscreenSide) or there is nothing to draw.
+    QImage GrabView(int width, int height);
+    // The window's client area in pixels.
+    QSize PixelSize() const { return {PixelWidth(), PixelHeight()}; }
     QOpenGLContext* Context() const { return m_context.get(); }
     GLuint LogoList() const { return m_logoList.Id(); }
     GLuint LogoTexture() const { return m_logoTexture.Id(); }
@@ -110,6 +121,7 @@ private:
     std::unique_ptr<QOpenGLContext> m_context;
     orv::document::CMOrvalenDoc* m_document = nullptr;
     QPointer<QObject> m_mainWindow;
+    std::function<void(int)> m_onFolderStep;
     ViewPreferences m_preferences;
     ViewCamera m_camera;
     WideViewProgram m_wide;  // the projections past the flat one, made on first use

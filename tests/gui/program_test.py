@@ -8,10 +8,12 @@ import sys
 import tempfile
 import time
 
+from PIL import Image, ImageChops, ImageStat
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xsession import Checks, Home, Program, XSession, differs, drag, settle  # noqa: E402
 
-PROGRAM, SOURCE, XDND_DROP = sys.argv[1], sys.argv[2], sys.argv[3]
+PROGRAM, SOURCE, XDND_DROP, RENDER, CLIPBOARD = sys.argv[1:6]
 SAMPLE = os.path.join(SOURCE, "sample", "sample.orvp")
 NOT_AN_IMAGE = os.path.join(SOURCE, "tests", "fixtures", "containers", "not_an_image.orvp")
 MIME = "application/x-tessalycad-panorama"
@@ -164,10 +166,6 @@ def open_and_navigate(x, root):
         settle()
         zoomed = x.screenshot()
         check(differs(b, zoomed, box), "the wheel zooms", [("before-zoom.png", b), ("after-zoom.png", zoomed)])
-        content = open(SAMPLE, "rb").read()
-        x.xdotool("key", "ctrl+s")
-        time.sleep(0.3)
-        check(open(SAMPLE, "rb").read() == content, "Ctrl+S writes nothing")
         check(close(x, p, wid) == 0, "Escape closes the program")
     finally:
         p.kill()
@@ -240,6 +238,107 @@ def projections(x, root):
         check(zenith[2] > 180 and zenith[2] > zenith[0] + 40, f"the view looks straight up at the sky ({zenith})",
               [("zenith.png", up)])
         check(close(x, p, wid) == 0, "Escape closes the program")
+    finally:
+        p.kill()
+
+
+def title_after(x, wid, keys, expected, timeout=10):
+    """The window's title once a key or a button has taken the view to another file."""
+    x.xdotool("mousemove", "--window", wid, 320, 240)
+    for key in keys.split():
+        if key.startswith("button"):
+            x.xdotool("click", key[len("button"):])
+        else:
+            x.xdotool("key", key)
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        name = window_name(x, wid)
+        if name == expected:
+            return name
+        time.sleep(0.1)
+    return window_name(x, wid)
+
+
+def folder_steps(x, root):
+    """Space, Page Down, the forward button step to the next panorama of the folder, Backspace,
+    Page Up, the back button to the previous, in the file manager's order, wrapping around, past
+    files that are no panoramas, finding files added and passing over files gone."""
+    home = Home(root, "folder")
+    folder = os.path.join(root, "folder-steps")
+    os.makedirs(folder)
+    photos = os.path.join(SOURCE, "tests", "fixtures", "photos")
+    for name, source in (("Bild 2.orvp", SAMPLE), ("bild 10.orvp", SAMPLE), ("Äpfel.jpg", os.path.join(photos, "plain.jpg")),
+                         ("foto.jpg", os.path.join(photos, "not_panorama.jpg")), ("notiz.orvp", None), ("liste.txt", None)):
+        if source:
+            shutil.copy(source, os.path.join(folder, name))
+        else:
+            with open(os.path.join(folder, name), "w") as f:
+                f.write("kein Panorama\n")
+    p = run(x, home, os.path.join(folder, "Bild 2.orvp"))
+    try:
+        wid = placed_window(x, p)
+        x.xdotool("windowfocus", "--sync", wid)
+        title = lambda name: f"{name} - Tessaly CAD Panorama"  # noqa: E731
+        steps = [("space", "bild 10.orvp", "Space: the next by number, not by letters"),
+                 ("Next", "Äpfel.jpg", "Page Down passes over the files that are no panoramas and wraps to the first"),
+                 ("BackSpace", "bild 10.orvp", "Backspace goes back, wrapping the other way"),
+                 ("Prior", "Bild 2.orvp", "Page Up goes back"),
+                 ("button9", "bild 10.orvp", "the mouse's forward button goes on"),
+                 ("button8", "Bild 2.orvp", "and its back button back")]
+        for keys, name, what in steps:
+            check(title_after(x, wid, keys, title(name)) == title(name), what)
+        os.remove(os.path.join(folder, "bild 10.orvp"))
+        shutil.copy(SAMPLE, os.path.join(folder, "Bild 3.orvp"))
+        check(title_after(x, wid, "space", title("Bild 3.orvp")) == title("Bild 3.orvp"),
+              "a file added meanwhile is found, one removed passed over")
+        os.remove(os.path.join(folder, "Bild 3.orvp"))
+        check(title_after(x, wid, "space", title("Äpfel.jpg")) == title("Äpfel.jpg"),
+              "the open file itself gone, the step goes on from where it was")
+        boxes = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^orvalen$"], env=x.env,
+                               capture_output=True, text=True).stdout.split()
+        check(not boxes, "no message box came up")
+        check(close(x, p, wid) == 0, "the program ends normally")
+    finally:
+        p.kill()
+
+
+def saved_view(x, root):
+    """Ctrl+S writes the view as orvalen-render draws it; Ctrl+C and Ctrl+Insert put it on the
+    clipboard."""
+    home = Home(root, "saved-view")
+    p = run(x, home, SAMPLE)
+    try:
+        wid = placed_window(x, p)
+        x.xdotool("windowfocus", "--sync", wid)
+        saved = os.path.join(root, "saved-view.png")
+        x.through_dialog("ctrl+s", "Ansicht speichern unter", saved, check.folder)
+        deadline = time.monotonic() + 10
+        while not os.path.exists(saved) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        check(os.path.exists(saved), "Ctrl+S and a typed name write the view")
+        mine = None
+        if os.path.exists(saved):
+            mine = Image.open(saved).convert("RGB")
+            drawn = os.path.join(root, "rendered-view.png")
+            subprocess.run([RENDER, "--size", f"{mine.width}x{mine.height}", SAMPLE, "-o", drawn], check=True,
+                           env=dict(x.env, **home.env), timeout=120)
+            theirs = Image.open(drawn).convert("RGB")
+            # The camera glides towards the opening view without ever being
+            # snapped onto it, so the two differ by a trace of a pixel's shift
+            # (offscreen_frame_test holds them equal at the same camera).
+            mean = sum(ImageStat.Stat(ImageChops.difference(mine, theirs)).mean) / 3
+            check(mean < 1.0, f"the saved view, at the view's size {mine.size}, is orvalen-render's picture of the "
+                  f"opening view (mean difference {mean:.2f})", [("saved-view.png", mine), ("rendered-view.png", theirs)])
+        for keys in ("ctrl+c", "ctrl+Insert"):
+            x.xdotool("windowfocus", "--sync", wid)
+            subprocess.run([CLIPBOARD, "--clear"], env=x.env, timeout=20)
+            x.xdotool("key", keys)
+            time.sleep(0.5)
+            out = os.path.join(root, "clipboard.png")
+            got = subprocess.run([CLIPBOARD, out], env=x.env, timeout=20).returncode == 0
+            size = Image.open(out).size if got else None
+            check(got and mine is not None and size == mine.size, f"{keys} puts the view on the clipboard ({size})")
+        check(close(x, p, wid) == 0, "the program ends normally")
     finally:
         p.kill()
 
@@ -391,7 +490,8 @@ def main():
     root = tempfile.mkdtemp(prefix="orvalen-program-")
     print("screenshots in", root)
     with XSession() as x:
-        for step in (first_start, extension_of_another_type, open_and_navigate, projections, load_failure, print_form,
+        for step in (first_start, extension_of_another_type, open_and_navigate, projections, folder_steps, saved_view,
+                     load_failure, print_form,
                      recent_files, open_dialog_and_unknown_extension, about_dialog, dropped_files):
             try:
                 step(x, root)

@@ -132,19 +132,23 @@ class XSession:
             self.xdotool("key", key)
 
     def open_through_dialog(self, path, keep_folder):
-        """Ctrl+O in the focused window, the path typed into the Open dialog
-        and Return. On a loaded machine the dialog's completer can still be
-        open when Return comes, and take it: Return again while the dialog
-        stays. Keys typed while the window manager still moves the focus to
-        the new dialog can go astray: a dialog still open after that is
-        closed, the screen kept in keep_folder for a look, and the whole step
-        made once more."""
+        """Ctrl+O and the path typed into the Open dialog (see through_dialog)."""
+        self.through_dialog("ctrl+o", "Öffnen", path, keep_folder)
+
+    def through_dialog(self, keys, title, path, keep_folder):
+        """The keys in the focused window, the path typed into the file
+        dialog titled title that they show, and Return. On a loaded machine
+        the dialog's completer can still be open when Return comes, and take
+        it: Return again while the dialog stays. Keys typed while the window
+        manager still moves the focus to the new dialog can go astray: a
+        dialog still open after that is closed, the screen kept in
+        keep_folder for a look, and the whole step made once more."""
         owner = self.xdotool("getwindowfocus").strip()
         for attempt in range(2):
             if attempt:
                 self.xdotool("windowfocus", "--sync", owner)
-            self.xdotool("key", "ctrl+o")
-            dialog = self.wait_for_window("^Öffnen$")
+            self.xdotool("key", keys)
+            dialog = self.wait_for_window(f"^{title}$")
             self.xdotool("windowfocus", "--sync", dialog)
             self.xdotool("type", "--delay", "5", path)
             for _ in range(3):
@@ -152,12 +156,12 @@ class XSession:
                 if self.wait_closed(dialog, 3):
                     return
             os.makedirs(keep_folder, exist_ok=True)
-            kept = os.path.join(keep_folder, f"open-dialog-stayed-{time.monotonic():.0f}.png")
+            kept = os.path.join(keep_folder, f"dialog-stayed-{time.monotonic():.0f}.png")
             self.screenshot().save(kept)
-            print(f"     the Open dialog stayed open after {path} was typed; the screen: {kept}", flush=True)
+            print(f"     the dialog {title} stayed open after {path} was typed; the screen: {kept}", flush=True)
             self.press_in(dialog, "Escape")
             time.sleep(0.5)
-        raise RuntimeError(f"the Open dialog did not take {path}")
+        raise RuntimeError(f"the dialog {title} did not take {path}")
 
 
 class Program:
