@@ -50,7 +50,8 @@ std::vector<Menu> MainMenu() {
             choice("Au&tomatisch", Projection::Automatic)}},
           choice("&Kleiner Planet", Projection::LittlePlanet),
           {nullptr, 0},
-          {"Ansicht &kopieren", ID_EDIT_COPY}}},
+          {"Automatisch &drehen", ID_VIEW_AUTO_TURN, false, true},
+          {"Ansicht k&opieren", ID_EDIT_COPY}}},
         {"&Hilfe", {{"&Über Panorama...", ID_APP_ABOUT}}},
     };
 }

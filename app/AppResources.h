@@ -16,6 +16,8 @@ constexpr int ID_VIEW_PROJECTION = 0x8100;
 // The next and the previous panorama in the open file's folder.
 constexpr int ID_FILE_NEXT_PANORAMA = 0x8120;
 constexpr int ID_FILE_PREVIOUS_PANORAMA = 0x8121;
+// Turning by itself, on and off.
+constexpr int ID_VIEW_AUTO_TURN = 0x8130;
 // The projection a command chooses; none for any other command.
 std::optional<orv::panorama::Projection> ProjectionOfCommand(int id);
 

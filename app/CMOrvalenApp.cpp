@@ -66,8 +66,10 @@ std::unique_ptr<orv::framework::ShellTemplate> CMOrvalenApp::MakeTemplate() {
         if (!frame->LoadFrame(MainMenu(), MainShortcuts(), ApplicationIcon(), QString::fromStdString(title)))
             return nullptr;
         frame->SetCheckedQuery([this](int id) {
+            if (!m_view) return false;
+            if (id == ID_VIEW_AUTO_TURN) return m_view->AutoTurnEnabled();
             const auto projection = ProjectionOfCommand(id);
-            return m_view && projection && m_view->Camera().CurrentProjection() == *projection;
+            return projection && m_view->Camera().CurrentProjection() == *projection;
         });
         return frame;
     };
@@ -143,6 +145,9 @@ void CMOrvalenApp::OnCommand(int id) {
     switch (id) {
         case ID_FILE_NEXT_PANORAMA: StepInFolder(1); return;
         case ID_FILE_PREVIOUS_PANORAMA: StepInFolder(-1); return;
+        case ID_VIEW_AUTO_TURN:
+            if (m_view) m_view->SetAutoTurn(!m_view->AutoTurnEnabled());
+            return;
         case orv::framework::ID_FILE_SAVE: SaveView(); return;
         case orv::framework::ID_EDIT_COPY: CopyView(); return;
         default: Application::OnCommand(id); return;

@@ -6,9 +6,12 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QTouchEvent>
 #include <QOpenGLContext>
 #include <QTimerEvent>
 #include <QWheelEvent>
+#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -69,6 +72,8 @@ CMOrvalenView::CMOrvalenView(orv::appbase::UserMessages& messages, orv::settings
     m_preferences = ReadViewPreferences(settings);
     m_camera.SetPreferences(m_preferences.camera);
     m_camera.UseHomeProjection(m_preferences.projection);
+    m_autoTurn = AutoTurn(m_preferences.autoRotateDelay, m_preferences.autoRotateSpeed);
+    m_clock.start();
 }
 
 CMOrvalenView::~CMOrvalenView() { DestroyView(); }
@@ -105,6 +110,10 @@ void CMOrvalenView::DestroyView() {
     m_timerId = 0;
     if (m_loadTimerId) killTimer(m_loadTimerId);
     m_loadTimerId = 0;
+    for (int* id : {&m_idleTimerId, &m_turnTimerId}) {
+        if (*id) killTimer(*id);
+        *id = 0;
+    }
     if (!m_context) return;
     m_context->makeCurrent(this);
     m_logoList.Reset();
@@ -179,6 +188,8 @@ void CMOrvalenView::StartView() {
     m_camera.SetOpening(OpeningCameraFor(opening, PixelWidth(), PixelHeight()));
     m_openingNeedsShape = opening.horizontalFov && !isExposed();
     m_camera.StartOpeningAnimation();
+    // A new panorama is looked at before it turns by itself.
+    NoteInput();
 }
 
 void CMOrvalenView::exposeEvent(QExposeEvent*) {
@@ -203,6 +214,7 @@ void CMOrvalenView::ShowDragCursor(DragCursor cursor) {
 }
 
 void CMOrvalenView::mousePressEvent(QMouseEvent* event) {
+    NoteInput();
     if (event->button() == Qt::BackButton || event->button() == Qt::ForwardButton) {
         // After this handler: the step opens a file, which may show a
         // message box.
@@ -221,13 +233,72 @@ void CMOrvalenView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CMOrvalenView::mouseMoveEvent(QMouseEvent* event) {
+    NoteInput();
     const DragCursor cursor = m_camera.OnMouseMove(MouseFlags(*event), PointOf(*event, devicePixelRatio()));
     if (cursor != DragCursor::Unchanged) setCursor(cursor == DragCursor::Horizontal ? Qt::SizeHorCursor : Qt::SizeAllCursor);
 }
 
 void CMOrvalenView::wheelEvent(QWheelEvent* event) {
-    m_camera.OnMouseWheel(event->angleDelta().y());
+    NoteInput();
+    // Two fingers on a touchpad scroll in phases or by pixels: they turn the
+    // view. A wheel's notches have neither, and zoom. (Qt labels every
+    // Wayland wheel a touchpad, so the device cannot tell them apart.)
+    if (event->phase() != Qt::NoScrollPhase || !event->pixelDelta().isNull()) {
+        const QPointF pixels = event->pixelDelta().isNull() ? QPointF(event->angleDelta()) / 8.0
+                                                            : QPointF(event->pixelDelta()) * devicePixelRatio();
+        if (!pixels.isNull()) m_camera.OnScroll(pixels.x(), pixels.y());
+    } else {
+        m_camera.OnMouseWheel(event->angleDelta().y());
+    }
     event->accept();
+}
+
+bool CMOrvalenView::event(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::NativeGesture: {
+            auto* gesture = static_cast<QNativeGestureEvent*>(event);
+            NoteInput();
+            if (gesture->gestureType() == Qt::ZoomNativeGesture) m_camera.OnPinch(1 + gesture->value());
+            event->accept();
+            return true;
+        }
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel:
+            NoteInput();
+            OnTouch(*static_cast<QTouchEvent*>(event));
+            event->accept();
+            return true;
+        default: return QWindow::event(event);
+    }
+}
+
+void CMOrvalenView::OnTouch(const QTouchEvent& event) {
+    // One finger drags as the left button does; two pinch. A finger added or
+    // lifted starts the gesture afresh from where the fingers are, so that
+    // nothing jumps.
+    const auto& points = event.points();
+    const qreal ratio = devicePixelRatio();
+    const bool ended = event.type() == QEvent::TouchEnd || event.type() == QEvent::TouchCancel;
+    bool changed = false;
+    for (const QEventPoint& p : points) changed |= p.state() == QEventPoint::Pressed || p.state() == QEventPoint::Released;
+    if (ended) {
+        m_pinchDistance = 0;
+        return;
+    }
+    if (points.size() == 1) {
+        const QPointF at = points.front().position() * ratio;
+        const ViewPoint point{int(at.x()), int(at.y())};
+        if (changed || event.type() == QEvent::TouchBegin) m_camera.OnLButtonDown(kLeftButton, point);
+        else m_camera.OnMouseMove(kLeftButton, point);
+        m_pinchDistance = 0;
+    } else if (points.size() >= 2) {
+        const QPointF d = points[0].position() - points[1].position();
+        const double distance = std::hypot(d.x(), d.y());
+        if (!changed && m_pinchDistance > 0 && distance > 0) m_camera.OnPinch(distance / m_pinchDistance);
+        m_pinchDistance = distance;
+    }
 }
 
 namespace {
@@ -265,6 +336,7 @@ void Invoke(QObject* target, const char* slot) { QMetaObject::invokeMethod(targe
 }  // namespace
 
 void CMOrvalenView::keyPressEvent(QKeyEvent* event) {
+    NoteInput();
     QObject* window = m_mainWindow ? m_mainWindow.data() : this;
     switch (event->key()) {
         case Qt::Key_Escape:
@@ -285,6 +357,11 @@ void CMOrvalenView::keyPressEvent(QKeyEvent* event) {
                 SetProjection(*projection);
                 break;
             }
+            if (event->key() == kAutoTurnKey &&
+                !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+                SetAutoTurn(!m_autoTurn.Enabled());
+                break;
+            }
             switch (ZoomKeyOfEvent(*event)) {
                 case ZoomKey::In: m_camera.OnZoomKey(true); break;
                 case ZoomKey::Out: m_camera.OnZoomKey(false); break;
@@ -300,6 +377,31 @@ void CMOrvalenView::SetProjection(Projection projection) {
     // Drawn at once: a projection chosen while the camera rests changes the
     // picture before any tick.
     DrawNow();
+}
+
+double CMOrvalenView::Now() const { return double(m_clock.nsecsElapsed()) / 1e9; }
+
+void CMOrvalenView::SetAutoTurn(bool enabled) {
+    m_autoTurn.SetEnabled(enabled, Now());
+    ScheduleAutoTurn();
+}
+
+void CMOrvalenView::NoteInput() {
+    const bool wasTurning = m_turnTimerId != 0;
+    m_autoTurn.NoteInput(Now());
+    if (wasTurning || m_autoTurn.Enabled()) ScheduleAutoTurn();
+}
+
+void CMOrvalenView::ScheduleAutoTurn() {
+    if (m_idleTimerId) killTimer(m_idleTimerId);
+    m_idleTimerId = 0;
+    const double wait = m_autoTurn.SecondsUntilTurning(Now());
+    if (wait != 0 && m_turnTimerId) {
+        killTimer(m_turnTimerId);
+        m_turnTimerId = 0;
+    }
+    if (wait == 0 && !m_turnTimerId) m_turnTimerId = startTimer(kTimerPeriodMs, Qt::PreciseTimer);
+    if (wait > 0) m_idleTimerId = startTimer(int(std::ceil(wait * 1000)));
 }
 
 void CMOrvalenView::StartAnimationTimer() {
@@ -322,6 +424,19 @@ void CMOrvalenView::timerEvent(QTimerEvent* event) {
             m_loadTimerId = 0;
         }
         if (step != CMOrvalenDoc::LoadStep::Loading) DrawNow();
+        return;
+    }
+    if (event->timerId() == m_idleTimerId) {
+        ScheduleAutoTurn();
+        return;
+    }
+    if (event->timerId() == m_turnTimerId) {
+        const double degrees = m_autoTurn.Advance(Now());
+        // Only a panorama turns; the camera's own glide draws its frames.
+        if (m_document && m_document->GetScene().CubeList() && degrees != 0) {
+            m_camera.TurnBy(degrees);
+            if (!m_camera.Running()) DrawNow();
+        }
         return;
     }
     if (event->timerId() != m_timerId) return QWindow::timerEvent(event);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
 #include <QWindow>
@@ -14,6 +15,7 @@
 
 #include "document/PanoramaView.h"
 #include "scene/GlObjects.h"
+#include "view/AutoTurn.h"
 #include "view/GlSurfaceSetup.h"
 #include "view/ViewCamera.h"
 #include "view/ViewPreferences.h"
@@ -27,6 +29,7 @@ class UserMessages;
 }  // namespace orv::appbase
 
 class QOpenGLContext;
+class QTouchEvent;
 
 namespace orv::view {
 
@@ -46,6 +49,8 @@ constexpr ProjectionKey kProjectionKeys[] = {
     {Qt::Key_A, orv::panorama::Projection::Automatic},
     {Qt::Key_L, orv::panorama::Projection::LittlePlanet},
 };
+// The letter key that switches turning by itself on and off (drehen).
+constexpr int kAutoTurnKey = Qt::Key_D;
 
 class CMOrvalenView : public QWindow, public orv::document::PanoramaView, private AnimationTimer {
 public:
@@ -88,6 +93,9 @@ public:
     QImage GrabView(int width, int height);
     // The window's client area in pixels.
     QSize PixelSize() const { return {PixelWidth(), PixelHeight()}; }
+    // Turning by itself (see AutoTurn): whether it is on, and switching it.
+    bool AutoTurnEnabled() const { return m_autoTurn.Enabled(); }
+    void SetAutoTurn(bool enabled);
     QOpenGLContext* Context() const { return m_context.get(); }
     GLuint LogoList() const { return m_logoList.Id(); }
     GLuint LogoTexture() const { return m_logoTexture.Id(); }
@@ -106,6 +114,9 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    // Touch screens and touchpads' native gestures, which have no handler
+    // of their own in a window.
+    bool event(QEvent* event) override;
 
 private:
     void StartAnimationTimer() override;
@@ -113,6 +124,12 @@ private:
     bool PrepareLogo();
     void FailSetUp(const char* step);
     void ShowDragCursor(DragCursor cursor);
+    // Any input: the turn by itself stops and its delay starts again.
+    void NoteInput();
+    // The timers of the turn by itself, as its state asks.
+    void ScheduleAutoTurn();
+    double Now() const;
+    void OnTouch(const QTouchEvent& event);
     int PixelWidth() const;
     int PixelHeight() const;
 
@@ -132,6 +149,12 @@ private:
     int m_timerId = 0;
     int m_loadTimerId = 0;  // while a load goes on beside the window
     int m_ticks = 0;
+    AutoTurn m_autoTurn{0, 0};
+    QElapsedTimer m_clock;
+    int m_idleTimerId = 0;  // until the turn by itself begins
+    int m_turnTimerId = 0;  // while it turns
+    // Two fingers on a touch screen: their distance at the last event.
+    double m_pinchDistance = 0;
     // An opening view given as a horizontal field needs the window's shape,
     // which a window not yet shown does not have: it is worked out again
     // when the window first shows.

@@ -97,16 +97,33 @@ void ViewCamera::OnMouseWheel(int delta) { ScaleTargetHalfFov(1 - (delta / 300.0
 
 void ViewCamera::OnZoomKey(bool plus) { ScaleTargetHalfFov(1 - m_mouseDrag * (plus ? 0.1 : -0.1)); }
 
-void ViewCamera::OnArrowKey(int dx, int dy) {
+void ViewCamera::OnArrowKey(int dx, int dy) { TurnByPixels(dx * kArrowKeyPixels, dy * kArrowKeyPixels); }
+
+void ViewCamera::OnScroll(double dx, double dy) { TurnByPixels(dx, dy); }
+
+void ViewCamera::TurnByPixels(double dx, double dy) {
     // From the target rather than the drawn values, so that a held key's
-    // repeats add up instead of waiting for the glide.
+    // repeats and a touchpad's stream of small scrolls add up instead of
+    // waiting for the glide.
     m_lockDrag = false;
     m_lockVelocity = 0;
     m_lockStep = 0;
     const double s = std::sqrt(m_halfFov * M_PI / 180.0);
-    m_targetYaw += dx * kArrowKeyPixels * m_mouseDrag * s;
-    SetTargetPitch(m_targetPitch + dy * kArrowKeyPixels * m_mouseDrag * s);
+    m_targetYaw += dx * m_mouseDrag * s;
+    SetTargetPitch(m_targetPitch + dy * m_mouseDrag * s);
     StartTimer();
+}
+
+void ViewCamera::OnPinch(double scale) {
+    if (!(scale > 0) || !std::isfinite(scale)) return;
+    ScaleTargetHalfFov(1 / scale);
+}
+
+void ViewCamera::TurnBy(double degrees) {
+    if (!std::isfinite(degrees)) return;
+    m_yaw += degrees;
+    m_targetYaw += degrees;
+    m_pressYaw += degrees;
 }
 
 void ViewCamera::ReturnToOpeningView() {

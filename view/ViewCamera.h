@@ -53,6 +53,15 @@ public:
     // camera is heading; dx and dy are -1, 0 or 1 (right and down positive).
     // It ends a lock-drag spin.
     void OnArrowKey(int dx, int dy);
+    // A touchpad's scroll (two fingers), in pixels: turns as a drag of that
+    // many pixels would, from where the camera is heading. It ends a spin.
+    void OnScroll(double dx, double dy);
+    // A pinch: scale above 1 (the fingers apart) zooms in, as the wheel's
+    // steps do, within the projection's range.
+    void OnPinch(double scale);
+    // Turning by itself: the drawn yaw and its target move together, so the
+    // turn neither glides nor jumps when it stops.
+    void TurnBy(double degrees);
     // Home: back to the opening view, level, with the opening animation.
     void ReturnToOpeningView();
     // Where the opening animation comes to rest and Home returns to (the
@@ -95,6 +104,7 @@ public:
 
 private:
     void StartTimer();
+    void TurnByPixels(double dx, double dy);
     void ScaleTargetHalfFov(double factor);
     void ClampTargetHalfFov();
     void SetTargetPitch(double pitch);

@@ -22,6 +22,8 @@ ViewPreferences ReadViewPreferences(SettingsSource& settings) {
     for (char16_t c : stored) name += c < 0x80 ? char(c) : '?';
     const auto named = orv::panorama::ProjectionNamed(name);
     if (named && *named != orv::panorama::Projection::LittlePlanet) p.projection = *named;
+    p.autoRotateDelay = store.GetDword("AutoRotateDelay", 0);
+    p.autoRotateSpeed = store.GetDouble("AutoRotateSpeed", p.autoRotateSpeed);
     return p;
 }
 

@@ -5,8 +5,18 @@
 //   shown
 //   released-with-context yes|no
 //   ticks <count> <milliseconds from the first tick to the end of the last>
-// Usage: view_host [--fail-step N] [--logo PATH] [--slow-frame MS] FILE
+//   camera <what> <target yaw> <target pitch> <target half-angle>
+// Usage: view_host [--fail-step N] [--logo PATH] [--slow-frame MS] [--inject-input] FILE
+// --inject-input: once the opening animation is over, touchpad scrolls, a
+// wheel notch, a touchpad pinch and touch-screen drags and pinches, each
+// followed by its camera line, then the host ends.
 #include <QApplication>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QtGui/qtestsupport_gui.h>
+#include <QtTest/qtesttouch.h>
 #include <QElapsedTimer>
 #include <QOpenGLContext>
 #include <QThread>
@@ -77,6 +87,52 @@ protected:
     }
 };
 
+void PrintCamera(CMOrvalenView& view, const char* what) {
+    const ViewCamera& c = view.Camera();
+    std::printf("camera %s %.4f %.4f %.4f\n", what, c.m_targetYaw, c.m_targetPitch, c.m_targetHalfFov);
+    std::fflush(stdout);
+}
+
+// The events a touchpad and a touch screen send, through the window
+// system's own path where Qt offers one to tests (touch), else delivered to
+// the view as the platform plug-in would (wheel, native gesture).
+void InjectInput(CMOrvalenView& view) {
+    const QPointF centre(320, 240);
+    PrintCamera(view, "start");
+    const auto wheel = [&](QPoint pixels, QPoint angle, Qt::ScrollPhase phase) {
+        QWheelEvent event(centre, view.mapToGlobal(centre), pixels, angle, Qt::NoButton, Qt::NoModifier, phase, false);
+        QCoreApplication::sendEvent(&view, &event);
+    };
+    wheel({}, {}, Qt::ScrollBegin);
+    for (int i = 0; i < 10; ++i) wheel({10, 0}, {80, 0}, Qt::ScrollUpdate);
+    wheel({}, {}, Qt::ScrollEnd);
+    PrintCamera(view, "touchpad-scroll");
+    wheel({}, {0, 120}, Qt::NoScrollPhase);
+    PrintCamera(view, "wheel-notch");
+    static QPointingDevice* touchpad =
+        QTest::createTouchDevice(QInputDevice::DeviceType::TouchPad, QInputDevice::Capability::Position);
+    QNativeGestureEvent pinch(Qt::ZoomNativeGesture, touchpad, 2, centre, centre, view.mapToGlobal(centre), 0.5, {});
+    QCoreApplication::sendEvent(&view, &pinch);
+    PrintCamera(view, "touchpad-pinch");
+
+    // A drag starts from the camera as drawn: the glide first comes to rest.
+    QElapsedTimer glide;
+    glide.start();
+    while (glide.elapsed() < 1500) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    static QPointingDevice* screen = QTest::createTouchDevice();
+    QTest::touchEvent(&view, screen).press(0, QPoint(200, 200), &view);
+    QTest::touchEvent(&view, screen).move(0, QPoint(250, 200), &view);
+    QTest::touchEvent(&view, screen).move(0, QPoint(300, 200), &view);
+    QTest::touchEvent(&view, screen).release(0, QPoint(300, 200), &view);
+    QCoreApplication::processEvents();
+    PrintCamera(view, "touch-drag");
+    QTest::touchEvent(&view, screen).press(0, QPoint(300, 240), &view).press(1, QPoint(340, 240), &view);
+    QTest::touchEvent(&view, screen).move(0, QPoint(280, 240), &view).move(1, QPoint(360, 240), &view);
+    QTest::touchEvent(&view, screen).release(0, QPoint(280, 240), &view).release(1, QPoint(360, 240), &view);
+    QCoreApplication::processEvents();
+    PrintCamera(view, "touch-pinch");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,11 +141,13 @@ int main(int argc, char** argv) {
     orv::settings::SettingsSource settings(*registry);
     QApplication app(argc, argv);
     int failStep = 0, slowMs = 0;
+    bool inject = false;
     QString logo, file;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--fail-step") && i + 1 < argc) failStep = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--logo") && i + 1 < argc) logo = argv[++i];
         else if (!std::strcmp(argv[i], "--slow-frame") && i + 1 < argc) slowMs = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--inject-input")) inject = true;
         else file = QString::fromLocal8Bit(argv[i]);
     }
     PrintingMessages messages;
@@ -124,6 +182,12 @@ int main(int argc, char** argv) {
     container->setFocus();
     std::printf("shown\n");
     std::fflush(stdout);
+    if (inject) {
+        QTimer::singleShot(2500, view, [view] {
+            InjectInput(*view);
+            QCoreApplication::quit();
+        });
+    }
     const int result = app.exec();
 
     // The scene goes while the view's context still exists.

@@ -84,9 +84,10 @@ def first_start(x, root):
     user = home.user_hive()
     expected = ('"WindowWidth"=dword:00000320\n"WindowHeight"=dword:00000320\n"EnableMipmaps"=dword:00000001\n'
                 '"MouseDrag"="0.3000000000"\n"MouseInertia"="0.1500000000"\n"MouseLockDrag"="0.3500000000"\n'
-                '"LogoSize"="100.0000000000"\n"Projection"="auto"\n')
+                '"LogoSize"="100.0000000000"\n"Projection"="auto"\n"AutoRotateDelay"=dword:00000000\n'
+                '"AutoRotateSpeed"="5.0000000000"\n')
     check("[HKEY_CURRENT_USER\\Software\\TessalyCAD\\Orvalen\\Settings]\n" + expected in user,
-          "the eight preferences with their exact encodings")
+          "the ten preferences with their exact encodings")
     classes = home.classes_hive()
     keys = [line for line in classes.splitlines() if line.startswith("[") and "\\shell]" not in line
             and not line.endswith("\\open]") and not line.endswith("\\print]") and not line.endswith("\\printto]")]
@@ -237,6 +238,50 @@ def projections(x, root):
         zenith = up.crop((200, 150, 440, 360)).resize((1, 1)).getpixel((0, 0))
         check(zenith[2] > 180 and zenith[2] > zenith[0] + 40, f"the view looks straight up at the sky ({zenith})",
               [("zenith.png", up)])
+        check(close(x, p, wid) == 0, "Escape closes the program")
+    finally:
+        p.kill()
+
+
+def turning_by_itself(x, root):
+    """D and the Ansicht menu switch the turn by itself on and off; a click stops it until its delay is over."""
+    home = Home(root, "turning")
+    p = run(x, home, SAMPLE)
+    try:
+        wid = placed_window(x, p)
+        x.xdotool("windowfocus", "--sync", wid)
+        settle(2.5)
+        box = (0, 40, 640, 470)
+        shots = {}
+
+        def shot(name, after=0.0):
+            time.sleep(after)
+            shots[name] = x.screenshot()
+            return shots[name]
+
+        def moved(a, b):
+            return differs(shots[a], shots[b], box, 0.5)
+
+        shot("opened")
+        shot("idle", 2.0)
+        check(not moved("opened", "idle"), "by default the view does not turn by itself")
+        x.xdotool("key", "d")
+        shot("d", 3.0)
+        check(moved("idle", "d"), "D sets the view turning", [("idle.png", shots["idle"]), ("d.png", shots["d"])])
+        x.xdotool("key", "d")
+        shot("off", 0.3)
+        shot("off-later", 1.5)
+        check(not moved("off", "off-later"), "D again stops it")
+        x.xdotool("key", "alt+a")
+        time.sleep(0.4)
+        x.xdotool("key", "d")
+        shot("menu", 3.0)
+        check(moved("off-later", "menu"), "the menu's Automatisch drehen sets it turning",
+              [("menu.png", shots["menu"])])
+        x.xdotool("mousemove", "--window", wid, 320, 240, "click", "1")
+        shot("clicked", 0.3)
+        shot("clicked-later", 1.5)
+        check(not moved("clicked", "clicked-later"), "a click stops the turn at once")
         check(close(x, p, wid) == 0, "Escape closes the program")
     finally:
         p.kill()
@@ -490,7 +535,8 @@ def main():
     root = tempfile.mkdtemp(prefix="orvalen-program-")
     print("screenshots in", root)
     with XSession() as x:
-        for step in (first_start, extension_of_another_type, open_and_navigate, projections, folder_steps, saved_view,
+        for step in (first_start, extension_of_another_type, open_and_navigate, projections, turning_by_itself, folder_steps,
+                     saved_view,
                      load_failure, print_form,
                      recent_files, open_dialog_and_unknown_extension, about_dialog, dropped_files):
             try:

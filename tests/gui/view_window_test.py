@@ -87,6 +87,30 @@ def main():
         code = p.finish()
         check(code == 3 and not any(l.startswith("message") for l in p.lines), "no logo, no view, no message")
 
+        # Touchpads and touch screens, their events injected: two-finger
+        # scrolls turn, a wheel's notch still zooms, pinches zoom.
+        p = start(x, "--inject-input", SAMPLE)
+        try:
+            code = p.finish(60)
+            cams = {w: tuple(map(float, rest)) for w, *rest in
+                    (l.split()[1:] for l in p.lines if l.startswith("camera "))}
+            check(code == 0 and len(cams) == 6, f"the injected input ran ({code}, {sorted(cams)})")
+            if len(cams) == 6:
+                start_, scroll, notch = cams["start"], cams["touchpad-scroll"], cams["wheel-notch"]
+                pinch, drag_, two = cams["touchpad-pinch"], cams["touch-drag"], cams["touch-pinch"]
+                # 100 pixels of scroll at a half-angle of 30 turn as a 100-pixel drag does.
+                check(abs(scroll[0] - start_[0] - 21.708) < 0.01 and scroll[2] == start_[2],
+                      f"a two-finger scroll turns the view and does not zoom ({start_} -> {scroll})")
+                check(notch[0] == scroll[0] and notch[2] < scroll[2] * 0.9,
+                      f"a phase-less wheel notch zooms in and does not turn ({scroll} -> {notch})")
+                check(abs(pinch[2] - notch[2] / 1.5) < 1e-3, f"a touchpad pinch zooms by its scale ({notch} -> {pinch})")
+                check(drag_[0] > pinch[0] + 5 and drag_[2] == pinch[2],
+                      f"one finger on a touch screen drags the view round ({pinch} -> {drag_})")
+                check(abs(two[2] - drag_[2] / 2) < 1e-3 and two[0] == drag_[0],
+                      f"two fingers moving apart to twice their distance zoom in twice ({drag_} -> {two})")
+        finally:
+            p.kill()
+
         # A frame slower than the period: ticks do not queue up.
         p = start(x, "--slow-frame", "60", SAMPLE)
         try:

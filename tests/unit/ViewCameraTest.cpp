@@ -3,8 +3,11 @@
 // animation, the lock-drag spin, the arrow and Home keys, and which keys zoom.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/registry/Utf16.h"
 #include "support/TestRegistry.h"
+#include "view/AutoTurn.h"
 #include "view/ViewCamera.h"
 #include "view/ViewPreferences.h"
 #include "view/ZoomKeys.h"
@@ -176,6 +179,10 @@ TEST(ViewPreferences, AreReadInOrderAndUsedAsStored) {
     EXPECT_LT(lock, logo);
     EXPECT_LT(logo, projection);
     EXPECT_NE(hive.find("\"Projection\"=\"auto\""), std::string::npos) << hive;
+    EXPECT_LT(projection, hive.find("\"AutoRotateDelay\"=dword:00000000")) << hive;
+    EXPECT_LT(hive.find("\"AutoRotateDelay\""), hive.find("\"AutoRotateSpeed\"=\"5.0000000000\"")) << hive;
+    EXPECT_EQ(preferences.autoRotateDelay, 0);
+    EXPECT_EQ(preferences.autoRotateSpeed, 5);
     CountingTimer timer;
     ViewCamera camera(timer);
     camera.SetPreferences(preferences.camera);
@@ -388,4 +395,79 @@ TEST(ZoomKeys, PlusAndMinusKeysOfEachLayout) {
         {"no keyboard map, '=' typed", 0, 0, '=', ZoomKey::None},
     };
     for (const Case& c : cases) EXPECT_EQ(ZoomKeyOf(c.level0, c.level1, c.typed), c.zoom) << c.key;
+}
+
+TEST(ViewCamera, TouchpadScrollTurnsAndPinchZooms) {
+    CountingTimer timer;
+    ViewCamera camera(timer);
+    // Scrolls add up from the target, as a drag of as many pixels would turn.
+    for (int i = 0; i < 10; ++i) camera.OnScroll(10, 0);
+    EXPECT_NEAR(camera.m_targetYaw, 21.708, 0.0005);
+    camera.OnScroll(0, -1e6);
+    EXPECT_EQ(camera.m_targetPitch, -90);
+    // Fingers apart zoom in by their ratio, within the range; nonsense does nothing.
+    camera.OnPinch(1.5);
+    EXPECT_NEAR(camera.m_targetHalfFov, 20, 1e-9);
+    for (double bad : {0.0, -1.0, double(NAN), double(INFINITY)}) camera.OnPinch(bad);
+    EXPECT_NEAR(camera.m_targetHalfFov, 20, 1e-9);
+    camera.OnPinch(1e-6);
+    EXPECT_EQ(camera.m_targetHalfFov, orv::panorama::HalfFovRangeOf(Projection::Automatic).widest);
+    // A scroll ends a spin, as the arrow keys do.
+    camera.OnLButtonDown(kLeftButton | kControlKey, {0, 0});
+    camera.OnMouseMove(kLeftButton | kControlKey, {30, 0});
+    camera.OnScroll(1, 0);
+    EXPECT_FALSE(camera.m_lockDrag);
+}
+
+TEST(AutoTurn, WaitsEasesInStopsAtOnceAndIsSwitched) {
+    // Never by default: a delay of 0.
+    AutoTurn never(0, 5);
+    EXPECT_FALSE(never.Enabled());
+    EXPECT_LT(never.SecondsUntilTurning(100), 0);
+    EXPECT_EQ(never.Advance(100), 0);
+
+    AutoTurn turn(30, 6);
+    EXPECT_TRUE(turn.Enabled());
+    turn.NoteInput(10);
+    EXPECT_DOUBLE_EQ(turn.SecondsUntilTurning(20), 20);
+    EXPECT_EQ(turn.Advance(39.9), 0) << "still waiting";
+    // Easing in: slower than full speed during the ease, full speed after.
+    const double first = turn.Advance(41);
+    EXPECT_GT(first, 0);
+    EXPECT_LT(first, 6 * 1.0);
+    double turned = first;
+    for (double t = 41.5; t <= 50; t += 0.5) turned += turn.Advance(t);
+    // 10 s into the turn: half the ease at full speed lost, 6 * (10 - 1).
+    EXPECT_NEAR(turned, 6 * (10 - AutoTurn::kEaseSeconds / 2), 1e-9);
+    EXPECT_NEAR(turn.Advance(51), 6, 1e-9) << "a second at full speed";
+    // Input stops it at once: nothing more until the delay has passed again.
+    turn.NoteInput(51.5);
+    EXPECT_FALSE(turn.Turning(51.5));
+    EXPECT_EQ(turn.Advance(60), 0);
+    EXPECT_DOUBLE_EQ(turn.SecondsUntilTurning(60), 21.5);
+
+    // Switched on by hand: turning at once, even where the preference says
+    // never; after input, again after a delay of its own.
+    never.SetEnabled(true, 200);
+    EXPECT_TRUE(never.Turning(200));
+    EXPECT_GT(never.Advance(201), 0);
+    never.NoteInput(202);
+    EXPECT_DOUBLE_EQ(never.SecondsUntilTurning(202), AutoTurn::kDelayWhenSwitchedOn);
+    never.SetEnabled(false, 203);
+    EXPECT_LT(never.SecondsUntilTurning(300), 0);
+    EXPECT_EQ(never.Advance(300), 0);
+    // A speed that is no number never turns.
+    AutoTurn broken(5, NAN);
+    EXPECT_LT(broken.SecondsUntilTurning(100), 0);
+}
+
+TEST(ViewCamera, TurningByItselfMovesYawAndTargetTogether) {
+    CountingTimer timer;
+    ViewCamera camera(timer);
+    camera.TurnBy(12.5);
+    EXPECT_EQ(camera.m_yaw, 12.5);
+    EXPECT_EQ(camera.m_targetYaw, 12.5);
+    EXPECT_EQ(timer.starts, 0) << "nothing to glide";
+    camera.TurnBy(NAN);
+    EXPECT_EQ(camera.m_yaw, 12.5);
 }
