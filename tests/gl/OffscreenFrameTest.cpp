@@ -49,7 +49,7 @@ TEST_F(OffscreenFrame, IsTheRenderersPictureOfTheSameView) {
         ASSERT_TRUE(orv::view::DrawOffscreenFrame(doc.GetScene(), c.camera, c.width, c.height, &wide, &rgb));
         // The renderer's pitch looks up when positive; the camera's down.
         const std::string out = dir / "rendered.png";
-        const std::string command = "XDG_CONFIG_HOME='" + dir.Path().string() + "/config' '" ORV_RENDER "' --size " +
+        const std::string command = ORV_RENDER_ENV " XDG_CONFIG_HOME='" + dir.Path().string() + "/config' '" ORV_RENDER "' --size " +
                                     std::to_string(c.width) + "x" + std::to_string(c.height) + " --yaw " +
                                     Number(c.camera.yaw) + " --pitch " + Number(-c.camera.pitch) + " --half-fov " +
                                     Number(c.camera.halfFov) + " --projection " +
