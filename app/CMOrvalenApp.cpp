@@ -13,6 +13,7 @@
 #include "framework/Commands.h"
 #include "app/ViewExport.h"
 #include "panorama/decode/PanoramaSniff.h"
+#include "panorama/formats/PanoramaSize.h"
 #include "view/OffscreenFrame.h"
 #include "document/CMOrvalenDoc.h"
 #include "document/DocumentPreferences.h"
@@ -84,6 +85,7 @@ std::unique_ptr<orv::framework::ShellTemplate> CMOrvalenApp::MakeTemplate() {
         view->SetDocument(static_cast<CMOrvalenDoc*>(&doc));
         view->SetMainWindow(&frame);
         view->SetFolderStepHandler([this](int step) { StepInFolder(step); });
+        view->SetSharpFrameHandler([this] { PrefetchNeighbour(); });
         m_view = view;
         return view;
     };
@@ -165,7 +167,26 @@ void CMOrvalenApp::StepInFolder(int step) {
     // A file that went since the folder was read fails its header check and
     // is passed over like any other that is not a panorama: no message.
     const auto next = orv::app::StepInFolder(current, step, orv::panorama::OpensAsPanorama, FileNameCollator());
+    m_travel = step > 0 ? 1 : -1;
     if (next) GetDocManager()->OpenDocumentFile(*next);
+}
+
+void CMOrvalenApp::PrefetchNeighbour() {
+    const std::string current = OpenPath();
+    if (current.empty() || !m_view || !m_view->Document()) return;
+    const auto neighbour =
+        orv::app::StepInFolder(current, m_travel, orv::panorama::OpensAsPanorama, FileNameCollator());
+    if (!neighbour || *neighbour == current) return;
+    // What the neighbour's decode holds (its pixels, four bytes each) and
+    // its textures with their mip levels (a third more), beside the open
+    // panorama's textures. A file whose header states no size is not
+    // guessed at.
+    const uint64_t pixels = orv::panorama::StatedPanoramaPixels(*neighbour);
+    const uint64_t next = pixels * 4 + pixels * 4 * 4 / 3;
+    const uint64_t open = orv::panorama::StatedPanoramaPixels(current) * 4 * 4 / 3;
+    if (pixels == 0 || next + open > m_limits.memoryBudget) return;
+    m_prefetch.Start(*neighbour, StreamSettingsOf(m_settings, m_limits));
+    m_view->Document()->PrepareAhead(*neighbour);
 }
 
 void CMOrvalenApp::SaveView() {

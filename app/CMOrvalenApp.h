@@ -52,6 +52,9 @@ private:
     std::unique_ptr<orv::framework::ShellTemplate> MakeTemplate();
     // Opens the panorama a step (+1, -1) away in the open file's folder.
     void StepInFolder(int step);
+    // Once the open panorama shows sharp: its neighbour in the direction of
+    // travel starts decoding, if the two fit the memory budget together.
+    void PrefetchNeighbour();
     void SaveView();
     void CopyView();
     std::string OpenPath() const;
@@ -66,6 +69,8 @@ private:
     // The file named on the command line, decoding while the window comes up.
     orv::panorama::PanoramaPrefetch m_prefetch;
     QPointer<orv::view::CMOrvalenView> m_view;
+    // The direction of the last step through the folder; forward to begin with.
+    int m_travel = 1;
 };
 
 }  // namespace orv::app

@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "appbase/UserMessages.h"
+#include "document/AheadLoad.h"
 #include "document/PanoramaView.h"
 #include "panorama/formats/PanoramaKind.h"
 #include "panorama/geometry/SceneGeometry.h"
@@ -30,7 +31,7 @@ Overloaded(Kinds...) -> Overloaded<Kinds...>;
 }  // namespace
 
 CMOrvalenDoc::CMOrvalenDoc(orv::settings::SettingsSource& settings, const orv::process::MachineLimits& limits)
-    : m_settings(settings), m_limits(limits) {}
+    : m_settings(settings), m_limits(limits), m_scene(std::make_unique<orv::scene::Scene>()) {}
 
 CMOrvalenDoc::~CMOrvalenDoc() = default;
 
@@ -55,6 +56,7 @@ void CMOrvalenDoc::ShowWaitCursor(bool shown) {
 void CMOrvalenDoc::OnCloseDocument() {
     // The scene's objects live in the view's context.
     if (auto* view = dynamic_cast<PanoramaView*>(FirstView())) view->MakeContextCurrent();
+    m_ahead.reset();
     ReleaseScene();
     Document::OnCloseDocument();
 }
@@ -67,13 +69,23 @@ void CMOrvalenDoc::ReleaseScene() {
     m_load.reset();  // its workers stop here, and a first look's textures go
     m_loading = false;
     ShowWaitCursor(false);
-    m_scene.ReleaseGl();
+    m_scene->ReleaseGl();
 }
 
 bool CMOrvalenDoc::LoadPanorama(const std::string& path) {
-    // A decode started ahead for this path (see PanoramaPrefetch) is used
-    // as it is; otherwise the file is decoded now.
-    std::optional<DecodedPanorama> prefetched = m_prefetch ? m_prefetch->Take(path) : std::nullopt;
+    orv::process::TracePhase("open");
+    // What was made ready ahead for another file goes; a decode started
+    // ahead for this path (see PanoramaPrefetch) is used as it is, and faces
+    // already uploaded ahead are adopted; otherwise the file is decoded now.
+    std::unique_ptr<AheadLoad> ahead = std::move(m_ahead);
+    if (ahead && ahead->Path() == path && ahead->HasScene()) {
+        AdoptAhead(*ahead, path);
+        orv::process::TracePhase("built");
+        return true;
+    }
+    std::optional<DecodedPanorama> prefetched;
+    if (ahead && ahead->Path() == path) prefetched = ahead->TakeDecoded();
+    if (!prefetched && m_prefetch) prefetched = m_prefetch->Take(path);
     DecodedPanorama decoded =
         prefetched ? std::move(*prefetched)
                    : orv::panorama::DecodePanorama(path, orv::panorama::DecodeRequest::Streamed(CurrentStreamSettings()));
@@ -82,6 +94,35 @@ bool CMOrvalenDoc::LoadPanorama(const std::string& path) {
     BuildScene(decoded, path);
     orv::process::TracePhase("built");
     return true;
+}
+
+void CMOrvalenDoc::PrepareAhead(const std::string& path) {
+    if (!m_prefetch) return;
+    if (auto* view = dynamic_cast<PanoramaView*>(FirstView())) view->MakeContextCurrent();
+    m_ahead = std::make_unique<AheadLoad>(path, orv::scene::MaxTextureSide(m_limits.maxTextureSide),
+                                          MipmapsPreferred(m_settings), m_limits.threads);
+    if (auto* view = dynamic_cast<PanoramaView*>(FirstView())) view->AheadStarted();
+}
+
+bool CMOrvalenDoc::ContinueAhead(int milliseconds) {
+    if (!m_ahead || !m_prefetch) return false;
+    if (Loading()) return true;  // the panorama shown comes first
+    return m_ahead->Continue(*m_prefetch, milliseconds);
+}
+
+void CMOrvalenDoc::AdoptAhead(AheadLoad& ahead, const std::string& path) {
+    std::unique_ptr<PanoramaLoad> load = ahead.TakeLoad();
+    std::optional<DecodedPanorama> decoded = ahead.TakeDecoded();  // held with every scene made ahead
+    if (!decoded || !BeginScene(*decoded, path, ahead.TakeScene())) return;
+    if (!load) return;  // the faces are in, and the cube compiled
+    m_load = std::move(load);
+    m_loading = true;
+    m_loadPath = path;
+    if (ahead.Shown()) {
+        m_scene->SetCube(m_load->CompileCube());
+        ShowWaitCursor(false);
+    }
+    if (auto* view = dynamic_cast<PanoramaView*>(FirstView())) view->LoadStarted();
 }
 
 void CMOrvalenDoc::LoadStripFile(const std::string& path) {
@@ -99,27 +140,35 @@ void CMOrvalenDoc::LoadContainerFrom(orv::panorama::ByteSource& source, const st
     BuildScene(decoded, path);
 }
 
-void CMOrvalenDoc::BuildScene(DecodedPanorama& decoded, const std::string& path) {
+bool CMOrvalenDoc::BeginScene(DecodedPanorama& decoded, const std::string& path,
+                              std::unique_ptr<orv::scene::Scene> made) {
     ReleaseScene();
+    const bool facesMade = made != nullptr;
+    if (facesMade) m_scene = std::move(made);
     m_openingView = {};
     SetTitleNote("");
     m_loadFailure = decoded.outcome.Ok() ? std::string() : decoded.outcome.reason;
     if (decoded.outcome.status == orv::ResultStatus::NotPanorama) {
         Messages().ShowWarning(orv::strings::Format(orv::strings::kNotAPanorama, path));
-        return;
+        return false;
     }
-    if (!decoded.outcome.Ok() || std::holds_alternative<std::monostate>(decoded.faces)) {
+    if (!decoded.outcome.Ok() || (!facesMade && std::holds_alternative<std::monostate>(decoded.faces))) {
         if (m_loadFailure.empty()) m_loadFailure = "not a panorama this program reads";
         // The overlay flag keeps its value; with no overlay list it draws
         // nothing.
         ReportLoadFailure(path);
-        return;
+        return false;
     }
     m_openingView = decoded.opening;
     if (decoded.reducedBy > 1) SetTitleNote(orv::strings::Format(orv::strings::kReducedNote, "1/" + std::to_string(decoded.reducedBy)));
     // A photo carries no overlay; a strip its own, or none.
     if (decoded.overlay) BuildOverlay(*decoded.overlay, decoded.placement);
-    else m_scene.SetHasOverlay(false);
+    else m_scene->SetHasOverlay(false);
+    return true;
+}
+
+void CMOrvalenDoc::BuildScene(DecodedPanorama& decoded, const std::string& path) {
+    if (!BeginScene(decoded, path, nullptr)) return;
     // The faces: a strip decoded whole goes up at once; a photo's faces and
     // a streamed strip's fill the textures band by band, beside the window.
     std::visit(Overloaded{
@@ -142,7 +191,7 @@ void CMOrvalenDoc::ReportLoadFailure(const std::string& path) {
 void CMOrvalenDoc::StartLoad(std::unique_ptr<orv::panorama::StreamedFaces> faces, const std::string& path) {
     const uint32_t side = faces->FaceSide();
     m_load = std::make_unique<PanoramaLoad>(std::move(faces), orv::scene::MaxTextureSide(m_limits.maxTextureSide),
-                                            m_scene.Faces());
+                                            m_scene->Faces());
     m_loading = true;
     m_loadPath = path;
     const orv::panorama::FaceTiling& tiling = m_load->Tiling();
@@ -162,12 +211,12 @@ CMOrvalenDoc::LoadStep CMOrvalenDoc::ContinueLoad(int milliseconds) {
         case PanoramaLoad::Progress::Loading:
             return LoadStep::Loading;
         case PanoramaLoad::Progress::Shown:
-            m_scene.SetCube(m_load->CompileCube());
+            m_scene->SetCube(m_load->CompileCube());
             ShowWaitCursor(false);
             return LoadStep::Shown;
         case PanoramaLoad::Progress::Complete:
             // What showed early may have been a first look's textures.
-            m_scene.SetCube(m_load->CompileCube());
+            m_scene->SetCube(m_load->CompileCube());
             m_loading = false;
             ShowWaitCursor(false);
             return LoadStep::Done;
@@ -196,14 +245,14 @@ void CMOrvalenDoc::BuildCube(orv::image::Image& panorama) {
     if (orv::scene::FaceTextures::CubeMapFits(panorama.Height())) {
         unsigned present = 0;
         orv::scene::GlTexture cube = orv::scene::UploadFaces(panorama, rects, mipmaps, &present);
-        m_scene.Faces().Adopt(panorama.Height(), present, std::move(cube));
+        m_scene->Faces().Adopt(panorama.Height(), present, std::move(cube));
     } else {
         for (int f = 0; f < 6; ++f) {
             orv::scene::GlTexture face = orv::scene::UploadTexture(panorama, rects[f], mipmaps, m_limits.threads);
-            if (face) m_scene.Faces().AdoptFace(f, panorama.Height(), std::move(face));
+            if (face) m_scene->Faces().AdoptFace(f, panorama.Height(), std::move(face));
         }
     }
-    m_scene.SetCube(m_scene.Faces().CompileCube());
+    m_scene->SetCube(m_scene->Faces().CompileCube());
 }
 
 void CMOrvalenDoc::BuildOverlay(orv::image::Image& overlay, const orv::panorama::OverlayDescription& placement) {
@@ -215,7 +264,7 @@ void CMOrvalenDoc::BuildOverlay(orv::image::Image& overlay, const orv::panorama:
         overlay, {0, 0, static_cast<int32_t>(overlay.Width()), static_cast<int32_t>(overlay.Height())},
         MipmapsPreferred(m_settings), m_limits.threads);
     built.list = orv::scene::CompileOverlayList(built.texture.Id(), orv::panorama::OverlayAlpha(placement.opacity));
-    m_scene.SetOverlay(std::move(built));
+    m_scene->SetOverlay(std::move(built));
 }
 
 }  // namespace orv::document

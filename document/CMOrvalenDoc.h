@@ -24,6 +24,8 @@ class PanoramaLoad;
 
 namespace orv::document {
 
+class AheadLoad;
+
 using orv::panorama::DecodedPanorama;
 using orv::panorama::OpeningView;
 using orv::panorama::StreamSettings;
@@ -53,8 +55,8 @@ public:
     void ReleaseScene();
 
     // What the view draws.
-    const orv::scene::Scene& GetScene() const { return m_scene; }
-    orv::scene::Scene& GetScene() { return m_scene; }
+    const orv::scene::Scene& GetScene() const { return *m_scene; }
+    orv::scene::Scene& GetScene() { return *m_scene; }
 
     // Opening in two steps: DecodePanorama (any thread, no GL), then the
     // build step here on the context's thread. It releases the old scene,
@@ -101,6 +103,15 @@ public:
     // The decode the application started for the command line's file, for
     // the open of that file to take (none by default).
     void SetPrefetch(orv::panorama::PanoramaPrefetch* prefetch) { m_prefetch = prefetch; }
+    // The file the user will likely open next (the folder's neighbour),
+    // whose decode the application has just started on the prefetch: once
+    // that has ended, its faces go up into textures of their own, a slice at
+    // a time from ContinueAhead, which the view calls while it returns true
+    // (and the view's context is current). Its open then adopts them.
+    // Whatever was made ready for another file goes.
+    void PrepareAhead(const std::string& path);
+    bool ContinueAhead(int milliseconds);
+
     // Both steps for a strip image file and a .orvp2 container, whatever the
     // path's ending.
     void LoadStripFile(const std::string& path);
@@ -108,6 +119,14 @@ public:
     void LoadContainerFrom(orv::panorama::ByteSource& source, const std::string& path);
 
 private:
+    // The start of every build: releases the old scene (replacing it by
+    // made, a scene whose faces were made ahead, if given), reports a failed
+    // decode and returns false, else takes the opening view and the title's
+    // note and builds the overlay.
+    bool BeginScene(DecodedPanorama& decoded, const std::string& path, std::unique_ptr<orv::scene::Scene> made);
+    // The open of a file made ready ahead: its scene, and the load still
+    // filling it, if one is, become the document's.
+    void AdoptAhead(AheadLoad& ahead, const std::string& path);
     // Uploads the six faces of a decoded panorama and compiles the cube.
     void BuildCube(orv::image::Image& panorama);
     // Takes the overlay image's size and the placement, uploads the image and
@@ -122,8 +141,11 @@ private:
     orv::process::MachineLimits m_limits;
     orv::panorama::PanoramaPrefetch* m_prefetch = nullptr;
     OpeningView m_openingView;
-    orv::scene::Scene m_scene;
+    // Held by pointer, so that a scene made ahead, and the load filling its
+    // faces, can be taken over as they are.
+    std::unique_ptr<orv::scene::Scene> m_scene;
     std::unique_ptr<orv::scene::PanoramaLoad> m_load;  // fills m_scene's faces; goes before it
+    std::unique_ptr<AheadLoad> m_ahead;
     bool m_loading = false;
     std::string m_loadPath;
     bool m_waitCursorShown = false;

@@ -15,6 +15,9 @@ public:
     // A load has started that goes on beside the window: the view keeps
     // calling the document's ContinueLoad until it is over.
     virtual void LoadStarted() {}
+    // The next file is being made ready ahead: the view keeps calling the
+    // document's ContinueAhead, between its frames, until it returns false.
+    virtual void AheadStarted() {}
 };
 
 }  // namespace orv::document

@@ -46,6 +46,10 @@ constexpr int kTimerPeriodMs = 20;
 // How long the window may spend on a load's uploads at a time: short enough
 // that input and the animation go on, long enough to keep up with the decoders.
 constexpr int kLoadSliceMs = 8;
+// The work ahead on the next file in the folder, a slice each period: it
+// leaves most of the window's time to the panorama being looked at.
+constexpr int kAheadSliceMs = 4;
+constexpr int kAheadPeriodMs = 10;
 
 unsigned MouseFlags(const QMouseEvent& event) {
     unsigned flags = 0;
@@ -110,7 +114,7 @@ void CMOrvalenView::DestroyView() {
     m_timerId = 0;
     if (m_loadTimerId) killTimer(m_loadTimerId);
     m_loadTimerId = 0;
-    for (int* id : {&m_idleTimerId, &m_turnTimerId}) {
+    for (int* id : {&m_idleTimerId, &m_turnTimerId, &m_aheadTimerId}) {
         if (*id) killTimer(*id);
         *id = 0;
     }
@@ -162,6 +166,7 @@ void CMOrvalenView::DrawNow() {
     if (!m_tracedSharpFrame && scene.CubeList() && !m_document->Loading()) {
         m_tracedSharpFrame = true;
         orv::process::TracePhase("sharp-frame");
+        if (m_onSharpFrame) QMetaObject::invokeMethod(this, [this] { m_onSharpFrame(); }, Qt::QueuedConnection);
     }
 }
 
@@ -183,7 +188,12 @@ void CMOrvalenView::LoadStarted() {
     if (!m_loadTimerId) m_loadTimerId = startTimer(0);
 }
 
+void CMOrvalenView::AheadStarted() {
+    if (!m_aheadTimerId) m_aheadTimerId = startTimer(kAheadPeriodMs);
+}
+
 void CMOrvalenView::StartView() {
+    m_tracedFirstFrame = m_tracedSharpFrame = false;
     const OpeningView opening = m_document ? m_document->Opening() : OpeningView{};
     m_camera.SetOpening(OpeningCameraFor(opening, PixelWidth(), PixelHeight()));
     m_openingNeedsShape = opening.horizontalFov && !isExposed();
@@ -424,6 +434,14 @@ void CMOrvalenView::timerEvent(QTimerEvent* event) {
             m_loadTimerId = 0;
         }
         if (step != CMOrvalenDoc::LoadStep::Loading) DrawNow();
+        return;
+    }
+    if (event->timerId() == m_aheadTimerId) {
+        if (m_context) m_context->makeCurrent(this);
+        if (!m_document || !m_document->ContinueAhead(kAheadSliceMs)) {
+            killTimer(m_aheadTimerId);
+            m_aheadTimerId = 0;
+        }
         return;
     }
     if (event->timerId() == m_idleTimerId) {

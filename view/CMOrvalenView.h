@@ -73,6 +73,9 @@ public:
     // What the mouse's back (-1) and forward (+1) buttons do: a step
     // through the open file's folder.
     void SetFolderStepHandler(std::function<void(int)> handler) { m_onFolderStep = std::move(handler); }
+    // Runs once per open, after the first frame that shows the panorama at
+    // its full size (the trace's sharp-frame), from the event loop.
+    void SetSharpFrameHandler(std::function<void()> handler) { m_onSharpFrame = std::move(handler); }
     // The window that Escape closes; without one, Escape closes the view.
     void SetMainWindow(QObject* window) { m_mainWindow = window; }
 
@@ -80,6 +83,7 @@ public:
     // every open.
     void StartView() override;
     void LoadStarted() override;
+    void AheadStarted() override;
     void MakeContextCurrent() override;
     void DrawNow();
 
@@ -139,6 +143,7 @@ private:
     orv::document::CMOrvalenDoc* m_document = nullptr;
     QPointer<QObject> m_mainWindow;
     std::function<void(int)> m_onFolderStep;
+    std::function<void()> m_onSharpFrame;
     ViewPreferences m_preferences;
     ViewCamera m_camera;
     WideViewProgram m_wide;  // the projections past the flat one, made on first use
@@ -148,6 +153,7 @@ private:
     QCursor m_previousCursor;
     int m_timerId = 0;
     int m_loadTimerId = 0;  // while a load goes on beside the window
+    int m_aheadTimerId = 0;  // while the next file is made ready
     int m_ticks = 0;
     AutoTurn m_autoTurn{0, 0};
     QElapsedTimer m_clock;
@@ -159,7 +165,8 @@ private:
     // which a window not yet shown does not have: it is worked out again
     // when the window first shows.
     bool m_openingNeedsShape = false;
-    // The trace's first frame that shows a panorama, and first sharp one.
+    // The trace's first frame that shows a panorama, and first sharp one,
+    // of each open.
     bool m_tracedFirstFrame = false;
     bool m_tracedSharpFrame = false;
 };

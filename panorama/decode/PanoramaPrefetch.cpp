@@ -42,4 +42,10 @@ std::optional<DecodedPanorama> PanoramaPrefetch::Take(const std::string& path) {
     return std::move(pending->result);
 }
 
+bool PanoramaPrefetch::Ended(const std::string& path) const {
+    if (!m_pending || m_pending->path != path) return false;
+    std::lock_guard lock(m_pending->mutex);
+    return m_pending->done;
+}
+
 }  // namespace orv::panorama

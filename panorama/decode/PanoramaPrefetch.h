@@ -23,6 +23,9 @@ public:
     // The decode started for path, once it has ended; nothing when none was
     // started for it (then the caller decodes itself). Taken once.
     std::optional<DecodedPanorama> Take(const std::string& path);
+    // Whether the decode started for path has ended, so that Take returns at
+    // once; false when none was started for it.
+    bool Ended(const std::string& path) const;
 
 private:
     struct Pending;
