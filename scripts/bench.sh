@@ -19,6 +19,8 @@ for b in "$build"/bench/bench_*; do
 done
 echo "== bench_startup"
 /usr/bin/python3 "$root/bench/bench_startup.py" "$build/app/orvalen" "$build/bench/bench_startup_floor" || status=1
+echo "== bench_steps"
+/usr/bin/python3 "$root/bench/bench_steps.py" "$build/app/orvalen" "$build/bench/bench_startup_floor" || status=1
 echo "== bench_big"
 /usr/bin/python3 "$root/bench/bench_big.py" "$build" || status=1
 echo "== bench_photo"
