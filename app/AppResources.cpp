@@ -1,5 +1,7 @@
 #include "AppResources.h"
 
+#include <QtGlobal>
+
 #include <iterator>
 
 #include "framework/Commands.h"
@@ -30,29 +32,31 @@ std::vector<Menu> MainMenu() {
         return MenuItem{text, ProjectionCommand(projection), false, true};
     };
     return {
-        {"&Datei",
-         {{"Ö&ffnen", ID_FILE_OPEN},
-          {"&Nächstes Panorama", ID_FILE_NEXT_PANORAMA},
-          {"&Vorheriges Panorama", ID_FILE_PREVIOUS_PANORAMA},
-          {"Ansicht speichern &unter …", ID_FILE_SAVE},
+        {QT_TRANSLATE_NOOP("Menu", "&Datei"),
+         {{QT_TRANSLATE_NOOP("Menu", "Ö&ffnen"), ID_FILE_OPEN},
+          {QT_TRANSLATE_NOOP("Menu", "&Nächstes Panorama"), ID_FILE_NEXT_PANORAMA},
+          {QT_TRANSLATE_NOOP("Menu", "&Vorheriges Panorama"), ID_FILE_PREVIOUS_PANORAMA},
+          {QT_TRANSLATE_NOOP("Menu", "Ansicht speichern &unter …"), ID_FILE_SAVE},
           {nullptr, 0},
-          {"Letzte Datei", ID_FILE_MRU_FILE1, true},
+          {QT_TRANSLATE_NOOP("Menu", "Letzte Datei"), ID_FILE_MRU_FILE1, true},
           {nullptr, 0},
-          {"B&eenden", ID_APP_EXIT}}},
-        {"&Ansicht",
-         {{"&Projektion",
+          {QT_TRANSLATE_NOOP("Menu", "B&eenden"), ID_APP_EXIT}}},
+        {QT_TRANSLATE_NOOP("Menu", "&Ansicht"),
+         {{QT_TRANSLATE_NOOP("Menu", "&Projektion"),
            0,
            false,
            false,
-           {choice("&Geradlinig", Projection::Rectilinear), choice("&Stereografisch", Projection::Stereographic),
-            choice("&Pannini", Projection::Pannini), choice("Fischauge (&flächentreu)", Projection::EquisolidFisheye),
-            choice("Fischauge (&abstandstreu)", Projection::EquidistantFisheye),
-            choice("Au&tomatisch", Projection::Automatic)}},
-          choice("&Kleiner Planet", Projection::LittlePlanet),
+           {choice(QT_TRANSLATE_NOOP("Menu", "&Geradlinig"), Projection::Rectilinear),
+            choice(QT_TRANSLATE_NOOP("Menu", "&Stereografisch"), Projection::Stereographic),
+            choice(QT_TRANSLATE_NOOP("Menu", "&Pannini"), Projection::Pannini),
+            choice(QT_TRANSLATE_NOOP("Menu", "Fischauge (&flächentreu)"), Projection::EquisolidFisheye),
+            choice(QT_TRANSLATE_NOOP("Menu", "Fischauge (&abstandstreu)"), Projection::EquidistantFisheye),
+            choice(QT_TRANSLATE_NOOP("Menu", "Au&tomatisch"), Projection::Automatic)}},
+          choice(QT_TRANSLATE_NOOP("Menu", "&Kleiner Planet"), Projection::LittlePlanet),
           {nullptr, 0},
-          {"Automatisch &drehen", ID_VIEW_AUTO_TURN, false, true},
-          {"Ansicht k&opieren", ID_EDIT_COPY}}},
-        {"&Hilfe", {{"&Über Panorama...", ID_APP_ABOUT}}},
+          {QT_TRANSLATE_NOOP("Menu", "Automatisch &drehen"), ID_VIEW_AUTO_TURN, false, true},
+          {QT_TRANSLATE_NOOP("Menu", "Ansicht k&opieren"), ID_EDIT_COPY}}},
+        {QT_TRANSLATE_NOOP("Menu", "&Hilfe"), {{QT_TRANSLATE_NOOP("Menu", "&Über Panorama..."), ID_APP_ABOUT}}},
     };
 }
 

@@ -11,6 +11,7 @@
 #include "app/CMPanoramaMainFrame.h"
 #include "app/FolderSteps.h"
 #include "framework/Commands.h"
+#include "app/Translations.h"
 #include "app/ViewExport.h"
 #include "panorama/decode/PanoramaSniff.h"
 #include "panorama/formats/PanoramaSize.h"
@@ -42,7 +43,9 @@ CMOrvalenApp::CMOrvalenApp(int& argc, char** argv, orv::settings::SettingsSource
     : Application(argc, argv, settings.Registry()),
       m_settings(settings),
       m_limits(limits),
-      m_platform(platform ? std::move(platform) : std::make_unique<PlatformStartup>()) {}
+      m_platform(platform ? std::move(platform) : std::make_unique<PlatformStartup>()) {
+    InstallTranslations();
+}
 
 CMOrvalenApp::~CMOrvalenApp() = default;
 
@@ -53,7 +56,7 @@ orv::appbase::UserMessages& CMOrvalenApp::Messages() {
 std::unique_ptr<orv::framework::ShellTemplate> CMOrvalenApp::MakeTemplate() {
     auto t = std::make_unique<orv::framework::ShellTemplate>();
     t->strings = orv::appbase::ParseDocStrings(orv::strings::Text(orv::strings::kDocumentString));
-    t->moreOpenFilters = {std::string(orv::strings::kPhotoOpenFilter)};
+    t->moreOpenFilters = {orv::strings::Text(orv::strings::kPhotoOpenFilter)};
     t->createDocument = [this] {
         auto doc = std::make_unique<CMOrvalenDoc>(m_settings, m_limits);
         doc->SetUserMessages(&Messages());

@@ -1,5 +1,6 @@
 #include "CMPanoramaAboutDlg.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
@@ -36,7 +37,7 @@ struct DialogUnits {
 }  // namespace
 
 CMPanoramaAboutDlg::CMPanoramaAboutDlg(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QString::fromUtf8("Über Panorama"));
+    setWindowTitle(QCoreApplication::translate("AboutDialog", "Über Panorama"));
     setModal(true);
     const DialogUnits du(font());
     setFixedSize(du(0, 0, 235, 97).size());

@@ -1,5 +1,6 @@
 #include "app/ViewExport.h"
 
+#include <QCoreApplication>
 #include <QBuffer>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -29,26 +30,26 @@ int HeightFor(int width, QSize window) {
 
 std::optional<SaveViewChoice> AskWhereToSaveView(QWidget* parent, QSize window, const std::string& folder,
                                                  int largestWidth) {
-    QFileDialog dialog(parent, QString::fromUtf8("Ansicht speichern unter"), QString::fromStdString(folder));
+    QFileDialog dialog(parent, QCoreApplication::translate("ViewExport", "Ansicht speichern unter"), QString::fromStdString(folder));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters({QString::fromUtf8("PNG-Bild (*.png)"), QString::fromUtf8("JPEG-Bild (*.jpg *.jpeg)")});
+    dialog.setNameFilters({QCoreApplication::translate("ViewExport", "PNG-Bild (*.png)"), QCoreApplication::translate("ViewExport", "JPEG-Bild (*.jpg *.jpeg)")});
     dialog.setDefaultSuffix("png");
     // The width sits below the file name and type, in the dialog's own grid
     // (Qt's own dialog, which the program always uses, lays out in one).
     auto* width = new QSpinBox(&dialog);
-    width->setAccessibleName(QString::fromUtf8("Breite"));
+    width->setAccessibleName(QCoreApplication::translate("ViewExport", "Breite"));
     width->setRange(16, std::max(16, std::min(largestWidth, kLargestSavedWidth)));
     width->setValue(std::clamp(window.width(), width->minimum(), width->maximum()));
-    width->setSuffix(QString::fromUtf8(" Pixel"));
+    width->setSuffix(QCoreApplication::translate("ViewExport", " Pixel"));
     auto* height = new QLabel(&dialog);
     const auto showHeight = [&] {
-        height->setText(QString::fromUtf8("× %1 Pixel").arg(HeightFor(width->value(), window)));
+        height->setText(QCoreApplication::translate("ViewExport", "× %1 Pixel").arg(HeightFor(width->value(), window)));
     };
     showHeight();
     QObject::connect(width, &QSpinBox::valueChanged, &dialog, showHeight);
-    auto* label = new QLabel(QString::fromUtf8("&Breite:"), &dialog);
+    auto* label = new QLabel(QCoreApplication::translate("ViewExport", "&Breite:"), &dialog);
     label->setBuddy(width);
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
         auto* row = new QHBoxLayout;

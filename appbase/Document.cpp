@@ -6,11 +6,16 @@
 
 #include <algorithm>
 
+#include "resources/Strings.h"
+
+// Marks a text for the translation files (see resources/Strings.cpp).
+#define ORV_TEXT(context, text) text
+
 
 namespace orv::appbase {
 
-const char* const kUntitled = "Unbenannt";
-const char* const kOpenFailedMessage = "Fehler beim Öffnen des Dokuments.";
+const char* const kUntitled = ORV_TEXT("Document", "Unbenannt");
+const char* const kOpenFailedMessage = ORV_TEXT("Document", "Fehler beim Öffnen des Dokuments.");
 
 bool Document::OnNewDocument() {
     m_pathName.clear();
@@ -23,12 +28,12 @@ bool Document::OnOpenDocument(const std::string& path) {
     struct stat st;
     const bool ok = fd >= 0 && fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
     if (fd >= 0) close(fd);
-    if (!ok) m_messages->ShowWarning(kOpenFailedMessage);
+    if (!ok) m_messages->ShowWarning(orv::strings::Translate("Document", kOpenFailedMessage));
     return ok;
 }
 
 std::string Document::Title() const {
-    if (m_pathName.empty()) return kUntitled;
+    if (m_pathName.empty()) return orv::strings::Translate("Document", kUntitled);
     const size_t slash = m_pathName.find_last_of('/');
     return (slash == std::string::npos ? m_pathName : m_pathName.substr(slash + 1)) + m_titleNote;
 }

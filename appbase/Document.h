@@ -67,6 +67,7 @@ private:
 };
 
 // The shell's own texts.
+// The German texts, shown translated (orv::strings::Translate, context "Document").
 extern const char* const kUntitled;          // "Unbenannt"
 extern const char* const kOpenFailedMessage; // "Fehler beim Öffnen des Dokuments."
 

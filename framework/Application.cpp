@@ -1,9 +1,6 @@
 #include "Application.h"
 
 #include <QFileInfo>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 #include "framework/Commands.h"
 
@@ -22,12 +19,6 @@ Application::Application(int& argc, char** argv, orv::reg::Registry& registry)
       m_appName(NameOfExecutable(argc > 0 ? argv[0] : "orvalen")),
       m_messages(QString::fromStdString(m_appName)) {
     for (int i = 1; i < argc; ++i) m_arguments.emplace_back(argv[i]);
-    // The standard buttons and dialogs speak German, as the program does.
-    auto* translator = new QTranslator(m_qt.get());
-    if (translator->load(QLocale(QLocale::German), "qtbase", "_",
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        m_qt->installTranslator(translator);
-    }
 }
 
 Application::~Application() {

@@ -1,5 +1,6 @@
 #include "DocManager.h"
 
+#include <QCoreApplication>
 #include <QWindow>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -57,7 +58,7 @@ bool DocManager::OnFileNew() {
 
 void DocManager::OnFileOpen() {
     const std::string filterName = Template()->strings.filterName.value_or("");
-    QFileDialog dialog(m_frame.get(), QString::fromUtf8("Öffnen"));
+    QFileDialog dialog(m_frame.get(), QCoreApplication::translate("DocManager", "Öffnen"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     // Qt reads the patterns between the parentheses split at spaces, so the
@@ -66,7 +67,7 @@ void DocManager::OnFileOpen() {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     QStringList filters{QString::fromStdString(filterName).replace(';', ' ')};
     for (const std::string& more : Template()->moreOpenFilters) filters << QString::fromStdString(more);
-    filters << QString::fromUtf8("Alle Dateien (*)");
+    filters << QCoreApplication::translate("DocManager", "Alle Dateien (*)");
     dialog.setNameFilters(filters);
     dialog.setDefaultSuffix("orvp");
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;

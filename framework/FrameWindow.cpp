@@ -45,7 +45,7 @@ bool FrameWindow::LoadFrame(const std::vector<Menu>& menus, const std::vector<Sh
     m_windowTitle = windowTitle;
     setWindowIcon(icon);
     for (const Menu& entry : menus) {
-        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(entry.title));
+        QMenu* menu = menuBar()->addMenu(QCoreApplication::translate("Menu", entry.title));
         // A menu closed with Escape or a click elsewhere leaves the focus on
         // the menu bar, where the view's keys would go nowhere.
         connect(menu, &QMenu::aboutToHide, this, [this] { PassFocusToView(); });
@@ -146,10 +146,10 @@ void FrameWindow::AddItems(QMenu* menu, const std::vector<MenuItem>& items) {
             continue;
         }
         if (!item.submenu.empty()) {
-            AddItems(menu->addMenu(QString::fromUtf8(item.text)), item.submenu);
+            AddItems(menu->addMenu(QCoreApplication::translate("Menu", item.text)), item.submenu);
             continue;
         }
-        QAction* action = menu->addAction(QString::fromUtf8(item.text));
+        QAction* action = menu->addAction(QCoreApplication::translate("Menu", item.text));
         action->setEnabled(!item.grayed);
         const int id = item.command;
         connect(action, &QAction::triggered, this, [this, id] { Command(id); });

@@ -15,6 +15,7 @@ class QMimeData;
 
 namespace orv::framework {
 
+// The texts of menus are looked up in the translation context "Menu".
 struct MenuItem {
     const char* text;  // null for a separator
     int command;

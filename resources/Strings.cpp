@@ -1,38 +1,61 @@
 #include "Strings.h"
 
+// Marks a text for the translation files: the translation tools read it as
+// Qt's QT_TRANSLATE_NOOP (see translations/), the compiler as the text.
+#define ORV_TEXT(context, text) text
+
 namespace orv::strings {
 
-std::string_view Text(int id) {
+namespace {
+
+Translation g_translation = nullptr;
+
+const char* German(int id) {
     switch (id) {
         case kDocumentString:
-            return "Tessaly CAD Panorama\n\nTessaly Panorama\nTessaly CAD Panorama Dateien (*.orvp;*.orvp2)\n"
-                   ".orvp;.orvp2\nTessalyCAD.Orvalen.Document\nTessalyCAD.Orvalen.Document";
+            return ORV_TEXT("Strings", "Tessaly CAD Panorama\n\nTessaly Panorama\nTessaly CAD Panorama Dateien (*.orvp;*.orvp2)\n"
+                   ".orvp;.orvp2\nTessalyCAD.Orvalen.Document\nTessalyCAD.Orvalen.Document");
         case kOpenGlFailed:
-            return "Bei der Initialisierung von OpenGL ist ein Fehler aufgetreten!\n%s ungültig.";
+            return ORV_TEXT("Strings", "Bei der Initialisierung von OpenGL ist ein Fehler aufgetreten!\n%s ungültig.");
         case kImageLibraryFailed:
-            return "Bei der Initialisierung von GDI+ ist ein Fehler aufgetreten!";
+            return ORV_TEXT("Strings", "Bei der Initialisierung von GDI+ ist ein Fehler aufgetreten!");
         case kPanoramaNotLoaded:
-            return "Das Panorama\n%s\nkonnte nicht geladen werden!";
+            return ORV_TEXT("Strings", "Das Panorama\n%s\nkonnte nicht geladen werden!");
         case kOleFailed:
-            return "OLE-Initialisierungsfehler. Stellen Sie sicher, dass die OLE-Bibliotheken in der richtigen "
-                   "Version vorliegen.";
+            return ORV_TEXT("Strings", "OLE-Initialisierungsfehler. Stellen Sie sicher, dass die OLE-Bibliotheken in der richtigen "
+                   "Version vorliegen.");
         case kNotAPanorama:
-            return "Das Bild\n%s\nist kein 360°-Panorama.";
+            return ORV_TEXT("Strings", "Das Bild\n%s\nist kein 360°-Panorama.");
         case kReducedNote:
-            return " (verkleinert auf %s)";
+            return ORV_TEXT("Strings", " (verkleinert auf %s)");
         case kViewNotSaved:
-            return "Die Ansicht konnte nicht gespeichert werden:\n%s";
+            return ORV_TEXT("Strings", "Die Ansicht konnte nicht gespeichert werden:\n%s");
         case kViewOverPanorama:
-            return "Die Ansicht wird nicht über das geöffnete Panorama gespeichert:\n%s";
+            return ORV_TEXT("Strings", "Die Ansicht wird nicht über das geöffnete Panorama gespeichert:\n%s");
         case kViewNotDrawn:
-            return "Die Ansicht konnte in der Größe %s nicht gezeichnet werden.";
+            return ORV_TEXT("Strings", "Die Ansicht konnte in der Größe %s nicht gezeichnet werden.");
+        case kPhotoOpenFilter:
+            return ORV_TEXT("Strings", "360°-Fotos (*.jpg *.jpeg *.png *.tif *.tiff *.webp)");
         default:
-            return {};
+            return nullptr;
     }
 }
 
+}  // namespace
+
+void SetTranslation(Translation translation) { g_translation = translation; }
+
+std::string Translate(const char* context, const char* german) {
+    return g_translation ? g_translation(context, german) : std::string(german);
+}
+
+std::string Text(int id) {
+    const char* german = German(id);
+    return german ? Translate("Strings", german) : std::string();
+}
+
 std::string Format(int id, std::string_view argument) {
-    std::string text(Text(id));
+    std::string text = Text(id);
     const size_t at = text.find("%s");
     if (at != std::string::npos) text.replace(at, 2, argument);
     return text;

@@ -1,5 +1,7 @@
-// The program's string table: the texts the user sees, as the program shows
-// them, with their resource numbers.
+// The program's string table: the texts the user sees, with their resource
+// numbers. They are written in German, as a German user sees them; a program
+// that speaks another language to its user sets a translation at its start
+// (the window's, through Qt's translations; the tools and tests set none).
 #pragma once
 
 #include <string>
@@ -25,10 +27,19 @@ constexpr int kViewOverPanorama = 136;
 constexpr int kViewNotDrawn = 137;
 
 // The Open dialog's choice for 360° photos, after the panorama files'.
-constexpr std::string_view kPhotoOpenFilter = "360°-Fotos (*.jpg *.jpeg *.png *.tif *.tiff *.webp)";
+constexpr int kPhotoOpenFilter = 138;
 
-// The text of a string resource; empty for an unknown number.
-std::string_view Text(int id);
+// The text to show for a German text of the given context (the table or
+// dialog it belongs to, as the translation files name it); both are static
+// strings. Returns the German text itself where it has no translation.
+using Translation = std::string (*)(const char* context, const char* german);
+// Set once at the start, before any text is shown; null: German.
+void SetTranslation(Translation translation);
+// A German text in the language of the translation set.
+std::string Translate(const char* context, const char* german);
+
+// The text of a string resource, translated; empty for an unknown number.
+std::string Text(int id);
 
 // The text with its single %s replaced by argument.
 std::string Format(int id, std::string_view argument);

@@ -13,6 +13,9 @@ packages=(
   # toolkit and graphics
   qt6-base-dev qt6-translations-l10n libgl-dev libglu1-mesa-dev libegl-dev
   libgl1-mesa-dri libegl-mesa0 libx11-dev libxrandr-dev libxinerama-dev
+  # Qt's translation tools: lrelease compiles the program's English texts at
+  # build time, lupdate checks in a test that every text has its English
+  qt6-l10n-tools
   # codecs (gdk-pixbuf's loader for BMP), and libexif for the Exif block the
   # packer writes
   libpng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev libwebp-dev zlib1g-dev libgdk-pixbuf-2.0-dev libexif-dev

@@ -502,6 +502,36 @@ def about_dialog(x, root):
         p.kill()
 
 
+def english(x, root):
+    """Under a locale that is not German the program speaks English: its
+    menus (by their English mnemonics), its dialogs and their titles."""
+    home = Home(root, "english")
+    for lang in ("en_US.UTF-8", "C"):
+        env = dict(x.env, LANG=lang, **home.env)
+        env.pop("LANGUAGE")
+        p = Program([PROGRAM, SAMPLE], env)
+        try:
+            wid = main_window(x, program=p)
+            x.xdotool("windowfocus", "--sync", wid)
+            x.xdotool("key", "ctrl+o")
+            dialog = x.wait_for_window("^Open$")
+            check(bool(dialog), f"{lang}: Ctrl+O opens the dialog \"Open\"")
+            x.xdotool("key", "Escape")
+            x.wait_closed(dialog, 10)
+            # Help, About Panorama: the Help menu's English mnemonic.
+            x.xdotool("windowfocus", "--sync", wid)
+            x.xdotool("key", "alt+h")
+            time.sleep(0.3)
+            x.xdotool("key", "a")
+            about = x.wait_for_window("^About Panorama$")
+            check(bool(about), f"{lang}: Help, About Panorama opens \"About Panorama\"")
+            x.xdotool("key", "Return")
+            x.wait_closed(about, 10)
+            close(x, p, wid)
+        finally:
+            p.kill()
+
+
 def dropped_files(x, root):
     home = Home(root, "drop")
     orientation = os.path.join(SOURCE, "tests", "fixtures", "containers", "orientation.orvp")
@@ -538,7 +568,7 @@ def main():
         for step in (first_start, extension_of_another_type, open_and_navigate, projections, turning_by_itself, folder_steps,
                      saved_view,
                      load_failure, print_form,
-                     recent_files, open_dialog_and_unknown_extension, about_dialog, dropped_files):
+                     recent_files, open_dialog_and_unknown_extension, about_dialog, english, dropped_files):
             try:
                 step(x, root)
             except Exception as e:  # a step that breaks is a failure, the others still run

@@ -29,8 +29,15 @@ class XSession:
                 ["Xvfb", f":{number}", "-screen", "0", f"{width}x{height}x{depth}", "-nolisten", "tcp"],
                 stdout=subprocess.DEVNULL, stderr=self.log)
             self.display = f":{number}"
-            self.env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
-            self.env.pop("WAYLAND_DISPLAY", None)
+            # The program speaks German here, as on a German desktop, by the
+            # language list (LANGUAGE) that such desktops set beside LANG.
+            # A German LANG or LC_* itself would need that locale installed:
+            # without it the C library falls back to plain ASCII for every
+            # category, and xdotool no longer matches the window names' umlauts.
+            # A test of another language sets its own.
+            self.env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb", LANGUAGE="de")
+            for name in ("WAYLAND_DISPLAY", "LC_ALL", "LC_MESSAGES"):
+                self.env.pop(name, None)
             if self._wait_until_ready():
                 try:
                     self.wm = self._start_window_manager() if window_manager else None
