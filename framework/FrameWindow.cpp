@@ -77,6 +77,7 @@ void FrameWindow::SetView(QWindow* view) {
     m_container->setFocusPolicy(Qt::StrongFocus);
     m_container->setAcceptDrops(true);
     m_container->installEventFilter(this);
+    view->installEventFilter(this);
     setCentralWidget(m_container);
     m_container->setFocus();
 }
@@ -189,10 +190,13 @@ bool FrameWindow::eventFilter(QObject* watched, QEvent* event) {
         QCoreApplication::sendEvent(m_view, event);
         return true;
     }
-    // Drops over the view arrive at its container.
-    if (watched == m_container && acceptDrops()) {
-        if (event->type() == QEvent::DragEnter) {
-            dragEnterEvent(static_cast<QDragEnterEvent*>(event));
+    // Drops over the view arrive at its container under X11, and at the
+    // view's own window under Wayland, where that window is a surface of
+    // its own; a window (unlike a widget) must accept each move as well.
+    if ((watched == m_container || watched == m_view) && acceptDrops()) {
+        if (event->type() == QEvent::DragEnter || (watched == m_view && event->type() == QEvent::DragMove)) {
+            auto* drag = static_cast<QDropEvent*>(event);  // both kinds are drop events
+            if (!DroppedPaths(drag->mimeData()).empty()) drag->acceptProposedAction();
             return true;
         }
         if (event->type() == QEvent::Drop) {
