@@ -13,6 +13,9 @@ packages=(
   # toolkit and graphics
   qt6-base-dev qt6-translations-l10n libgl-dev libglu1-mesa-dev libegl-dev
   libgl1-mesa-dri libegl-mesa0 libx11-dev libxrandr-dev libxinerama-dev
+  # Qt's Wayland platform plug-in, so that the program runs as a native
+  # Wayland client (the package recommends it)
+  qt6-wayland
   # Qt's translation tools: lrelease compiles the program's English texts at
   # build time, lupdate checks in a test that every text has its English
   qt6-l10n-tools
@@ -27,6 +30,10 @@ packages=(
   libgtest-dev python3 python3-pil fonts-dejavu-core xvfb openbox xdotool x11-apps x11-utils
   x11-xkb-utils imagemagick shared-mime-info desktop-file-utils xdg-utils
   libfile-mimeinfo-perl locales
+  # the Wayland test: a real compositor (sway's headless backend), its
+  # screenshots (grim) and keys (wtype), and wayland-scanner with the client
+  # library for the test's own virtual pointer
+  sway grim wtype libwayland-dev libwayland-bin
   # an independent renderer of 360° photos (ffmpeg's v360 filter), and gio,
   # which answers which program opens a type
   ffmpeg libglib2.0-bin
@@ -39,7 +46,7 @@ packages=(
 # Commands the scripts and tests run; a missing one is named after installing.
 commands=(cmake c++ pkg-config cpack dpkg-shlibdeps dpkg-deb file python3 ctest Xvfb openbox xdotool xprop
   setxkbmap import convert xdg-mime mimetype update-mime-database update-desktop-database desktop-file-validate localedef
-  ffmpeg gio strace help2man lintian appstreamcli pngcheck man)
+  ffmpeg gio strace help2man lintian appstreamcli pngcheck man sway grim wtype wayland-scanner setpriv)
 
 for group in "$@"; do
   case "$group" in
