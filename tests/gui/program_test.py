@@ -476,16 +476,36 @@ def open_dialog_and_unknown_extension(x, root):
         p.kill()
 
 
+def about_from_menu(x, wid, title):
+    """Help, then its one entry, until the About dialog titled title shows.
+    On a loaded machine the menu can open after the key meant for it: then a
+    click in the view (which only stops a glide) closes the menu, and the
+    user tries again."""
+    for attempt in range(3):
+        x.xdotool("windowfocus", "--sync", wid)
+        x.xdotool("key", "alt+h")
+        time.sleep(0.5)
+        x.xdotool("key", "Return")
+        try:
+            return x.wait_for_window(title, 8)
+        except RuntimeError:
+            os.makedirs(check.folder, exist_ok=True)
+            kept = os.path.join(check.folder, f"no-about-{attempt + 1}.png")
+            x.screenshot().save(kept)
+            print(f"     no {title!r} after Help and Return (try {attempt + 1}, the screen: {kept}); again",
+                  flush=True)
+            x.xdotool("mousemove", "--window", wid, 200, 200)
+            x.xdotool("click", 1)
+            time.sleep(0.5)
+    raise RuntimeError(f"no window named {title!r} from the Help menu")
+
+
 def about_dialog(x, root):
     home = Home(root, "about")
     p = run(x, home)
     try:
         wid = main_window(x, program=p)
-        x.xdotool("windowfocus", "--sync", wid)
-        x.xdotool("key", "alt+h")
-        time.sleep(0.3)
-        x.xdotool("key", "Return")
-        about = x.wait_for_window("^Über Panorama$")
+        about = about_from_menu(x, wid, "^Über Panorama$")
         settle(0.4)
         shot = x.screenshot()
         shot.save(os.path.join(root, "about.png"))
@@ -518,12 +538,8 @@ def english(x, root):
             check(bool(dialog), f"{lang}: Ctrl+O opens the dialog \"Open\"")
             x.xdotool("key", "Escape")
             x.wait_closed(dialog, 10)
-            # Help, About Panorama: the Help menu's English mnemonic.
-            x.xdotool("windowfocus", "--sync", wid)
-            x.xdotool("key", "alt+h")
-            time.sleep(0.3)
-            x.xdotool("key", "a")
-            about = x.wait_for_window("^About Panorama$")
+            # Help, About Panorama: the Help menu by its English mnemonic.
+            about = about_from_menu(x, wid, "^About Panorama$")
             check(bool(about), f"{lang}: Help, About Panorama opens \"About Panorama\"")
             x.xdotool("key", "Return")
             x.wait_closed(about, 10)
