@@ -536,13 +536,24 @@ def english(x, root):
             x.xdotool("key", "ctrl+o")
             dialog = x.wait_for_window("^Open$")
             check(bool(dialog), f"{lang}: Ctrl+O opens the dialog \"Open\"")
-            x.xdotool("key", "Escape")
-            x.wait_closed(dialog, 10)
+            # Escape in the dialog itself, which may take the focus late.
+            closed = False
+            for _ in range(3):
+                x.press_in(dialog, "Escape")
+                if x.wait_closed(dialog, 5):
+                    closed = True
+                    break
+            check(closed, f"{lang}: Escape closes it")
             # Help, About Panorama: the Help menu by its English mnemonic.
             about = about_from_menu(x, wid, "^About Panorama$")
             check(bool(about), f"{lang}: Help, About Panorama opens \"About Panorama\"")
-            x.xdotool("key", "Return")
-            x.wait_closed(about, 10)
+            closed = False
+            for _ in range(3):
+                x.press_in(about, "Return")
+                if x.wait_closed(about, 5):
+                    closed = True
+                    break
+            check(closed, f"{lang}: Return closes the About dialog")
             close(x, p, wid)
         finally:
             p.kill()
