@@ -522,6 +522,16 @@ def about_dialog(x, root):
         p.kill()
 
 
+def closed_by_key(x, window, key, tries=3):
+    """The key sent to a dialog itself (which may take the focus late), again
+    while it stays; whether it closed."""
+    for _ in range(tries):
+        x.press_in(window, key)
+        if x.wait_closed(window, 5):
+            return True
+    return False
+
+
 def english(x, root):
     """Under a locale that is not German the program speaks English: its
     menus (by their English mnemonics), its dialogs and their titles."""
@@ -536,24 +546,11 @@ def english(x, root):
             x.xdotool("key", "ctrl+o")
             dialog = x.wait_for_window("^Open$")
             check(bool(dialog), f"{lang}: Ctrl+O opens the dialog \"Open\"")
-            # Escape in the dialog itself, which may take the focus late.
-            closed = False
-            for _ in range(3):
-                x.press_in(dialog, "Escape")
-                if x.wait_closed(dialog, 5):
-                    closed = True
-                    break
-            check(closed, f"{lang}: Escape closes it")
+            check(closed_by_key(x, dialog, "Escape"), f"{lang}: Escape closes it")
             # Help, About Panorama: the Help menu by its English mnemonic.
             about = about_from_menu(x, wid, "^About Panorama$")
             check(bool(about), f"{lang}: Help, About Panorama opens \"About Panorama\"")
-            closed = False
-            for _ in range(3):
-                x.press_in(about, "Return")
-                if x.wait_closed(about, 5):
-                    closed = True
-                    break
-            check(closed, f"{lang}: Return closes the About dialog")
+            check(closed_by_key(x, about, "Return"), f"{lang}: Return closes the About dialog")
             close(x, p, wid)
         finally:
             p.kill()
