@@ -487,18 +487,11 @@ def main():
              photos_leave_the_jpeg_default_alone, long_loads, plus_and_minus_on_layouts, full_screen_arrows_and_home]
     with XSession(1600, 1200, window_manager=True) as x:
         for step in steps:
-            try:
-                step(x, root)
-            except Exception as e:  # a step that breaks is a failure, the others still run
-                check(False, f"{step.__name__}: {e}")
+            check.step(step, x, root, session=x)
     for depth in (16, 24):
-        try:
-            splash_at_depth(depth, root)
-        except Exception as e:
-            check(False, f"splash at {depth} bits: {e}")
+        check.step(splash_at_depth, depth, root)
     shutil.rmtree(root, ignore_errors=True)
-    print(f"{len(check.failures)} failed")
-    return 1 if check.failures else 0
+    return check.done()
 
 
 if __name__ == "__main__":

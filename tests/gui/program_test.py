@@ -35,7 +35,7 @@ def main_window(x, timeout=30, program=None):
         if program:
             state = program.process.poll()
             program.kill()
-            raise RuntimeError(f"no main window; program exit {state}; stderr {program.process.stderr.read()[-1500:]}")
+            raise RuntimeError(f"no main window; program exit {state}; stderr {program.stderr()[-1500:]}")
         raise
 
 
@@ -593,14 +593,8 @@ def main():
                      saved_view,
                      load_failure, print_form,
                      recent_files, open_dialog_and_unknown_extension, about_dialog, english, dropped_files):
-            try:
-                step(x, root)
-            except Exception as e:  # a step that breaks is a failure, the others still run
-                check(False, f"{step.__name__}: {e}")
-                x.log.seek(0)
-                print("X server log:", x.log.read().decode()[-3000:], "alive:", x.server.poll() is None)
-    print(f"{len(check.failures)} failed")
-    return 1 if check.failures else 0
+            check.step(step, x, root, session=x)
+    return check.done()
 
 
 if __name__ == "__main__":

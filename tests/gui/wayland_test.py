@@ -81,55 +81,60 @@ def dropped_file(w, root):
         source.kill()
 
 
+def the_program_on_sway(w, root):
+    """The program's window, keys, pointer, drop and full screen, one after the
+    other in one start of the program."""
+    home = Home(root, "wayland")
+    p = Program([PROGRAM, SAMPLE], dict(w.env, **home.env))
+    try:
+        window = w.wait_for_window("sample.orvp - Tessaly CAD Panorama")
+        check(window["shell"] == "xdg_shell",
+              f"the program is a native Wayland client (its shell: {window['shell']}), with no X server")
+        settle(2.0)
+        shot = still(w)
+        share = yellow_share(shot)
+        check(share > 0.4, f"its window shows the panorama ({share:.0%} of the screen its ground colour)",
+              [("opening.png", shot)])
+
+        w.pointer("move", w.width // 2, w.height // 2)
+        shot = changed_by(w, shot, "minus zooms out", lambda: w.keys("minus", "minus"), "minus")
+        shot = changed_by(w, shot, "plus zooms in", lambda: w.keys("plus", "plus"), "plus")
+        shot = changed_by(w, shot, "a drag turns the view",
+                          lambda: w.pointer("drag", 500, 400, 700, 420, 12), "drag")
+        shot = changed_by(w, shot, "the wheel zooms", lambda: w.pointer("wheel", 3), "wheel")
+        dropped_file(w, root)
+
+        w.keys("F11")
+        settle(1.0)
+        full = [x for x in w.windows() if "Tessaly CAD Panorama" in x["name"]]
+        check(bool(full) and full[0]["fullscreen"], "F11 makes the window full screen")
+        shot = still(w)
+        dark = sum(1 for p in shot.getdata() if sum(p) < 60) / (shot.width * shot.height)
+        check(dark < 0.05, f"and the view still draws the panorama ({dark:.0%} of the screen black)",
+              [("fullscreen.png", shot)])
+        w.keys("Escape")
+        settle(1.0)
+        full = [x for x in w.windows() if "Tessaly CAD Panorama" in x["name"]]
+        check(bool(full) and not full[0]["fullscreen"], "Escape leaves full screen")
+        w.keys("Escape")
+        try:
+            code = p.finish(15)
+        except Exception:
+            code = None
+        check(code == 0, f"a second Escape closes the program (exit {code})")
+        if code != 0:
+            print("compositor:", w.compositor_log()[-2000:])
+            print("program:", p.stderr()[-2000:])
+    finally:
+        p.kill()
+
+
 def main():
     root = tempfile.mkdtemp(prefix="orvalen-wayland-")
-    print("screenshots in", root)
+    print("the program's home in", root)
     with WaylandSession(POINTER) as w:
-        home = Home(root, "wayland")
-        p = Program([PROGRAM, SAMPLE], dict(w.env, **home.env))
-        try:
-            window = w.wait_for_window("sample.orvp - Tessaly CAD Panorama")
-            check(window["shell"] == "xdg_shell",
-                  f"the program is a native Wayland client (its shell: {window['shell']}), with no X server")
-            settle(2.0)
-            shot = still(w)
-            share = yellow_share(shot)
-            check(share > 0.4, f"its window shows the panorama ({share:.0%} of the screen its ground colour)",
-                  [("opening.png", shot)])
-
-            w.pointer("move", w.width // 2, w.height // 2)
-            shot = changed_by(w, shot, "minus zooms out", lambda: w.keys("minus", "minus"), "minus")
-            shot = changed_by(w, shot, "plus zooms in", lambda: w.keys("plus", "plus"), "plus")
-            shot = changed_by(w, shot, "a drag turns the view",
-                              lambda: w.pointer("drag", 500, 400, 700, 420, 12), "drag")
-            shot = changed_by(w, shot, "the wheel zooms", lambda: w.pointer("wheel", 3), "wheel")
-            dropped_file(w, root)
-
-            w.keys("F11")
-            settle(1.0)
-            full = [x for x in w.windows() if "Tessaly CAD Panorama" in x["name"]]
-            check(bool(full) and full[0]["fullscreen"], "F11 makes the window full screen")
-            shot = still(w)
-            dark = sum(1 for p in shot.getdata() if sum(p) < 60) / (shot.width * shot.height)
-            check(dark < 0.05, f"and the view still draws the panorama ({dark:.0%} of the screen black)",
-                  [("fullscreen.png", shot)])
-            w.keys("Escape")
-            settle(1.0)
-            full = [x for x in w.windows() if "Tessaly CAD Panorama" in x["name"]]
-            check(bool(full) and not full[0]["fullscreen"], "Escape leaves full screen")
-            w.keys("Escape")
-            try:
-                code = p.finish(15)
-            except Exception:
-                code = None
-            check(code == 0, f"a second Escape closes the program (exit {code})")
-            if code != 0:
-                print("compositor:", w.compositor_log()[-2000:])
-                print("program:", p.stderr()[-2000:])
-        finally:
-            p.kill()
-    print(f"{len(check.failures)} failed")
-    return 1 if check.failures else 0
+        check.step(the_program_on_sway, w, root, session=w)
+    return check.done()
 
 
 if __name__ == "__main__":

@@ -81,6 +81,9 @@ class WaylandSession:
             self.compositor.wait()
         shutil.rmtree(self.dir, ignore_errors=True)
 
+    def server_log(self):
+        return self.compositor_log()
+
     def compositor_log(self):
         self.log.seek(0)
         return self.log.read().decode(errors="replace")

@@ -5,9 +5,11 @@ import io
 import os
 import random
 import select
+import shutil
 import subprocess
 import tempfile
 import time
+import traceback
 
 from PIL import Image
 
@@ -96,6 +98,10 @@ class XSession:
     def __enter__(self):
         return self
 
+    def server_log(self):
+        self.log.seek(0)
+        return self.log.read().decode(errors="replace") + f"\n(server running: {self.server.poll() is None})\n"
+
     def __exit__(self, *exc):
         self.close()
 
@@ -172,27 +178,44 @@ class XSession:
 
 
 class Program:
-    """A program whose standard output is read line by line."""
+    """A program whose standard output is read line by line. Its standard
+    error goes to a file rather than a pipe: a pipe nobody reads while the
+    program runs stops the program once it is full (a sanitizer's report,
+    a driver's warnings), and a file outlives the program for a look after
+    a failure. Where a Checks object keeps the test's output, the file is in
+    its folder (programs/), with the lines read from standard output beside
+    it once the program is finished or killed."""
+
+    logs = None  # the folder of the programs' output, set by Checks
+    _count = 0
 
     def __init__(self, args, env):
         self.lines = []
         self._partial = b""
+        Program._count += 1
+        name = f"{Program._count:02d}-{os.path.basename(args[0])}"
+        self._stdout_path = os.path.join(Program.logs, name + ".stdout") if Program.logs else None
         # Now and then, on a loaded machine, a client's connection to Xvfb is
         # refused although the server runs; the program then ends at once
         # saying so. That is the test machine's hiccup, not the program's:
         # start it again.
         for attempt in range(3):
-            self.process = subprocess.Popen(args, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                            text=True)
+            if Program.logs:
+                self._err = open(os.path.join(Program.logs, name + ".stderr"), "w+b")
+            else:
+                self._err = tempfile.TemporaryFile()
+            self._err.write((" ".join(map(str, args)) + "\n").encode())
+            self._err.flush()
+            self._head = self._err.tell()  # the command line, not the program's output
+            self.process = subprocess.Popen(args, env=env, stdout=subprocess.PIPE, stderr=self._err)
             try:
                 self.process.wait(1.0)
             except subprocess.TimeoutExpired:
                 return
-            err = self.process.stderr.read()
-            if "could not connect to display" not in err:
-                self._stderr = err
+            if "could not connect to display" not in self.stderr():
                 return
             print(f"note: {args[0]} could not connect to the X server; starting it again", flush=True)
+            self._err.close()
 
     def wait_line(self, prefix, timeout=20, within=False):
         """The first line that starts with prefix (or holds it, within)."""
@@ -212,25 +235,31 @@ class Program:
                     *complete, self._partial = self._partial.split(b"\n")
                     self.lines += [c.decode(errors="replace") for c in complete]
                 elif self.process.poll() is not None:
-                    self._stderr = self.stderr() + self.process.stderr.read()
                     break
         raise AssertionError(f"no line {prefix!r}; got {self.lines}; exit {self.process.poll()}; "
-                             f"stderr: {self.stderr()}")
+                             f"stderr: {self.stderr()[-3000:]}")
 
     def finish(self, timeout=20):
-        out, err = self.process.communicate(timeout=timeout)
-        self.lines += (self._partial.decode(errors="replace") + out).splitlines()
+        out, _ = self.process.communicate(timeout=timeout)
+        self.lines += (self._partial + out).decode(errors="replace").splitlines()
         self._partial = b""
-        self._stderr = getattr(self, "_stderr", "") + err
+        self._keep_stdout()
         return self.process.returncode
 
     def stderr(self):
-        return getattr(self, "_stderr", "")
+        self._err.seek(self._head)
+        return self._err.read().decode(errors="replace")
 
     def kill(self):
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
+            self._keep_stdout()
+
+    def _keep_stdout(self):
+        if self._stdout_path:
+            with open(self._stdout_path, "w", encoding="utf-8") as f:
+                f.write("\n".join(self.lines) + "\n")
 
 
 def differs(a, b, box, threshold=8.0):
@@ -283,24 +312,58 @@ class Home:
 
 class Checks:
     """Each check printed as it is made. A failed one is counted, and the
-    pictures given with it, (file name, image) pairs, are saved and their
-    paths printed, so that a failure can be looked at rather than guessed
-    from a pixel: in $TEST_OUTPUT_DIR, else in test-output/ of the folder
-    the test runs in (ctest runs each test in its build folder)."""
+    pictures given with it, (file name, image) pairs, are saved, so that a
+    failure can be looked at rather than guessed from a pixel. The folder
+    is $TEST_OUTPUT_DIR/<test>, else test-output/<test> in the folder the
+    test runs in (ctest runs each test in its build folder): it outlives
+    the run, holds only this run's output, and keeps the programs' output
+    beside the pictures (programs/). A run without failures leaves nothing
+    there; a failed one prints where to look."""
 
     def __init__(self, name):
         self.failures = []
         base = os.environ.get("TEST_OUTPUT_DIR") or os.path.join(os.getcwd(), "test-output")
         self.folder = os.path.join(base, name)
+        shutil.rmtree(self.folder, ignore_errors=True)
+        Program.logs = os.path.join(self.folder, "programs")
+        os.makedirs(Program.logs)
 
     def __call__(self, condition, what, pictures=()):
         print(("ok   " if condition else "FAIL ") + what, flush=True)
         if not condition:
             self.failures.append(what)
-            if pictures:
-                os.makedirs(self.folder, exist_ok=True)
             for name, image in pictures:
                 path = os.path.join(self.folder, name)
                 image.save(path)
                 print("     picture:", path, flush=True)
         return condition
+
+    def step(self, step, *args, session=None):
+        """Runs one step of a test. A step that breaks is a failure, and the
+        steps after it still run; the screen as it was, the traceback and
+        the display server's log are kept."""
+        try:
+            step(*args)
+        except Exception as e:
+            name = step.__name__
+            pictures = []
+            if session is not None:
+                try:
+                    pictures.append((f"{name}-screen.png", session.screenshot()))
+                except Exception as why:
+                    print(f"     no screenshot: {why}", flush=True)
+            self(False, f"{name}: {e}", pictures)
+            with open(os.path.join(self.folder, f"{name}-traceback.txt"), "w", encoding="utf-8") as f:
+                traceback.print_exc(file=f)
+            if session is not None:
+                with open(os.path.join(self.folder, f"{name}-server.log"), "w", encoding="utf-8") as f:
+                    f.write(session.server_log())
+
+    def done(self):
+        """The test's exit status, after the summary."""
+        print(f"{len(self.failures)} failed", flush=True)
+        if not self.failures:
+            shutil.rmtree(self.folder, ignore_errors=True)
+            return 0
+        print(f"what the failed run saw (screenshots, the programs' output): {self.folder}", flush=True)
+        return 1
