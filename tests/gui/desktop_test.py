@@ -17,7 +17,7 @@ import time
 from PIL import Image, ImageChops, ImageStat
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import Checks, Home, Program, XSession, differs, drag, settle  # noqa: E402
+from xsession import Checks, Home, Program, XSession, differs, drag, settle, until  # noqa: E402
 
 PROGRAM, SOURCE, XDND_DROP, MAKE_STRIP = sys.argv[1], os.path.abspath(sys.argv[2]), sys.argv[3], sys.argv[4]
 SAMPLE = os.path.join(SOURCE, "sample", "sample.orvp")
@@ -61,10 +61,19 @@ def geometry(x, wid):
     return px, py, w, h
 
 
-def view(x, wid):
-    """The window's contents below its menu bar."""
-    shot = x.screenshot(wid)
+def view(x, wid, still=False):
+    """The window's contents below its menu bar; still: once a glide is over."""
+    shot = x.still(wid) if still else x.screenshot(wid)
     return shot.crop((0, 40, shot.width, shot.height))
+
+
+def after_key(x, wid, before, key, timeout=5):
+    """The view once the glide that key starts is over: it waits for the
+    view to change from before (for up to timeout: some keys change
+    nothing), then to hold still."""
+    x.xdotool("key", key)
+    until(lambda: differs(before, view(x, wid), (0, 0, before.width, before.height), 0.2), timeout)
+    return view(x, wid, still=True)
 
 
 def yellow_share(image):
@@ -92,10 +101,8 @@ def keys_reach_the_view(x, root):
         settle(2.0)
 
         def zooms(key, after):
-            before = view(x, wid)
-            x.xdotool("key", key)
-            settle()
-            now = view(x, wid)
+            before = view(x, wid, still=True)
+            now = after_key(x, wid, before, key)
             check(differs(before, now, (0, 0, now.width, now.height - 10)), f"{key} zooms after {after}",
                   [("focus-before.png", before), ("focus-after.png", now)])
 
@@ -105,24 +112,22 @@ def keys_reach_the_view(x, root):
         time.sleep(0.3)
         zooms("minus", "a click on the title bar")
 
-        x.xdotool("key", "alt+h")
-        time.sleep(0.4)
-        x.xdotool("key", "Escape")
-        time.sleep(0.4)
+        pid = p.process.pid
+        x.open_menu(wid, pid, "alt+h", focus=False)
+        check(x.close_menus(pid), "Escape closes the Hilfe menu")
         zooms("plus", "the Hilfe menu closed with Escape")
 
-        x.xdotool("key", "alt+h")
-        time.sleep(0.3)
+        x.open_menu(wid, pid, "alt+h", focus=False)
         x.xdotool("key", "Return")
         about = x.wait_for_window("^Über Panorama$")
         x.press_in(about, "Return")
-        time.sleep(0.5)
+        check(x.wait_closed(about, 10), "Return closes the About dialog")
         zooms("minus", "the About dialog")
 
         x.xdotool("key", "ctrl+o")
         dialog = x.wait_for_window("^Öffnen$")
         x.press_in(dialog, "Escape")
-        time.sleep(0.5)
+        check(x.wait_closed(dialog, 10), "Escape closes the Open dialog")
         zooms("plus", "the Open dialog was cancelled")
 
         # A file that does not load: its message box, then the view is
@@ -130,9 +135,9 @@ def keys_reach_the_view(x, root):
         x.open_through_dialog(NOT_AN_IMAGE, check.folder)
         box = message_box(x)
         x.press_in(box, "Return")
-        time.sleep(0.8)
-        check(name_of(x, wid) == f"not_an_image.orvp - {TITLE}", "the failed file's name is the title")
-        cleared = view(x, wid)
+        named = until(lambda: name_of(x, wid) == f"not_an_image.orvp - {TITLE}")
+        check(named, "the failed file's name is the title")
+        cleared = view(x, wid, still=True)
         brightest = max(ImageStat.Stat(cleared).extrema, key=lambda e: e[1])[1]
         check(brightest < 16, f"no old panorama under that title: the view is cleared ({brightest})",
               [("cleared.png", cleared)])
@@ -156,7 +161,7 @@ def drop_does_not_block(x, root):
         box = message_box(x)
         check(bool(box), "the failing file's message comes after that")
         x.press_in(box, "Return")
-        settle(2.0)
+        until(lambda: name_of(x, wid) == f"sample.orvp - {TITLE}")
         check(name_of(x, wid) == f"sample.orvp - {TITLE}", f"then the next dropped file opens ({name_of(x, wid)})",
               [("drop.png", x.screenshot())])
         x.press_in(wid, "Escape")
@@ -281,7 +286,7 @@ def photos_leave_the_jpeg_default_alone(x, root):
             check(name_of(x, wid) == f"Rundblick am See.jpg - {TITLE}", f"the photo's name is the title ({what})")
             x.xdotool("windowsize", "--sync", wid, 640, 480)
             settle(2.5)
-            shot = view(x, wid)
+            shot = view(x, wid, still=True)
             centre = shot.crop((shot.width // 2 - 20, shot.height // 2 - 20, shot.width // 2 + 20,
                                 shot.height // 2 + 20)).resize((1, 1)).getpixel((0, 0))
             check(centre[0] > 180 and centre[1] < 90 and centre[2] < 90,
@@ -290,9 +295,9 @@ def photos_leave_the_jpeg_default_alone(x, root):
                 # The Open dialog takes a photo too; its ending may be in capitals.
                 x.xdotool("windowfocus", "--sync", wid)
                 x.open_through_dialog(second, check.folder)
+                check(until(lambda: name_of(x, wid) == f"tilted.JPG - {TITLE}"), "a photo opens from the Open dialog")
                 settle(2.5)
-                check(name_of(x, wid) == f"tilted.JPG - {TITLE}", "a photo opens from the Open dialog")
-                tilted = view(x, wid)
+                tilted = view(x, wid, still=True)
                 check(not differs(shot, tilted, (0, 0, tilted.width, tilted.height), 6.0),
                       "and the tilted photo is shown level, as the plain one",
                       [("plain.png", shot), ("tilted.png", tilted)])
@@ -379,9 +384,9 @@ def long_loads(x, root):
         trace_ms(p, "first-frame")
         x.xdotool("windowfocus", "--sync", wid)
         x.open_through_dialog(SAMPLE, check.folder)
+        check(until(lambda: name_of(x, wid) == f"sample.orvp - {TITLE}"), "a file opened during a load takes over")
         settle(2.5)
-        check(name_of(x, wid) == f"sample.orvp - {TITLE}", "a file opened during a load takes over")
-        shot = view(x, wid)
+        shot = view(x, wid, still=True)
         check(yellow_share(shot) > 0.3, f"and is shown ({yellow_share(shot):.2f} yellow)", [("took-over.png", shot)])
         x.press_in(wid, "Escape")
         check(finish(p, x) == 0, "the program ends normally")
@@ -406,32 +411,33 @@ def long_loads(x, root):
 
 def plus_and_minus_on_layouts(x, root):
     """Zoom follows the plus and minus keys of the layout: a wide window shows
-    the north face's edges, so zooming in shows more of its yellow."""
+    the north face's edges, so zooming in shows more of its yellow. The
+    program starts after each layout is set: a layout changed under a
+    running program reaches it at a time no test can see."""
     home = Home(root, "layouts")
-    p, wid = start(x, home, SAMPLE)
+    cases = {"de": [("plus", "in"), ("asterisk", "in"), ("minus", "out"), ("underscore", "out"), ("equal", "none")],
+             "us": [("equal", "in"), ("plus", "in"), ("minus", "out"), ("underscore", "out")]}
     try:
-        x.xdotool("windowsize", "--sync", wid, 1200, 440)
-        settle(2.0)
-        cases = [("de", "plus", "in"), ("de", "asterisk", "in"), ("de", "minus", "out"), ("de", "underscore", "out"),
-                 ("de", "equal", "none"), ("us", "equal", "in"), ("us", "plus", "in"), ("us", "minus", "out"),
-                 ("us", "underscore", "out")]
-        for layout, key, expected in cases:
+        for layout, keys in cases.items():
             subprocess.run(["setxkbmap", layout], env=x.env, check=True)
-            time.sleep(0.3)
-            x.xdotool("windowfocus", "--sync", wid)
-            before = view(x, wid)
-            x.xdotool("key", key)
-            settle()
-            after = view(x, wid)
-            a, b = yellow_share(before), yellow_share(after)
-            zoom = "in" if b > a + 0.005 else "out" if b < a - 0.005 else "none"
-            check(zoom == expected, f"layout {layout}: '{key}' zooms {expected} ({zoom}: {a:.3f} -> {b:.3f})",
-                  [(f"layout-{layout}-{key}-before.png", before), (f"layout-{layout}-{key}-after.png", after)])
-        subprocess.run(["setxkbmap", "us"], env=x.env, check=True)
-        x.xdotool("key", "Escape")
-        finish(p, x)
+            p, wid = start(x, home, SAMPLE)
+            try:
+                x.xdotool("windowsize", "--sync", wid, 1200, 440)
+                settle(2.0)
+                for key, expected in keys:
+                    x.xdotool("windowfocus", "--sync", wid)
+                    before = view(x, wid, still=True)
+                    after = after_key(x, wid, before, key)
+                    a, b = yellow_share(before), yellow_share(after)
+                    zoom = "in" if b > a + 0.005 else "out" if b < a - 0.005 else "none"
+                    check(zoom == expected, f"layout {layout}: '{key}' zooms {expected} ({zoom}: {a:.3f} -> {b:.3f})",
+                          [(f"layout-{layout}-{key}-before.png", before), (f"layout-{layout}-{key}-after.png", after)])
+                x.xdotool("key", "Escape")
+                finish(p, x)
+            finally:
+                p.kill()
     finally:
-        p.kill()
+        subprocess.run(["setxkbmap", "us"], env=x.env, check=True)
 
 
 def full_screen_arrows_and_home(x, root):
@@ -440,22 +446,22 @@ def full_screen_arrows_and_home(x, root):
     try:
         x.xdotool("windowsize", "--sync", wid, 800, 600)
         settle(2.0)
-        opening = view(x, wid)
+        opening = view(x, wid, still=True)
         x.xdotool("key", "F11")
-        time.sleep(1.0)
+        until(lambda: geometry(x, wid)[2:] == (1600, 1200))
         _, _, w, h = geometry(x, wid)
         check((w, h) == (1600, 1200), f"F11 fills the screen ({w}x{h})")
         x.xdotool("key", "Escape")
-        time.sleep(1.0)
+        until(lambda: geometry(x, wid)[2:] == (800, 600))
         _, _, w, h = geometry(x, wid)
         check((w, h) == (800, 600) and p.process.poll() is None, f"Escape leaves full screen first ({w}x{h})")
 
-        before = view(x, wid)
+        before = view(x, wid, still=True)
         x.xdotool("key", "Right")
         time.sleep(0.15)
         gliding = view(x, wid)
         settle()
-        turned = view(x, wid)
+        turned = view(x, wid, still=True)
         box = (0, 0, turned.width, turned.height - 10)
         check(differs(before, turned, box), "the right arrow turns the view")
         check(differs(gliding, turned, box, 1.0), "and the camera glides there")
@@ -466,12 +472,12 @@ def full_screen_arrows_and_home(x, root):
         check(not red_at_right(before) and red_at_right(turned), "to the right: the east face comes in at the right",
               [("arrow-before.png", before), ("arrow-after.png", turned)])
         x.xdotool("key", "Up")
-        settle()
+        view(x, wid, still=True)
         x.xdotool("key", "Home")
         time.sleep(0.15)
         swinging = view(x, wid)
         settle(2.0)
-        home_view = view(x, wid)
+        home_view = view(x, wid, still=True)
         check(differs(swinging, home_view, box), "Home swings in with the opening animation")
         check(not differs(opening, home_view, box, 3.0), "and comes back to the opening view",
               [("home-opening.png", opening), ("home-after.png", home_view)])

@@ -203,11 +203,7 @@ def projections(x, root):
               f"F draws the fisheye's disc with black corners ({corners}, middle {middle})", [("fisheye.png", fisheye)])
 
         # The menu: Ansicht, Projektion, Geradlinig: the flat view, as wide as it goes.
-        x.xdotool("key", "alt+a")
-        time.sleep(0.4)
-        x.xdotool("key", "p")
-        time.sleep(0.4)
-        x.xdotool("key", "g")
+        x.through_menu(wid, p.process.pid, "alt+a", "p", "g")
         settle(2.5)
         flat = x.screenshot()
         corners = [flat.getpixel(c) for c in ((4, 44), (4, 465))]
@@ -272,9 +268,7 @@ def turning_by_itself(x, root):
         shot("off", 0.3)
         shot("off-later", 1.5)
         check(not moved("off", "off-later"), "D again stops it")
-        x.xdotool("key", "alt+a")
-        time.sleep(0.4)
-        x.xdotool("key", "d")
+        x.through_menu(wid, p.process.pid, "alt+a", "d")
         shot("menu", 3.0)
         check(moved("off-later", "menu"), "the menu's Automatisch drehen sets it turning",
               [("menu.png", shots["menu"])])
@@ -476,28 +470,13 @@ def open_dialog_and_unknown_extension(x, root):
         p.kill()
 
 
-def about_from_menu(x, wid, title):
-    """Help, then its one entry, until the About dialog titled title shows.
-    On a loaded machine the menu can open after the key meant for it: then a
-    click in the view (which only stops a glide) closes the menu, and the
-    user tries again."""
-    for attempt in range(3):
-        x.xdotool("windowfocus", "--sync", wid)
-        x.xdotool("key", "alt+h")
-        time.sleep(0.5)
-        x.xdotool("key", "Return")
-        try:
-            return x.wait_for_window(title, 8)
-        except RuntimeError:
-            os.makedirs(check.folder, exist_ok=True)
-            kept = os.path.join(check.folder, f"no-about-{attempt + 1}.png")
-            x.screenshot().save(kept)
-            print(f"     no {title!r} after Help and Return (try {attempt + 1}, the screen: {kept}); again",
-                  flush=True)
-            x.xdotool("mousemove", "--window", wid, 200, 200)
-            x.xdotool("click", 1)
-            time.sleep(0.5)
-    raise RuntimeError(f"no window named {title!r} from the Help menu")
+def about_from_menu(x, wid, pid, title):
+    """Help, then its one entry: the About dialog titled title. Return is
+    pressed once the menu is on screen (a letter, if the menu came late,
+    would reach the view as a projection key)."""
+    x.open_menu(wid, pid, "alt+h")
+    x.xdotool("key", "Return")
+    return x.wait_for_window(title, 10)
 
 
 def about_dialog(x, root):
@@ -505,7 +484,7 @@ def about_dialog(x, root):
     p = run(x, home)
     try:
         wid = main_window(x, program=p)
-        about = about_from_menu(x, wid, "^Über Panorama$")
+        about = about_from_menu(x, wid, p.process.pid, "^Über Panorama$")
         settle(0.4)
         shot = x.screenshot()
         shot.save(os.path.join(root, "about.png"))
@@ -548,7 +527,7 @@ def english(x, root):
             check(bool(dialog), f"{lang}: Ctrl+O opens the dialog \"Open\"")
             check(closed_by_key(x, dialog, "Escape"), f"{lang}: Escape closes it")
             # Help, About Panorama: the Help menu by its English mnemonic.
-            about = about_from_menu(x, wid, "^About Panorama$")
+            about = about_from_menu(x, wid, p.process.pid, "^About Panorama$")
             check(bool(about), f"{lang}: Help, About Panorama opens \"About Panorama\"")
             check(closed_by_key(x, about, "Return"), f"{lang}: Return closes the About dialog")
             close(x, p, wid)

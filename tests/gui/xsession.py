@@ -11,7 +11,7 @@ import tempfile
 import time
 import traceback
 
-from PIL import Image
+from PIL import Image, ImageChops, ImageStat
 
 
 class XSession:
@@ -138,6 +138,70 @@ class XSession:
             time.sleep(0.1)
         return not self.window_shown(window)
 
+    def menus(self, pid):
+        """The menus that program pid shows: its pop-up windows, which the
+        window manager does not manage (override-redirect). Their window
+        type is no help: Qt gives a menu opened a second time a new window
+        of the normal type."""
+        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], env=self.env,
+                           capture_output=True, text=True)
+        shown = []
+        for window in r.stdout.split():
+            info = subprocess.run(["xwininfo", "-id", window], env=self.env, capture_output=True, text=True).stdout
+            if "Override Redirect State: yes" in info and "IsViewable" in info:
+                shown.append(window)
+        return shown
+
+    def open_menu(self, window, pid, key, tries=3, focus=True):
+        """A menu of window opened by key (alt+h), waited for until it is on
+        screen: a key meant for the menu that came before it would go to the
+        window itself (Escape closes the program, a letter picks a
+        projection). focus: give window the focus first (not where the test
+        is whether it has it)."""
+        for _ in range(tries):
+            if focus:
+                self.xdotool("windowfocus", "--sync", window)
+            self.xdotool("key", key)
+            if until(lambda: self.menus(pid), 5):
+                return
+        raise RuntimeError(f"no menu after {key}")
+
+    def through_menu(self, window, pid, key, *entries):
+        """A menu opened by key and its entries picked by their letters, each
+        pressed once what the one before opened is on screen; the last one
+        acts, and the menus are waited for until they are gone."""
+        self.open_menu(window, pid, key)
+        for n, entry in enumerate(entries):
+            shown = len(self.menus(pid))
+            self.xdotool("key", entry)
+            if n < len(entries) - 1 and not until(lambda: len(self.menus(pid)) > shown, 5):
+                raise RuntimeError(f"no submenu after {key} {' '.join(entries[:n + 1])}")
+        if not until(lambda: not self.menus(pid), 5):
+            raise RuntimeError(f"the menus stayed after {key} {' '.join(entries)}")
+
+    def close_menus(self, pid):
+        """Escape until no menu of program pid is on screen (one Escape per
+        level); whether they went."""
+        for _ in range(3):
+            if not self.menus(pid):
+                return True
+            self.xdotool("key", "Escape")
+            until(lambda: not self.menus(pid), 5)
+        return not self.menus(pid)
+
+    def still(self, window="root", box=None, timeout=10):
+        """A screenshot once two in a row agree: a glide or a redraw is over.
+        box: the part compared (all of it, if None)."""
+        end = time.time() + timeout
+        last = self.screenshot(window)
+        while time.time() < end:
+            time.sleep(0.3)
+            shot = self.screenshot(window)
+            if not differs(last, shot, box or (0, 0, shot.width, shot.height), 0.2):
+                return shot
+            last = shot
+        return last
+
     def press_in(self, window, *keys):
         """Gives window the focus, as a click would, and presses keys in it."""
         self.xdotool("windowfocus", "--sync", window)
@@ -259,14 +323,29 @@ class Program:
     def _keep_stdout(self):
         if self._stdout_path:
             with open(self._stdout_path, "w", encoding="utf-8") as f:
-                f.write("\n".join(self.lines) + "\n")
+                f.write("\n".join(self.lines) + f"\n[exit status {self.process.returncode}]\n")
 
 
 def differs(a, b, box, threshold=8.0):
     """Mean absolute difference of two screenshots inside box, above threshold."""
-    pa, pb = a.crop(box).tobytes(), b.crop(box).tobytes()
-    total = sum(abs(x - y) for x, y in zip(pa, pb))
-    return total / len(pa) > threshold
+    return mean_difference(a.crop(box), b.crop(box)) > threshold
+
+
+def mean_difference(a, b):
+    """The mean absolute difference of two pictures of one size, over all
+    their pixels and channels."""
+    bands = ImageStat.Stat(ImageChops.difference(a, b)).mean
+    return sum(bands) / len(bands)
+
+
+def until(condition, timeout=10, interval=0.1):
+    """condition's first true answer within timeout, else its last one."""
+    end = time.time() + timeout
+    while True:
+        value = condition()
+        if value or time.time() >= end:
+            return value
+        time.sleep(interval)
 
 
 def settle(seconds=1.6):
