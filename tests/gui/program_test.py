@@ -45,6 +45,8 @@ def placed_window(x, p):
     x.xdotool("windowmove", wid, 0, 0)
     x.xdotool("windowsize", wid, 640, 480)
     settle(2.0)
+    # On a loaded machine the animation can take longer than its time.
+    x.still(wid)
     return wid
 
 
