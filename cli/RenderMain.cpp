@@ -1,4 +1,5 @@
-// orvalen-render: one frame of a panorama into a PNG, with no window system.
+// orvalen-render: one frame of a panorama, or of a 360° video at a time,
+// into a PNG, with no window system.
 // The file goes through the program's own dispatch and loaders and the frame
 // through its GL frame drawing; the camera is the one given (no opening
 // animation). --thumbnail draws the opening view on the CPU instead, as
@@ -16,6 +17,8 @@
 #include <vector>
 
 #include "cli/PngWriter.h"
+#include "cli/RenderCamera.h"
+#include "cli/RenderVideo.h"
 #include "cli/RenderOptions.h"
 #include "cli/Thumbnail.h"
 #include "cli/ToolExit.h"
@@ -23,6 +26,7 @@
 #include "cli/HugePageChoice.h"
 #include "document/CMOrvalenDoc.h"
 #include "panorama/decode/PanoramaDecode.h"
+#include "panorama/video/VideoPath.h"
 #include "platform/gl/HeadlessContext.h"
 #include "platform/memory/PixelBuffer.h"
 #include "platform/process/HugePages.h"
@@ -83,6 +87,7 @@ int main(int argc, char** argv) {
     if (options.thumbnail) {
         return ExitWith(kProgram, WriteThumbnail(options.input, options.output, options.thumbnail, *registry));
     }
+    if (orv::panorama::IsVideoPath(options.input)) return RenderVideoFrame(options);
     orv::settings::SettingsSource settings(*registry);
     NoMessages messages;
     CMOrvalenDoc doc(settings, orv::process::ReadMachineLimits());
@@ -122,16 +127,7 @@ int main(int argc, char** argv) {
     if (doc.GetScene().CubeList() == 0) return Fail(options.input, Result::Fail(orv::ResultStatus::BadInput, doc.LoadFailure()));
     orv::process::TracePhase("loaded");
 
-    // The camera's pitch looks down when positive; the command line's, as
-    // ffmpeg's v360 and the web's viewers take it, looks up.
-    // A little planet looks straight down, wide, unless told otherwise.
-    const OpeningCamera opening = OpeningCameraFor(doc.Opening(), options.width, options.height);
-    const bool planet = options.projection == orv::panorama::Projection::LittlePlanet;
-    const double openingPitch =
-        planet ? orv::panorama::kLittlePlanetPitchDown : opening.pitch.value_or(kOpeningView.pitch);
-    const double openingHalfFov = planet ? orv::panorama::kLittlePlanetHalfFov : opening.halfFov;
-    const FrameCamera camera{options.yaw.value_or(opening.yaw), options.pitch ? -*options.pitch : openingPitch,
-                             options.halfFov.value_or(openingHalfFov), options.projection};
+    const FrameCamera camera = CameraFromOptions(options, doc.Opening());
     orv::memory::PixelBuffer rgb;
     if (!DrawOffscreenFrame(doc.GetScene(), camera, options.width, options.height, nullptr, &rgb)) {
         return Fail(options.output, Result::Fail(orv::ResultStatus::WriteFailed, "the frame could not be drawn at " +

@@ -11,8 +11,9 @@ const char* const kRenderUsage =
     "Usage: orvalen-render [OPTION]... FILE -o OUT.png\n"
     "  or:  orvalen-render --thumbnail SIZE FILE -o OUT.png\n"
     "Draw one frame of a panorama without a window system, as the viewer draws it,\n"
-    "and write it as an RGB PNG. FILE is a panorama file (.orvp, .orvp2) or a\n"
-    "360-degree photo (.jpg, .jpeg, .png, .tif, .tiff, .webp).\n"
+    "and write it as an RGB PNG. FILE is a panorama file (.orvp, .orvp2), a\n"
+    "360-degree photo (.jpg, .jpeg, .png, .tif, .tiff, .webp) or a 360-degree\n"
+    "video (.mp4, .m4v, .mov, .mkv, .webm).\n"
     "\n"
     "Options:\n"
     "  -o OUT.png          the PNG file to write\n"
@@ -28,6 +29,8 @@ const char* const kRenderUsage =
     "  --half-fov DEG      the angle from the frame's centre to its top edge: more\n"
     "                      than 0, and at most 60 (flat), 75 (pannini), 150 (sg,\n"
     "                      auto, little-planet) or 180 (equisolid, fisheye)\n"
+    "  --time SECONDS      for a video: its frame shown at SECONDS from its start\n"
+    "                      (default 0; past the end, its last frame)\n"
     "  --thumbnail SIZE    the file manager's preview instead: the opening view,\n"
     "                      SIZE pixels wide, drawn on the CPU\n"
     "  -h, --help          show this text and exit\n"
@@ -105,6 +108,10 @@ Result ParseRenderOptions(const std::vector<std::string>& args, RenderOptions* o
             double number = 0;
             if (!ParseNumber(v, &number)) return Wrong("bad number for " + a + ": " + v);
             (a == "--yaw" ? options->yaw : a == "--pitch" ? options->pitch : options->halfFov) = number;
+        } else if (a == "--time") {
+            if (Result given = value(&v); !given) return given;
+            if (!ParseNumber(v, &options->seconds) || options->seconds < 0)
+                return Wrong("bad time for --time: " + v + " (seconds, 0 or more)");
         } else if (a == "--projection") {
             if (Result given = value(&v); !given) return given;
             const auto named = orv::panorama::ProjectionNamed(v);

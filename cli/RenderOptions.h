@@ -1,6 +1,6 @@
 // The command line of the headless renderer:
 //   orvalen-render [--size WxH] [--projection NAME] [--yaw DEG] [--pitch DEG] [--half-fov DEG]
-//                  FILE -o OUT.png
+//                  [--time SECONDS] FILE -o OUT.png
 //   orvalen-render --thumbnail SIZE FILE -o OUT.png
 //   orvalen-render --help | --version
 #pragma once
@@ -25,6 +25,8 @@ struct RenderOptions {
     std::optional<double> pitch;
     std::optional<double> halfFov;
     orv::panorama::Projection projection = orv::panorama::Projection::Automatic;
+    // A video's frame: the one shown at this time, seconds from its start.
+    double seconds = 0;
     std::string input;
     std::string output;
     // A preview for file managers (see Thumbnail.h): the opening view,

@@ -12,6 +12,7 @@ void Scene::ReleaseGl() {
     m_faces.Release();
     m_overlay.list.Reset();
     m_overlay.texture.Reset();
+    m_video.Release();
 }
 
 }  // namespace orv::scene

@@ -1,4 +1,4 @@
-// What the frame draws: the cube of the panorama's faces and the overlay
+// What the frame draws: the cube of the panorama's faces (or a video's picture) and the overlay
 // laid over the window, as GL objects with one owner, this. The document
 // fills it as a panorama loads; the window, orvalen-render and the tests all
 // draw it with DrawFrame. Needs the view's rendering context current.
@@ -9,6 +9,7 @@
 #include "panorama/geometry/OverlayDescription.h"
 #include "scene/FaceTextures.h"
 #include "scene/GlObjects.h"
+#include "scene/VideoSurface.h"
 
 namespace orv::scene {
 
@@ -43,6 +44,10 @@ public:
     // Takes the overlay and shows it.
     void SetOverlay(SceneOverlay overlay);
 
+    // A video's picture, drawn instead of the cube once one is up.
+    VideoSurface& Video() { return m_video; }
+    const VideoSurface& Video() const { return m_video; }
+
     // Deletes every texture and list.
     void ReleaseGl();
 
@@ -51,6 +56,7 @@ private:
     GlList m_cube;
     SceneOverlay m_overlay;
     bool m_hasOverlay = false;
+    VideoSurface m_video;
 };
 
 }  // namespace orv::scene

@@ -24,6 +24,9 @@ packages=(
   libpng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev libwebp-dev zlib1g-dev libgdk-pixbuf-2.0-dev libexif-dev
   # expat for the XMP of 360° photos
   libexpat1-dev
+  # FFmpeg's libraries: 360° videos demuxed and decoded, their spherical
+  # metadata read
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   # tests and fixtures: a display with a real window manager, input and
   # screenshots, the desktop's MIME and desktop-entry tools, the locale sources
   # for the locale test, and Pillow for the fixtures

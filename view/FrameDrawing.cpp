@@ -32,6 +32,20 @@ void DrawFrame(const orv::scene::Scene& scene, const FrameCamera& camera, int wi
     // the scene) the buffer still holds an earlier panorama or garbage after
     // a resize, and a wide view may leave pixels beyond its disc.
     const bool flat = MappingOf(camera).Flat();
+    if (scene.Video().Ready()) {
+        // A video's picture is drawn through the program in every
+        // projection: no cube of faces holds it.
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        WideViewProgram once;
+        (wide ? *wide : once).DrawVideo(scene.Video(), camera, W, H);
+        DrawOverlay(scene, W, H);
+        return;
+    }
     if (!scene.CubeList() || !flat) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);

@@ -12,6 +12,8 @@ namespace orv::view {
 using orv::panorama::FaceTile;
 using orv::panorama::FaceTiling;
 using orv::panorama::FrameMapping;
+using orv::panorama::VideoMapping;
+using orv::panorama::VideoPlacement;
 
 namespace {
 
@@ -26,8 +28,10 @@ void main() {
 )";
 
 // After "#version 130" and the lines "#define KIND k" (0 general
-// perspective, 1 equisolid, 2 equidistant, 3 Pannini) and "#define TILED t":
-// a program for each, so that none pays for another's branches.
+// perspective, 1 equisolid, 2 equidistant, 3 Pannini) and "#define SOURCE s"
+// (0 the faces' cube map, 1 a face's 2D tile, 2 a video's equirectangular
+// picture, 3 a video's equi-angular cube map): a program for each, so that
+// none pays for another's branches.
 //
 // Each pixel's direction, in the closed forms that need no inverse
 // trigonometry (the CPU frame's FrameMapping::DirectionAt solves the same
@@ -43,12 +47,68 @@ void main() {
 constexpr const char* kFragmentShader = R"(
 uniform float d;           // the general perspective's parameter
 uniform float disc;        // the largest radius a direction reaches; 0: every radius
-uniform mat3 eyeToCube;    // an eye direction to the cube map's lookup vector
+uniform mat3 eyeToCube;    // an eye direction to the cube map's lookup vector, or
+                           // for a video to the direction in its own picture
+#if SOURCE == 0
 uniform samplerCube cube;
+#elif SOURCE == 1
 uniform sampler2D tile;
 uniform vec3 faceS, faceT, faceM;  // the tile's face: s and t numerators, major axis
 uniform vec4 tileRect;     // the tile's own part of its face: left, top, right, bottom
 uniform vec4 tileTexture;  // its texture's left and top, width and height on the face
+#else
+uniform sampler2D planeY, planeCb, planeCr;
+uniform vec4 eye;          // the eye shown: left, top, width, height, shares of the picture
+uniform vec2 texel;        // a sample's width and height, shares of the picture
+uniform vec4 sphere;       // equirectangular: the share of the sphere the eye starts at
+                           // (left, top) and spans (width, height)
+uniform float padding;     // cube map: a face's padding, in pixels of the picture
+uniform vec2 pixels;       // the picture's width and height in pixels
+uniform vec4 yuvOffset;    // samples less these (Y, Cb, Cr) ...
+uniform vec4 yuvScale;     // ... times these are Y' from 0 to 1 and Cb, Cr around 0
+uniform mat3 yuvToRgb;
+
+// Video sites' equi-angular cube map: left, front, right across the top,
+// down, back, up across the bottom, the bottom ones turned; for each face
+// its centre, the directions right and down in its square, and its cell.
+const vec3 faceCentre[6] = vec3[6](vec3(-1, 0, 0), vec3(0, 0, -1), vec3(1, 0, 0),
+                                   vec3(0, -1, 0), vec3(0, 0, 1), vec3(0, 1, 0));
+const vec3 faceRight[6] = vec3[6](vec3(0, 0, -1), vec3(1, 0, 0), vec3(0, 0, 1),
+                                  vec3(0, 0, 1), vec3(0, 1, 0), vec3(0, 0, -1));
+const vec3 faceDown[6] = vec3[6](vec3(0, -1, 0), vec3(0, -1, 0), vec3(0, -1, 0),
+                                 vec3(-1, 0, 0), vec3(-1, 0, 0), vec3(-1, 0, 0));
+
+// Where a direction of the picture's own lies in its picture, in shares of
+// the picture; outside the eye's picture (beyond a cut sphere's bounds),
+// below 0.
+vec2 PictureAt(vec3 p) {
+#if SOURCE == 2
+    p = normalize(p);
+    vec2 share = vec2(atan(p.x, -p.z) / 6.28318531 + 0.5, 0.5 - asin(clamp(p.y, -1.0, 1.0)) / 3.14159265);
+    vec2 uv = vec2(fract(share.x - sphere.x) / sphere.z, (share.y - sphere.y) / sphere.w);
+    if (uv.x > 1.0 || uv.y < 0.0 || uv.y > 1.0) return vec2(-1.0);
+    // Kept half a sample inside the eye, so that nothing of the other eye
+    // is filtered in.
+    return clamp(eye.xy + uv * eye.zw, eye.xy + 0.5 * texel, eye.xy + eye.zw - 0.5 * texel);
+#else
+    vec3 a = abs(p);
+    int f = a.x >= a.y && a.x >= a.z ? (p.x < 0.0 ? 0 : 2) : a.y >= a.z ? (p.y < 0.0 ? 3 : 5) : (p.z < 0.0 ? 1 : 4);
+    float along = dot(p, faceCentre[f]);
+    vec2 ab = atan(vec2(dot(p, faceRight[f]), dot(p, faceDown[f])) / along) * (4.0 / 3.14159265);
+    vec2 cell = eye.zw * pixels / vec2(3.0, 2.0);
+    vec2 corner = vec2(float(f - 3 * (f / 3)), float(f / 3)) * cell + padding;
+    vec2 inFace = corner + (ab + 1.0) * 0.5 * (cell - 2.0 * padding);
+    inFace = clamp(inFace, corner + 0.5, corner + cell - 2.0 * padding - 0.5);
+    return eye.xy + inFace / pixels;
+#endif
+}
+
+vec3 VideoColour(vec2 at) {
+    vec3 yuv = (vec3(texture(planeY, at).r, texture(planeCb, at).r, texture(planeCr, at).r) - yuvOffset.xyz) *
+               yuvScale.xyz;
+    return clamp(yuvToRgb * yuv, 0.0, 1.0);
+}
+#endif
 in vec2 point;
 
 vec3 EyeDirection(vec2 p, float r2) {
@@ -71,7 +131,7 @@ void main() {
     float r2 = dot(point, point);
     vec3 lookup = eyeToCube * EyeDirection(point, r2);
     bool outside = disc > 0.0 && r2 > disc * disc;
-#if TILED
+#if SOURCE == 1
     // A tile: the face's texture coordinates by the cube-map rules, and their
     // steps to the neighbouring pixels from the direction's own (continuous
     // across the faces' edges, unlike those of the coordinates).
@@ -87,9 +147,13 @@ void main() {
     bool onFace = ma > 0.0 && ma >= max(a.x, max(a.y, a.z));
     bool inTile = st.x >= tileRect.x && st.x < tileRect.z && st.y >= tileRect.y && st.y < tileRect.w;
     if (outside || !onFace || !inTile) discard;
-#else
+#elif SOURCE == 0
     vec3 colour = texture(cube, lookup).rgb;
     if (outside) discard;
+#else
+    vec2 at = PictureAt(lookup);
+    if (outside || at.x < 0.0) discard;
+    vec3 colour = VideoColour(at);
 #endif
     gl_FragColor = vec4(colour, 1.0);
 }
@@ -125,6 +189,36 @@ constexpr SideRule kSideRules[6] = {
     {{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}},  // -Z
 };
 
+// Samples of bits bits to RGB: (sample - offset) * scale gives Y' from 0 to
+// 1 and Cb, Cr from -0.5 to 0.5, which the matrix (row by row) turns into
+// RGB. 10-bit samples sit in the low bits of 16-bit texels, so their scale
+// takes a texel's 0-1 back to the sample's.
+struct YuvConversion {
+    float offset[3], scale[3], toRgb[9];
+};
+
+YuvConversion ConversionOf(orv::video::YuvMatrix matrix, bool fullRange, int bits) {
+    const double maxSample = double((1 << bits) - 1), texel = bits > 8 ? 65535.0 : 255.0;
+    const double unit = double(1 << (bits - 8));  // an 8-bit step in these samples
+    const double toSample = texel / maxSample;    // texel 0-1 to sample 0-1
+    YuvConversion c{};
+    const double yOffset = fullRange ? 0 : 16 * unit / maxSample, yScale = fullRange ? 1 : maxSample / (219 * unit);
+    const double cOffset = 128 * unit / maxSample, cScale = fullRange ? 1 : maxSample / (224 * unit);
+    c.offset[0] = float(yOffset / toSample);
+    c.offset[1] = c.offset[2] = float(cOffset / toSample);
+    c.scale[0] = float(yScale * toSample);
+    c.scale[1] = c.scale[2] = float(cScale * toSample);
+    double kr = 0.2126, kb = 0.0722;
+    if (matrix == orv::video::YuvMatrix::Bt601) kr = 0.299, kb = 0.114;
+    if (matrix == orv::video::YuvMatrix::Bt2020) kr = 0.2627, kb = 0.0593;
+    const double kg = 1 - kr - kb;
+    const double m[9] = {1, 0, 2 * (1 - kr),
+                         1, -2 * (1 - kb) * kb / kg, -2 * (1 - kr) * kr / kg,
+                         1, 2 * (1 - kb), 0};
+    for (int i = 0; i < 9; ++i) c.toRgb[i] = float(m[i]);
+    return c;
+}
+
 void DrawViewportQuad() {
     glBegin(GL_QUADS);
     glVertex2f(-1, -1);
@@ -136,15 +230,15 @@ void DrawViewportQuad() {
 
 }  // namespace
 
-const WideViewProgram::Variant* WideViewProgram::Ready(int kind, bool tiled) {
-    Variant& v = m_variants[size_t(kind * 2 + (tiled ? 1 : 0))];
-    if (!v.program && !v.failed) v.failed = !Make(kind, tiled, &v);
+const WideViewProgram::Variant* WideViewProgram::Ready(int kind, Source source) {
+    Variant& v = m_variants[size_t(kind * kSources + int(source))];
+    if (!v.program && !v.failed) v.failed = !Make(kind, source, &v);
     return v.program ? &v : nullptr;
 }
 
-bool WideViewProgram::Make(int kind, bool tiled, Variant* variant) {
-    const std::string fragmentSource = "#version 130\n#define KIND " + std::to_string(kind) + "\n#define TILED " +
-                                       (tiled ? "1" : "0") + "\n" + kFragmentShader;
+bool WideViewProgram::Make(int kind, Source source, Variant* variant) {
+    const std::string fragmentSource = "#version 130\n#define KIND " + std::to_string(kind) + "\n#define SOURCE " +
+                                       std::to_string(int(source)) + "\n" + kFragmentShader;
     const GLuint vertex = Compile(GL_VERTEX_SHADER, kVertexShader);
     const GLuint fragment = Compile(GL_FRAGMENT_SHADER, fragmentSource.c_str());
     if (!vertex || !fragment) {
@@ -172,8 +266,75 @@ bool WideViewProgram::Make(int kind, bool tiled, Variant* variant) {
                    glGetUniformLocation(id, "cube"),      glGetUniformLocation(id, "tile"),
                    glGetUniformLocation(id, "faceS"),     glGetUniformLocation(id, "faceT"),
                    glGetUniformLocation(id, "faceM"),     glGetUniformLocation(id, "tileRect"),
-                   glGetUniformLocation(id, "tileTexture")};
+                   glGetUniformLocation(id, "tileTexture"), glGetUniformLocation(id, "planeY"),
+                   glGetUniformLocation(id, "planeCb"),   glGetUniformLocation(id, "planeCr"),
+                   glGetUniformLocation(id, "eye"),       glGetUniformLocation(id, "texel"),
+                   glGetUniformLocation(id, "sphere"),    glGetUniformLocation(id, "padding"),
+                   glGetUniformLocation(id, "pixels"),    glGetUniformLocation(id, "yuvOffset"),
+                   glGetUniformLocation(id, "yuvScale"),  glGetUniformLocation(id, "yuvToRgb")};
     variant->program = std::move(program);
+    return true;
+}
+
+void WideViewProgram::SetMapping(const Variant& v, const FrameMapping& mapping, const float (&eyeTo)[9], double width,
+                                 double height) {
+    glUniform1f(v.at.d, float(mapping.PerspectiveD()));
+    glUniform1f(v.at.disc, float(mapping.DiscRadius()));
+    glUniform2f(v.at.extent, float(mapping.TopEdge() * width / height), float(mapping.TopEdge()));
+    glUniformMatrix3fv(v.at.eyeToCube, 1, GL_FALSE, eyeTo);
+}
+
+bool WideViewProgram::DrawVideo(const orv::scene::VideoSurface& video, const FrameCamera& camera, double width,
+                                double height) {
+    if (!video.Ready()) return false;
+    const FrameMapping mapping = MappingOf(camera);
+    const VideoPlacement& place = video.Placement();
+    const Variant* found =
+        Ready(mapping.ShaderKind(), place.mapping == VideoMapping::Equirect ? Source::VideoEquirect : Source::VideoCube);
+    if (!found) return false;
+    const Variant& v = *found;
+    // Column c: eye axis c in the world, then in the picture's own
+    // directions (the pose undone).
+    const EyeToWorld toWorld(camera);
+    double toPicture[9];
+    orv::panorama::WorldToPicture(place, toPicture);
+    float eyeToPicture[9];
+    for (int c = 0; c < 3; ++c) {
+        const double axis[3] = {c == 0 ? 1.0 : 0.0, c == 1 ? 1.0 : 0.0, c == 2 ? 1.0 : 0.0};
+        double world[3];
+        toWorld(axis, world);
+        for (int r = 0; r < 3; ++r)
+            eyeToPicture[c * 3 + r] =
+                float(toPicture[r * 3] * world[0] + toPicture[r * 3 + 1] * world[1] + toPicture[r * 3 + 2] * world[2]);
+    }
+    glUseProgram(v.program.Id());
+    SetMapping(v, mapping, eyeToPicture, width, height);
+
+    const double W = video.Width(), H = video.Height();
+    glUniform4f(v.at.eye, float(place.eyeX / W), float(place.eyeY / H), float(place.eyeWidth / W),
+                float(place.eyeHeight / H));
+    glUniform2f(v.at.texel, float(1 / W), float(1 / H));
+    glUniform4f(v.at.sphere, float(place.left), float(place.top), float(place.width), float(place.height));
+    glUniform1f(v.at.padding, float(place.padding));
+    glUniform2f(v.at.pixels, float(W), float(H));
+    const YuvConversion yuv = ConversionOf(video.Matrix(), video.FullRange(), video.BitsPerSample());
+    glUniform4f(v.at.yuvOffset, yuv.offset[0], yuv.offset[1], yuv.offset[2], 0);
+    glUniform4f(v.at.yuvScale, yuv.scale[0], yuv.scale[1], yuv.scale[2], 1);
+    glUniformMatrix3fv(v.at.yuvToRgb, 1, GL_TRUE, yuv.toRgb);
+    for (int i = 0; i < 3; ++i) {
+        glActiveTexture(GLenum(GL_TEXTURE2 + i));
+        glBindTexture(GL_TEXTURE_2D, video.Plane(i));
+    }
+    glUniform1i(v.at.planeY, 2);
+    glUniform1i(v.at.planeCb, 3);
+    glUniform1i(v.at.planeCr, 4);
+    DrawViewportQuad();
+    for (int i = 2; i >= 0; --i) {
+        glActiveTexture(GLenum(GL_TEXTURE2 + i));
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glUseProgram(0);
     return true;
 }
 
@@ -181,7 +342,7 @@ bool WideViewProgram::Draw(const orv::scene::FaceTextures& faces, const FrameCam
                            double height) {
     const FrameMapping mapping = MappingOf(camera);
     const bool cubeMapped = faces.CubeTexture() != 0;
-    const Variant* found = Ready(mapping.ShaderKind(), !cubeMapped);
+    const Variant* found = Ready(mapping.ShaderKind(), cubeMapped ? Source::CubeMap : Source::Tile);
     if (!found) return false;
     const Variant& v = *found;
     // The eye's axes in the world, then as the cube map looks them up:
@@ -197,10 +358,7 @@ bool WideViewProgram::Draw(const orv::scene::FaceTextures& faces, const FrameCam
         eyeToCube[c * 3 + 2] = float(world[0]);
     }
     glUseProgram(v.program.Id());
-    glUniform1f(v.at.d, float(mapping.PerspectiveD()));
-    glUniform1f(v.at.disc, float(mapping.DiscRadius()));
-    glUniform2f(v.at.extent, float(mapping.TopEdge() * width / height), float(mapping.TopEdge()));
-    glUniformMatrix3fv(v.at.eyeToCube, 1, GL_FALSE, eyeToCube);
+    SetMapping(v, mapping, eyeToCube, width, height);
     // The two kinds of sampler on units of their own, as GLSL requires.
     glUniform1i(v.at.cube, 0);
     glUniform1i(v.at.tile, 1);

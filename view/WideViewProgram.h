@@ -5,7 +5,9 @@
 // cube map's seamless filtering across the faces' edges. Faces in 2D tiles
 // are drawn by a pass per tile, each keeping the pixels whose direction
 // falls in its part of its face. Pixels no direction reaches (beyond a
-// fisheye's disc) keep the background the frame was cleared to.
+// fisheye's disc) keep the background the frame was cleared to. A video's
+// picture is drawn by the same program in every projection, its planes of
+// Y, Cb and Cr samples converted to RGB here.
 #pragma once
 
 #include <GL/gl.h>
@@ -14,6 +16,7 @@
 
 #include "scene/FaceTextures.h"
 #include "scene/GlObjects.h"
+#include "scene/VideoSurface.h"
 #include "view/FrameProjection.h"
 
 namespace orv::view {
@@ -25,6 +28,12 @@ public:
     // be made (a GL without GLSL 1.30): nothing is drawn then.
     bool Draw(const orv::scene::FaceTextures& faces, const FrameCamera& camera, double width, double height);
 
+    // The same for a video's picture, in every projection, the flat one
+    // too: its planes of samples looked up by direction through its
+    // placement and pose, and converted to RGB. False when nothing could be
+    // drawn (no picture up, or no program).
+    bool DrawVideo(const orv::scene::VideoSurface& video, const FrameCamera& camera, double width, double height);
+
     // Deletes the program, with the context that made it current.
     void Release() {
         for (Variant& v : m_variants) v = {};
@@ -33,18 +42,24 @@ public:
 private:
     struct Uniforms {
         GLint d, disc, extent, eyeToCube, cube, tile, faceS, faceT, faceM, tileRect, tileTexture;
+        GLint planeY, planeCb, planeCr, eye, texel, sphere, padding, pixels, yuvOffset, yuvScale, yuvToRgb;
     };
-    // A program for each kind of mapping (FrameMapping::ShaderKind), for the
-    // cube map and for a 2D tile, made when first drawn.
+    // What a program samples.
+    enum class Source { CubeMap, Tile, VideoEquirect, VideoCube };
+    static constexpr int kSources = 4;
+    // A program for each kind of mapping (FrameMapping::ShaderKind) and
+    // each source, made when first drawn.
     struct Variant {
         orv::scene::GlProgram program;
         Uniforms at{};
         bool failed = false;
     };
-    const Variant* Ready(int kind, bool tiled);
-    bool Make(int kind, bool tiled, Variant* variant);
+    const Variant* Ready(int kind, Source source);
+    bool Make(int kind, Source source, Variant* variant);
+    static void SetMapping(const Variant& v, const orv::panorama::FrameMapping& mapping, const float (&eyeTo)[9],
+                           double width, double height);
 
-    std::array<Variant, 8> m_variants;
+    std::array<Variant, 4 * kSources> m_variants;
 };
 
 }  // namespace orv::view

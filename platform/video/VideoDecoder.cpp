@@ -1,0 +1,320 @@
+#include "platform/video/VideoDecoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/display.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/spherical.h>
+#include <libavutil/stereo3d.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cmath>
+#include <cstdarg>
+#include <mutex>
+#include <string>
+
+namespace orv::video {
+
+namespace {
+
+std::string ErrorText(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+// FFmpeg's log, hooked once for the process: nothing is printed (a tool
+// says what went wrong in one line, the viewer in a message box), and the
+// first error each thread's call logged is kept for the Result, where it
+// says more than the error code ("moov atom not found"); the errors after
+// it tend to be its consequences ("error reading header").
+thread_local std::string t_firstError;
+
+void LogHook(void* object, int level, const char* format, va_list args) {
+    if (level > AV_LOG_ERROR) return;
+    char line[512];
+    int prefix = 1;
+    av_log_format_line2(object, level, format, args, line, sizeof line, &prefix);
+    std::string text = line;
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    // Without the "[mov,mp4,... @ 0x...] " that names the library's object.
+    if (const size_t end = text.find("] "); !text.empty() && text[0] == '[' && end != std::string::npos)
+        text.erase(0, end + 2);
+    if (!text.empty() && t_firstError.empty()) t_firstError = text;
+}
+
+void HookLog() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_callback(LogHook); });
+}
+
+// Why a call failed: FFmpeg's first logged error where it logged one, else
+// the text of its error code.
+std::string Why(int code) {
+    std::string why = t_firstError.empty() ? ErrorText(code) : t_firstError;
+    t_firstError.clear();
+    return why;
+}
+
+// The stream's side data of one kind, where FFmpeg keeps it in this version.
+const uint8_t* StreamSideData(const AVStream* stream, AVPacketSideDataType type, size_t* size) {
+#if LIBAVCODEC_VERSION_INT >= AV_VERSION_INT(60, 29, 100)
+    const AVPacketSideData* d =
+        av_packet_side_data_get(stream->codecpar->coded_side_data, stream->codecpar->nb_coded_side_data, type);
+    if (!d) return nullptr;
+    *size = d->size;
+    return d->data;
+#else
+    return av_stream_get_side_data(stream, type, size);
+#endif
+}
+
+SphericalFacts ReadSpherical(const AVStream* stream) {
+    SphericalFacts facts;
+    size_t size = 0;
+    if (const uint8_t* data = StreamSideData(stream, AV_PKT_DATA_SPHERICAL, &size);
+        data && size >= sizeof(AVSphericalMapping)) {
+        const auto* s = reinterpret_cast<const AVSphericalMapping*>(data);
+        switch (s->projection) {
+        case AV_SPHERICAL_EQUIRECTANGULAR:
+        case AV_SPHERICAL_EQUIRECTANGULAR_TILE:
+            facts.projection = SphericalProjection::Equirect;
+            break;
+        case AV_SPHERICAL_CUBEMAP:
+            facts.projection = SphericalProjection::Cube;
+            break;
+        default:
+            facts.projection = SphericalProjection::Other;
+            break;
+        }
+        facts.yaw = s->yaw / 65536.0;
+        facts.pitch = s->pitch / 65536.0;
+        facts.roll = s->roll / 65536.0;
+        if (s->projection == AV_SPHERICAL_EQUIRECTANGULAR_TILE) {
+            facts.boundLeft = s->bound_left;
+            facts.boundTop = s->bound_top;
+            facts.boundRight = s->bound_right;
+            facts.boundBottom = s->bound_bottom;
+        }
+        if (s->projection == AV_SPHERICAL_CUBEMAP) facts.cubePadding = s->padding;
+    }
+    if (const uint8_t* data = StreamSideData(stream, AV_PKT_DATA_STEREO3D, &size);
+        data && size >= sizeof(AVStereo3D)) {
+        const auto* s = reinterpret_cast<const AVStereo3D*>(data);
+        switch (s->type) {
+        case AV_STEREO3D_2D:
+            facts.stereo = StereoLayout::Mono;
+            break;
+        case AV_STEREO3D_TOPBOTTOM:
+            facts.stereo = StereoLayout::TopBottom;
+            break;
+        case AV_STEREO3D_SIDEBYSIDE:
+            facts.stereo = StereoLayout::LeftRight;
+            break;
+        default:
+            facts.stereo = StereoLayout::Other;
+            break;
+        }
+        facts.eyesSwapped = (s->flags & AV_STEREO3D_FLAG_INVERT) != 0;
+    }
+    return facts;
+}
+
+bool Drawable(int format) {
+    switch (format) {
+    case AV_PIX_FMT_YUV420P:
+    case AV_PIX_FMT_YUVJ420P:
+    case AV_PIX_FMT_YUV444P:
+    case AV_PIX_FMT_YUVJ444P:
+    case AV_PIX_FMT_YUV420P10LE:
+    case AV_PIX_FMT_YUV444P10LE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+struct VideoDecoder::State {
+    AVFormatContext* format = nullptr;
+    AVCodecContext* codec = nullptr;
+    AVPacket* packet = nullptr;
+    SwsContext* convert = nullptr;
+    int stream = -1;
+    double timeBase = 0;
+    int64_t start = 0;  // the stream's first time, in its time base
+    bool draining = false;  // the packets are all sent; the decoder gives what it holds
+    bool ended = false;
+    double lastSeconds = -1;
+    VideoInfo info;
+
+    ~State() {
+        sws_freeContext(convert);
+        av_packet_free(&packet);
+        avcodec_free_context(&codec);
+        avformat_close_input(&format);
+    }
+
+    // A frame the shader cannot take (another chroma layout or depth) as
+    // planar 4:2:0 of 8 bits, which it can.
+    AVFrame* Converted(AVFrame* frame) {
+        AVFrame* out = av_frame_alloc();
+        if (!out) return nullptr;
+        out->format = AV_PIX_FMT_YUV420P;
+        out->width = frame->width;
+        out->height = frame->height;
+        convert = sws_getCachedContext(convert, frame->width, frame->height, AVPixelFormat(frame->format),
+                                       frame->width, frame->height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr,
+                                       nullptr, nullptr);
+        if (!convert || av_frame_get_buffer(out, 0) < 0 ||
+            sws_scale(convert, frame->data, frame->linesize, 0, frame->height, out->data, out->linesize) < 0) {
+            av_frame_free(&out);
+            return nullptr;
+        }
+        av_frame_copy_props(out, frame);
+        return out;
+    }
+};
+
+VideoDecoder::VideoDecoder(std::unique_ptr<State> state) : m(std::move(state)) {}
+
+VideoDecoder::~VideoDecoder() = default;
+
+const VideoInfo& VideoDecoder::Info() const { return m->info; }
+
+Result VideoDecoder::Open(const std::string& path, unsigned threads, std::unique_ptr<VideoDecoder>* decoder) {
+    HookLog();
+    t_firstError.clear();
+    auto s = std::make_unique<State>();
+    if (int e = avformat_open_input(&s->format, path.c_str(), nullptr, nullptr); e < 0)
+        return Result::Fail(ResultStatus::BadInput, "not a video that can be read (" + Why(e) + ")");
+    if (int e = avformat_find_stream_info(s->format, nullptr); e < 0)
+        return Result::Fail(ResultStatus::BadInput, "its streams cannot be read (" + Why(e) + ")");
+    const AVCodec* codec = nullptr;
+    s->stream = av_find_best_stream(s->format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (s->stream == AVERROR_STREAM_NOT_FOUND)
+        return Result::Fail(ResultStatus::NotPanorama, "the file holds no video");
+    const AVStream* stream = s->format->streams[s->stream];
+    if (s->stream < 0 || !codec)
+        return Result::Fail(ResultStatus::Unsupported, std::string("no decoder for its video (") +
+                                                           avcodec_get_name(stream->codecpar->codec_id) +
+                                                           ") on this system");
+    s->codec = avcodec_alloc_context3(codec);
+    s->packet = av_packet_alloc();
+    if (!s->codec || !s->packet) return Result::Fail(ResultStatus::BadInput, "out of memory");
+    if (avcodec_parameters_to_context(s->codec, stream->codecpar) < 0)
+        return Result::Fail(ResultStatus::BadInput, "its video's parameters cannot be read");
+    // Frames and slices on every thread given: a 5.7K picture takes more
+    // than one core to decode in time.
+    s->codec->thread_count = int(threads);
+    s->codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    if (int e = avcodec_open2(s->codec, codec, nullptr); e < 0)
+        return Result::Fail(ResultStatus::Unsupported,
+                            std::string("its video (") + codec->name + ") cannot be decoded (" + Why(e) + ")");
+    if (stream->codecpar->width <= 0 || stream->codecpar->height <= 0)
+        return Result::Fail(ResultStatus::BadInput, "its video has no picture size");
+
+    s->timeBase = av_q2d(stream->time_base);
+    s->start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    VideoInfo& info = s->info;
+    info.width = uint32_t(stream->codecpar->width);
+    info.height = uint32_t(stream->codecpar->height);
+    info.codec = codec->name;
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+        info.seconds = stream->duration * s->timeBase;
+    else if (s->format->duration > 0)
+        info.seconds = double(s->format->duration) / AV_TIME_BASE;
+    const AVRational rate = av_guess_frame_rate(s->format, const_cast<AVStream*>(stream), nullptr);
+    info.framesPerSecond = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0;
+    info.hasAudio = av_find_best_stream(s->format, AVMEDIA_TYPE_AUDIO, -1, s->stream, nullptr, 0) >= 0;
+    info.spherical = ReadSpherical(stream);
+    // Only the video's packets are wanted here.
+    for (unsigned i = 0; i < s->format->nb_streams; ++i)
+        if (int(i) != s->stream) s->format->streams[i]->discard = AVDISCARD_ALL;
+    decoder->reset(new VideoDecoder(std::move(s)));
+    return {};
+}
+
+Result VideoDecoder::Next(VideoFrame* frame) {
+    frame->Reset();
+    AVFrame* decoded = av_frame_alloc();
+    if (!decoded) return Result::Fail(ResultStatus::BadInput, "out of memory");
+    int refused = 0;  // packets the decoder refused in a row
+    while (!m->ended) {
+        const int got = avcodec_receive_frame(m->codec, decoded);
+        if (got == 0) {
+            // Times from the stream's start, which a container may put past 0.
+            const int64_t stamp = decoded->best_effort_timestamp;
+            double seconds = stamp != AV_NOPTS_VALUE ? double(stamp - m->start) * m->timeBase : m->lastSeconds + 1.0 / 30;
+            if (m->info.framesPerSecond > 0 && stamp == AV_NOPTS_VALUE)
+                seconds = m->lastSeconds + 1.0 / m->info.framesPerSecond;
+            m->lastSeconds = seconds;
+            if (!Drawable(decoded->format)) {
+                AVFrame* converted = m->Converted(decoded);
+                av_frame_free(&decoded);
+                if (!converted)
+                    return Result::Fail(ResultStatus::Unsupported, "its pictures' pixel format cannot be shown");
+                decoded = converted;
+            }
+            frame->Adopt(decoded, seconds);
+            return {};
+        }
+        if (got == AVERROR_EOF) {
+            m->ended = true;
+            break;
+        }
+        if (got != AVERROR(EAGAIN)) {
+            av_frame_free(&decoded);
+            return Result::Fail(ResultStatus::BadInput, "its video cannot be decoded (" + Why(got) + ")");
+        }
+        if (m->draining) {  // nothing more to send, and the decoder wants more: done
+            m->ended = true;
+            break;
+        }
+        const int read = av_read_frame(m->format, m->packet);
+        if (read < 0) {
+            // The end, or data that ends early or breaks off: what was read
+            // is all there is.
+            avcodec_send_packet(m->codec, nullptr);
+            m->draining = true;
+            continue;
+        }
+        if (m->packet->stream_index == m->stream) {
+            const int sent = avcodec_send_packet(m->codec, m->packet);
+            if (sent < 0 && sent != AVERROR(EAGAIN) && ++refused > 50) {
+                av_packet_unref(m->packet);
+                av_frame_free(&decoded);
+                return Result::Fail(ResultStatus::BadInput, "its video cannot be decoded (" + Why(sent) + ")");
+            }
+            if (sent >= 0) refused = 0;
+        }
+        av_packet_unref(m->packet);
+    }
+    av_frame_free(&decoded);
+    return {};
+}
+
+Result VideoDecoder::FrameAt(double seconds, VideoFrame* frame) {
+    const int64_t target = m->start + int64_t(std::floor(seconds / m->timeBase));
+    if (av_seek_frame(m->format, m->stream, target, AVSEEK_FLAG_BACKWARD) < 0)
+        av_seek_frame(m->format, m->stream, m->start, AVSEEK_FLAG_BACKWARD);
+    avcodec_flush_buffers(m->codec);
+    m->draining = m->ended = false;
+    m->lastSeconds = -1;
+    // Half a frame's leeway: a picture's stamp and the time asked for may
+    // differ by a rounding.
+    const double leeway = m->info.framesPerSecond > 0 ? 0.5 / m->info.framesPerSecond : 0.001;
+    VideoFrame next;
+    frame->Reset();
+    for (;;) {
+        if (Result r = Next(&next); !r) return r;
+        if (next.Empty()) return {};  // past the end: the last picture
+        *frame = std::move(next);
+        if (frame->Seconds() >= seconds - leeway) return {};
+    }
+}
+
+}  // namespace orv::video
