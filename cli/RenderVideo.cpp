@@ -33,7 +33,8 @@ int RenderVideoFrame(const RenderOptions& options) {
     if (Result opened = orv::video::VideoDecoder::Open(options.input, threads, &decoder); !opened)
         return Fail(options.input, opened);
     const orv::video::VideoInfo& info = decoder->Info();
-    const orv::panorama::VideoPlacement placement = orv::panorama::PlaceVideo(info.spherical, info.width, info.height);
+    const orv::panorama::VideoPlacement placement = orv::panorama::PlaceVideo(
+        info.spherical, info.width, info.height, orv::panorama::SphericalV1CropOfFile(options.input));
     if (!placement.ok)
         return Fail(options.input, Result::Fail(ResultStatus::NotPanorama, placement.whyNot));
     orv::video::VideoFrame frame;

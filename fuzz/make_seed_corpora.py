@@ -16,9 +16,11 @@ from make_photo_fixtures import xmp  # noqa: E402  the packets the photo fixture
 
 
 def target(name):
+    """The target's seed folder. What is in it stays: some seeds were
+    written by hand (hiveparse's hand-edited exports), and this script only
+    writes its own again."""
     d = os.path.join(HERE, "corpus", name)
-    shutil.rmtree(d, ignore_errors=True)
-    os.makedirs(d)
+    os.makedirs(d, exist_ok=True)
     return d
 
 
@@ -76,6 +78,11 @@ def main():
     write(d, "elements.xmp", xmp(fields, "element").encode())
     write(d, "doctype.xmp", b'<!DOCTYPE x [<!ENTITY a "b">]>' + xmp({"ProjectionType": "&a;"}).encode())
     write(d, "nested.xmp", xmp(fields, extra="<a>" * 70 + "</a>" * 70).encode())
+
+    d = target("sphericalv1")
+    videos = os.path.join(os.path.dirname(IMAGES), "videos")
+    for name in ("cropped_v1.mp4", "stereo_v1.mp4", "equirect_h264.mp4", "posed.mkv"):
+        write(d, name, read(os.path.join(videos, name)))
 
     d = target("hiveparse")
     write(d, "settings.reg", b'; Orvalen registry hive\n\n[HKEY_CURRENT_USER\\Software\\TessalyCAD\\Orvalen\\Settings]\n'

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -48,6 +49,24 @@ uint64_t FileByteSource::Remaining() {
     if (fstat(m_fd, &st) != 0) throw ReadError();
     const auto size = static_cast<uint64_t>(st.st_size);
     return size > m_position ? size - m_position : 0;
+}
+
+bool ByteSource::Skip(uint64_t count) {
+    uint8_t buffer[4096];
+    while (count > 0) {
+        const size_t n = Read(buffer, size_t(std::min<uint64_t>(count, sizeof buffer)));
+        if (n == 0) return false;
+        count -= n;
+    }
+    return true;
+}
+
+bool FileByteSource::Skip(uint64_t count) {
+    const uint64_t remaining = Remaining();
+    const uint64_t step = count <= remaining ? count : remaining;
+    if (lseek(m_fd, off_t(step), SEEK_CUR) < 0) throw ReadError();
+    m_position += step;
+    return step == count;
 }
 
 size_t MemoryByteSource::Read(void* buffer, size_t count) {

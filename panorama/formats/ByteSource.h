@@ -23,6 +23,10 @@ public:
     virtual uint64_t Remaining() = 0;
     // The position: bytes read so far.
     virtual uint64_t Position() const = 0;
+    // Moves the position count bytes on (by reading them, unless the source
+    // can do better); false, with the position at the end, when fewer than
+    // count remain.
+    virtual bool Skip(uint64_t count);
 };
 
 // A file opened for reading only; the file is never written.
@@ -38,6 +42,7 @@ public:
     size_t Read(void* buffer, size_t count) override;
     uint64_t Remaining() override;
     uint64_t Position() const override { return m_position; }
+    bool Skip(uint64_t count) override;
     int Descriptor() const { return m_fd; }
 
 private:
@@ -52,6 +57,11 @@ public:
     size_t Read(void* buffer, size_t count) override;
     uint64_t Remaining() override { return m_size - m_position; }
     uint64_t Position() const override { return m_position; }
+    bool Skip(uint64_t count) override {
+        const bool all = count <= m_size - m_position;
+        m_position = all ? m_position + size_t(count) : m_size;
+        return all;
+    }
 
 private:
     const uint8_t* m_data;

@@ -12,7 +12,6 @@ namespace {
 // Expat gives a namespaced name as the namespace, this separator and the
 // local name.
 constexpr char kSeparator = '|';
-constexpr std::string_view kGPano = "http://ns.google.com/photos/1.0/panorama/";
 
 // The deepest nesting of elements a packet could reach, counted over its
 // bytes before any parser sees them. Markup in comments and CDATA counts
@@ -44,10 +43,11 @@ std::optional<double> ParseNumber(std::string_view text) {
 
 struct Reader {
     XML_Parser parser = nullptr;
+    std::string_view space;  // the fields' namespace
     PhotoSphereXmp fields;
     int depth = 0;
     bool refused = false;
-    // The GPano element whose text is being gathered, and at which depth.
+    // The field's element whose text is being gathered, and at which depth.
     std::string element;
     int elementDepth = 0;
     std::string text;
@@ -92,23 +92,22 @@ struct Reader {
     }
 };
 
-// The local name of a name in the GPano namespace; empty for any other.
-std::string_view GPanoName(const XML_Char* name) {
+// The local name of a name in the fields' namespace; empty for any other.
+std::string_view FieldName(std::string_view space, const XML_Char* name) {
     const std::string_view full(name);
-    if (full.size() <= kGPano.size() + 1 || full.substr(0, kGPano.size()) != kGPano ||
-        full[kGPano.size()] != kSeparator)
+    if (full.size() <= space.size() + 1 || full.substr(0, space.size()) != space || full[space.size()] != kSeparator)
         return {};
-    return full.substr(kGPano.size() + 1);
+    return full.substr(space.size() + 1);
 }
 
 void XMLCALL OnStart(void* user, const XML_Char* name, const XML_Char** attributes) {
     auto* r = static_cast<Reader*>(user);
     if (++r->depth > kMaxXmpDepth) return r->Refuse();
     for (const XML_Char** a = attributes; a[0] && a[1]; a += 2) {
-        if (const std::string_view local = GPanoName(a[0]); !local.empty()) r->Set(local, a[1]);
+        if (const std::string_view local = FieldName(r->space, a[0]); !local.empty()) r->Set(local, a[1]);
     }
     if (r->element.empty()) {
-        if (const std::string_view local = GPanoName(name); !local.empty()) {
+        if (const std::string_view local = FieldName(r->space, name); !local.empty()) {
             r->element = local;
             r->elementDepth = r->depth;
             r->text.clear();
@@ -146,11 +145,12 @@ void XMLCALL OnEntity(void* user, const XML_Char*, int, const XML_Char*, int, co
 
 }  // namespace
 
-PhotoSphereXmp ReadPhotoSphereXmp(std::string_view packet) {
+PhotoSphereXmp ReadPhotoSphereXmp(std::string_view packet, std::string_view space) {
     while (!packet.empty() && packet.back() == '\0') packet.remove_suffix(1);
     if (packet.empty() || packet.size() > kMaxXmpBytes || NestingBound(packet) > kMaxXmpDepth) return {};
 
     Reader reader;
+    reader.space = space;
     reader.parser = XML_ParserCreateNS(nullptr, kSeparator);
     if (!reader.parser) return {};
     XML_SetUserData(reader.parser, &reader);

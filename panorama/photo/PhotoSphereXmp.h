@@ -19,6 +19,11 @@
 namespace orv::panorama {
 
 constexpr size_t kMaxXmpBytes = size_t{1} << 20;
+
+// The namespace of photo spheres' fields, and that of 360° videos' older
+// metadata, which names the same fields the same way.
+constexpr std::string_view kPhotoSphereNamespace = "http://ns.google.com/photos/1.0/panorama/";
+constexpr std::string_view kSphericalVideoNamespace = "http://ns.google.com/videos/1.0/spherical/";
 constexpr int kMaxXmpDepth = 64;
 
 struct PhotoSphereXmp {
@@ -37,8 +42,8 @@ struct PhotoSphereXmp {
     std::optional<double> initialHorizontalFovDegrees;
 };
 
-// Reads the fields from an XMP packet. Trailing NUL bytes (padding some
-// writers leave) are ignored.
-PhotoSphereXmp ReadPhotoSphereXmp(std::string_view packet);
+// Reads the fields from an XMP packet, in the namespace given. Trailing NUL
+// bytes (padding some writers leave) are ignored.
+PhotoSphereXmp ReadPhotoSphereXmp(std::string_view packet, std::string_view space = kPhotoSphereNamespace);
 
 }  // namespace orv::panorama

@@ -38,7 +38,8 @@ void Times(const double (&a)[9], const double (&b)[9], double (&out)[9]) {
 
 }  // namespace
 
-VideoPlacement PlaceVideo(const SphericalFacts& facts, uint32_t width, uint32_t height) {
+VideoPlacement PlaceVideo(const SphericalFacts& facts, uint32_t width, uint32_t height,
+                          const std::optional<SphericalV1Crop>& older) {
     if (width == 0 || height == 0) return Refused("the video has no picture");
     VideoPlacement p;
     p.eyeWidth = width;
@@ -83,6 +84,14 @@ VideoPlacement PlaceVideo(const SphericalFacts& facts, uint32_t width, uint32_t 
         p.top = facts.boundTop / kFixedOne;
         p.width = 1 - cutX / kFixedOne;
         p.height = 1 - cutY / kFixedOne;
+        if (older && cutX == 0 && cutY == 0) {
+            if (older->width <= 0)
+                return Refused("the cropped area its older spherical metadata gives does not lie on the sphere");
+            p.left = older->left / older->fullWidth;
+            p.top = older->top / older->fullHeight;
+            p.width = older->width / older->fullWidth;
+            p.height = older->height / older->fullHeight;
+        }
         break;
     }
     case SphericalProjection::Cube:

@@ -10,8 +10,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "panorama/video/SphericalV1.h"
 #include "platform/video/VideoInfo.h"
 
 namespace orv::panorama {
@@ -35,7 +37,10 @@ struct VideoPlacement {
     double yaw = 0, pitch = 0, roll = 0;
 };
 
-VideoPlacement PlaceVideo(const orv::video::SphericalFacts& facts, uint32_t width, uint32_t height);
+// older: the cropped area of the older metadata, which FFmpeg does not
+// read; it counts where the container's own facts give no bounds.
+VideoPlacement PlaceVideo(const orv::video::SphericalFacts& facts, uint32_t width, uint32_t height,
+                          const std::optional<SphericalV1Crop>& older = std::nullopt);
 
 // The matrix, row by row, that takes a direction in the world (x right,
 // y up, z backward) to the direction in the video's own picture that shows
