@@ -1,6 +1,8 @@
 #include "PackOptions.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 
 #include "pack/PlacementText.h"
 
@@ -15,6 +17,9 @@ const char* const kPackUsage =
     "    places it (a partial panorama, a tilted camera), and the full sphere's\n"
     "    centre is the opening view; without metadata it must be twice as wide as\n"
     "    high;\n"
+    "  one frame of a 360-degree video (.mp4, .m4v, .mov, .mkv, .webm) whose\n"
+    "    pictures are equirectangular: the one shown at --time, placed as the\n"
+    "    viewer places it (its crop, its pose, the left eye of a stereo pair);\n"
     "  or an existing .orvp or .orvp2, to convert it or to change its overlay.\n"
     "OUTPUT ending in .orvp is a strip image (JPEG, or PNG with --png); ending in\n"
     ".orvp2 it is a container. The file is written whole beside OUTPUT and then\n"
@@ -25,6 +30,8 @@ const char* const kPackUsage =
     "  --face-size N       face side in pixels; by default the inputs' own, and for\n"
     "                      an equirectangular image the smallest power of two at\n"
     "                      which no detail is lost (at least width / pi)\n"
+    "  --time SECONDS      for a video: the frame shown at SECONDS from its start\n"
+    "                      (default 0; past the end, its last frame)\n"
     "  --quality Q         JPEG quality, 1 to 100 (default 92)\n"
     "  --png               the strip as PNG instead of JPEG\n"
     "  --overlay IMAGE     lay IMAGE over the view\n"
@@ -93,6 +100,13 @@ Result ParsePackOptions(const std::vector<std::string>& args, orv::pack::PackReq
                 return Wrong("--quality " + v + ": must be a whole number from 1 to 100");
             }
             request->quality = static_cast<int>(number);
+        } else if (a == "--time") {
+            if (Result given = value(&v); !given) return given;
+            char* end = nullptr;
+            const double seconds = std::strtod(v.c_str(), &end);
+            if (v.empty() || *end != '\0' || !std::isfinite(seconds) || seconds < 0)
+                return Wrong("--time " + v + ": must be a number of seconds, 0 or more");
+            request->videoSeconds = seconds;
         } else if (a == "--png") {
             request->png = true;
         } else if (a == "--overlay") {

@@ -9,6 +9,10 @@
 #include "panorama/photo/CubeFromEquirect.h"
 #include "panorama/formats/PanoramaKind.h"
 #include "panorama/photo/PhotoSphere.h"
+#include "panorama/video/SphericalV1.h"
+#include "panorama/video/VideoPath.h"
+#include "panorama/video/VideoPlacement.h"
+#include "platform/video/VideoDecoder.h"
 #include "panorama/geometry/SceneGeometry.h"
 #include "platform/process/StartupTrace.h"
 #include "pack/ContainerWriter.h"
@@ -109,19 +113,11 @@ Result FromSixFaces(const PackRequest& request, Strip* strip) {
     return {};
 }
 
-Result FromEquirect(const PackRequest& request, ProgressLine& progress, Strip* strip) {
-    const std::string& path = request.inputs[0];
-    progress.Stage("reading " + path);
-    Result result;
-    auto source = DecodeInput(path, &result);
-    if (!source) return result;
-    // Its photo-sphere metadata says where on the sphere it lies.
-    const PhotoSphere sphere = ReadPhotoSphere(*source);
-    if (!sphere.panorama) return Bad(path, "not an equirectangular picture: " + sphere.whyNot);
-    orv::process::TracePhase("decoded");
-    const uint32_t face =
-        request.faceSize ? request.faceSize : DefaultFaceSize(sphere.layout.fullWidth, MaxFaceSize());
-    EquirectLayout layout = sphere.layout;
+// The six faces of an equirectangular picture that lies on the sphere as
+// layout says.
+Result FacesOfPicture(std::unique_ptr<Image> source, EquirectLayout layout, const std::string& path,
+                      const PackRequest& request, ProgressLine& progress, Strip* strip) {
+    const uint32_t face = request.faceSize ? request.faceSize : DefaultFaceSize(layout.fullWidth, MaxFaceSize());
     // A face far smaller than the picture takes it reduced first, so that
     // each face pixel still averages all it covers.
     if (const uint32_t factor = EquirectReduction(layout.fullHeight, face); factor > 1) {
@@ -146,6 +142,57 @@ Result FromEquirect(const PackRequest& request, ProgressLine& progress, Strip* s
     building.get();
     orv::process::TracePhase("faces built");
     return {};
+}
+
+Result FromEquirect(const PackRequest& request, ProgressLine& progress, Strip* strip) {
+    const std::string& path = request.inputs[0];
+    progress.Stage("reading " + path);
+    Result result;
+    auto source = DecodeInput(path, &result);
+    if (!source) return result;
+    // Its photo-sphere metadata says where on the sphere it lies.
+    const PhotoSphere sphere = ReadPhotoSphere(*source);
+    if (!sphere.panorama) return Bad(path, "not an equirectangular picture: " + sphere.whyNot);
+    orv::process::TracePhase("decoded");
+    return FacesOfPicture(std::move(source), sphere.layout, path, request, progress, strip);
+}
+
+// A video's frame at the time asked for: the eye shown, as BGRA, placed by
+// its metadata as the viewer places it.
+Result FromVideo(const PackRequest& request, ProgressLine& progress, Strip* strip) {
+    const std::string& path = request.inputs[0];
+    progress.Stage("reading " + path);
+    std::unique_ptr<orv::video::VideoDecoder> decoder;
+    if (Result opened = orv::video::VideoDecoder::Open(path, std::max(1u, request.threads), &decoder); !opened)
+        return opened.About(path);
+    const orv::video::VideoInfo& info = decoder->Info();
+    const VideoPlacement placement = PlaceVideo(info.spherical, info.width, info.height, SphericalV1CropOfFile(path));
+    if (!placement.ok) return Bad(path, placement.whyNot);
+    if (placement.mapping != VideoMapping::Equirect)
+        return Bad(path, "its pictures are a cube map; only an equirectangular video's frame can be packed");
+    orv::video::VideoFrame frame;
+    if (Result decoded = decoder->FrameAt(request.videoSeconds, &frame); !decoded) return decoded.About(path);
+    if (frame.Empty() || frame.Width() != info.width || frame.Height() != info.height)
+        return Bad(path, "no picture of its video can be decoded");
+    orv::image::Decoded eye;
+    if (!eye.AllocatePixels(placement.eyeWidth, placement.eyeHeight)) return Bad(path, eye.message);
+    if (!frame.ToBgra(placement.eyeX, placement.eyeY, placement.eyeWidth, placement.eyeHeight, eye.pixels.get(),
+                      size_t(placement.eyeWidth) * 4))
+        return Bad(path, "its picture could not be converted");
+    frame.Reset();
+    decoder.reset();
+    orv::process::TracePhase("decoded");
+    // The eye covers its share of the sphere; the pose turns it (the
+    // layout's roll turns the other way round from the pose's).
+    EquirectLayout layout;
+    layout.fullWidth = placement.eyeWidth / placement.width;
+    layout.fullHeight = placement.eyeHeight / placement.height;
+    layout.left = placement.left * layout.fullWidth;
+    layout.top = placement.top * layout.fullHeight;
+    layout.yaw = placement.yaw;
+    layout.pitch = placement.pitch;
+    layout.roll = -placement.roll;
+    return FacesOfPicture(std::make_unique<Image>(std::move(eye)), layout, path, request, progress, strip);
 }
 
 Result FromPanorama(const PackRequest& request, const PanoramaParts& parts, Strip* strip) {
@@ -234,6 +281,8 @@ Result Pack(const PackRequest& request) {
         progress.Stage("reading " + request.inputs[0]);
         made = ReadPanorama(request.inputs[0], &parts).About(request.inputs[0]);
         if (made) made = FromPanorama(request, parts, &strip);
+    } else if (request.inputs.size() == 1 && IsVideoPath(request.inputs[0])) {
+        made = FromVideo(request, progress, &strip);
     } else if (request.inputs.size() == 1) {
         made = FromEquirect(request, progress, &strip);
     } else if (request.inputs.size() == 6) {

@@ -1,5 +1,5 @@
-// Making a panorama file: six faces, an equirectangular picture or an
-// existing panorama in; a .orvp strip (JPEG, or PNG) or a .orvp2 container
+// Making a panorama file: six faces, an equirectangular picture, a frame of
+// an equirectangular 360° video or an existing panorama in; a .orvp strip (JPEG, or PNG) or a .orvp2 container
 // out, with an overlay added, kept, replaced or removed.
 #pragma once
 
@@ -24,6 +24,7 @@ struct PackRequest {
     orv::panorama::OverlayDescription placement;
     bool progress = false;  // a progress line on standard error
     unsigned threads = 1;   // that make faces and compress a PNG strip
+    double videoSeconds = 0;  // a video's frame: the one shown at this time
 };
 
 // The largest face side: six faces within the image layer's pixel budget.

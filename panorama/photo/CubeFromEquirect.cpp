@@ -110,26 +110,30 @@ FaceFrame FrameOf(int face) {
     return f;
 }
 
-// From the world's directions to the picture's: the picture was taken with
-// its centre pitch degrees above the horizon and turned by roll about its
-// line of sight, so a world direction is turned back by the pitch about the
-// x axis, then by the roll about the line of sight (z). Eye conventions as
-// the viewer's: x right, y up, -z ahead.
+// From the world's directions to the picture's: the picture was turned by
+// yaw about the up axis, then taken with its centre pitch degrees above the
+// horizon and turned by roll about its line of sight, so a world direction
+// is turned back by the yaw about the y axis, by the pitch about the x axis,
+// then by the roll about the line of sight (z). Eye conventions as the
+// viewer's: x right, y up, -z ahead.
 struct PoseTurn {
-    float cosPitch = 1, sinPitch = 0, cosRoll = 1, sinRoll = 0;
+    float cosYaw = 1, sinYaw = 0, cosPitch = 1, sinPitch = 0, cosRoll = 1, sinRoll = 0;
 
     explicit PoseTurn(const EquirectLayout& layout) {
-        const double pitch = layout.pitch * M_PI / 180, roll = layout.roll * M_PI / 180;
+        const double yaw = layout.yaw * M_PI / 180, pitch = layout.pitch * M_PI / 180, roll = layout.roll * M_PI / 180;
+        cosYaw = float(std::cos(yaw));
+        sinYaw = float(std::sin(yaw));
         cosPitch = float(std::cos(pitch));
         sinPitch = float(std::sin(pitch));
         cosRoll = float(std::cos(roll));
         sinRoll = float(std::sin(roll));
     }
     void operator()(const float world[3], float picture[3]) const {
-        const float y = world[1] * cosPitch + world[2] * sinPitch;
-        picture[2] = -world[1] * sinPitch + world[2] * cosPitch;
-        picture[0] = world[0] * cosRoll - y * sinRoll;
-        picture[1] = world[0] * sinRoll + y * cosRoll;
+        const float x = world[0] * cosYaw - world[2] * sinYaw, z = world[0] * sinYaw + world[2] * cosYaw;
+        const float y = world[1] * cosPitch + z * sinPitch;
+        picture[2] = -world[1] * sinPitch + z * cosPitch;
+        picture[0] = x * cosRoll - y * sinRoll;
+        picture[1] = x * sinRoll + y * cosRoll;
     }
 };
 

@@ -41,6 +41,9 @@ struct EquirectLayout {
     double top = 0;         // the picture's top edge below the sphere's
     double pitch = 0;       // degrees the picture's centre lies above the horizon
     double roll = 0;        // degrees the horizon turns counter-clockwise in the picture
+    // Degrees the picture is turned counter-clockwise about the up axis
+    // before its pitch and roll (a 360° video's pose; a photo's is 0).
+    double yaw = 0;
 
     // A picture that is the whole sphere, level.
     static EquirectLayout Whole(uint32_t width, uint32_t height) {
@@ -48,9 +51,9 @@ struct EquirectLayout {
     }
     // The same for the picture reduced by a whole factor.
     EquirectLayout ReducedBy(uint32_t factor) const {
-        return {fullWidth / factor, fullHeight / factor, left / factor, top / factor, pitch, roll};
+        return {fullWidth / factor, fullHeight / factor, left / factor, top / factor, pitch, roll, yaw};
     }
-    bool Level() const { return pitch == 0 && roll == 0; }
+    bool Level() const { return pitch == 0 && roll == 0 && yaw == 0; }
 };
 
 // The face side that loses no detail of a sphere this wide in pixels: the

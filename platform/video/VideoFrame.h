@@ -4,6 +4,7 @@
 // the decoder's frame; moving it hands that on.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -37,6 +38,12 @@ public:
     YuvMatrix Matrix() const { return m_matrix; }
     bool FullRange() const { return m_fullRange; }
     double Seconds() const { return m_seconds; }
+
+    // The part of the picture from (x, y), width x height pixels, as BGRA
+    // rows of stride bytes in out, converted by FFmpeg's scaler: for the
+    // tools that make pictures of a frame, never for the frames shown.
+    // False when the part does not lie in the picture or the scaler fails.
+    bool ToBgra(uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint8_t* out, size_t stride) const;
 
     // Takes frame (planar 4:2:0 or 4:4:4, 8 or 10 bits); seconds: when it shows.
     void Adopt(AVFrame* frame, double seconds);

@@ -4,7 +4,8 @@ kind of file (the codecs and containers, the spherical metadata of both
 kinds, a pose, a crop, the equi-angular cube map, both stereo layouts)
 shows the test scene's colours in the directions the scene has them
 (tests/fixtures/make_video_fixtures.py), the frame at each time is the one
-shown then, files that cannot be shown are refused with one English line
+shown then, orvalen-pack makes panorama files of frames that show the
+same, files that cannot be shown are refused with one English line
 and no picture, and the views agree with an independent renderer, ffmpeg's
 v360 filter, on a photograph-like picture made a video here, both
 equirectangular and as a cube map."""
@@ -17,6 +18,7 @@ from PIL import Image, ImageChops, ImageStat
 
 BUILD, SOURCE = sys.argv[1], sys.argv[2]
 RENDER = os.path.join(BUILD, "cli", "orvalen-render")
+PACK = os.path.join(BUILD, "cli", "orvalen-pack")
 VIDEOS = os.path.join(SOURCE, "tests", "fixtures", "videos")
 sys.path.insert(0, os.path.join(SOURCE, "tests", "fixtures"))
 import make_video_fixtures as fixtures  # noqa: E402
@@ -70,26 +72,32 @@ SPOTS = [("ahead", 0, (100, 100), RED), ("right", 0, (171, 100), GREEN), ("left"
          ("behind", 180, (100, 100), BLUE)]
 
 
+def sphere_mismatches(path, seconds, tmp, spots=None):
+    """What differs from the scene's colours at the spots of two equisolid
+    views of the whole sphere, ahead and behind; the views drawn."""
+    views, wrong = {}, []
+    for yaw in (0, 180):
+        out = os.path.join(tmp, f"sphere-{yaw}.png")
+        r = render(path, out, "--projection", "equisolid", "--half-fov", "180", "--yaw", str(yaw), "--time",
+                   str(seconds), size="200x200")
+        views[yaw] = Image.open(out).convert("RGB") if r.returncode == 0 else None
+        if r.returncode != 0:
+            wrong.append(r.stderr.strip())
+    for where, yaw, (x, y), expected in spots or SPOTS:
+        if views[yaw] is None:
+            continue
+        colour = tuple(round(c) for c in ImageStat.Stat(views[yaw].crop((x - 3, y - 3, x + 4, y + 4))).mean)
+        if not near(colour, expected):
+            wrong.append(f"{where}: {colour}, not {expected}")
+    return wrong, views
+
+
 def every_kind_shows_the_scene(tmp):
     kinds = ["equirect_h264.mp4", "equirect_h265.mp4", "equirect_av1.mp4", "equirect_vp9.webm",
              "equirect_h264.mkv", "plain_2to1.mp4", "equirect_v1.mp4", "posed.mp4", "posed.mkv", "cube.mp4",
              "stereo_top_bottom.mp4", "stereo_left_right.mp4", "stereo_v1.mp4"]
     for name in kinds:
-        path = os.path.join(VIDEOS, name)
-        views, wrong = {}, []
-        for yaw in (0, 180):
-            out = os.path.join(tmp, f"sphere-{yaw}.png")
-            r = render(path, out, "--projection", "equisolid", "--half-fov", "180", "--yaw", str(yaw), "--time",
-                       "0.4", size="200x200")
-            views[yaw] = Image.open(out).convert("RGB") if r.returncode == 0 else None
-            if r.returncode != 0:
-                wrong.append(r.stderr.strip())
-        for where, yaw, (x, y), expected in SPOTS:
-            if views[yaw] is None:
-                continue
-            colour = tuple(round(c) for c in ImageStat.Stat(views[yaw].crop((x - 3, y - 3, x + 4, y + 4))).mean)
-            if not near(colour, expected):
-                wrong.append(f"{where}: {colour}, not {expected}")
+        wrong, views = sphere_mismatches(os.path.join(VIDEOS, name), 0.4, tmp)
         check(not wrong, f"{name} shows the scene's colour in each direction {'; '.join(wrong)}",
               [(f"{name}-{yaw}.png", v) for yaw, v in views.items() if v is not None])
 
@@ -109,11 +117,32 @@ def the_frame_of_each_time(tmp):
 def a_cropped_sphere(tmp):
     """Bounds of a quarter at each edge: 180 x 90 degrees around the front;
     the rest of the sphere is black."""
-    path = os.path.join(VIDEOS, "cropped.mp4")
-    for (yaw, pitch), expected in (((0, 0), RED), ((65, 0), GREEN), ((-65, 0), YELLOW), ((150, 0), BLACK),
-                                   ((0, 70), BLACK), ((0, -70), BLACK)):
-        colour, error, _ = centre_colour(path, yaw, pitch, 0, tmp)
-        check(near(colour, expected), f"cropped, yaw {yaw} pitch {pitch}: {expected} ({colour or error})")
+    for name in ("cropped.mp4", "cropped_v1.mp4"):  # the bounds of sv3d; the older XML's crop in pixels
+        path = os.path.join(VIDEOS, name)
+        for (yaw, pitch), expected in (((0, 0), RED), ((65, 0), GREEN), ((-65, 0), YELLOW), ((150, 0), BLACK),
+                                       ((0, 70), BLACK), ((0, -70), BLACK)):
+            colour, error, _ = centre_colour(path, yaw, pitch, 0, tmp)
+            check(near(colour, expected), f"{name}, yaw {yaw} pitch {pitch}: {expected} ({colour or error})")
+
+
+def packed_frames(tmp):
+    """orvalen-pack makes a panorama file of a frame: the one at --time,
+    placed as the viewer places the video (pose, eye, crop)."""
+    second = [(w, yaw, xy, (fixtures.floor_grey(1),) * 3 if w == "down" else c) for w, yaw, xy, c in SPOTS]
+    cropped = [("ahead", 0, (100, 100), RED), ("up", 0, (100, 20), BLACK), ("behind", 180, (100, 100), BLACK)]
+    for name, spots in (("posed.mp4", second), ("stereo_top_bottom.mp4", second), ("cropped_v1.mp4", cropped)):
+        packed = os.path.join(tmp, name + ".orvp")
+        r = subprocess.run([PACK, "--time", "1.5", os.path.join(VIDEOS, name), "-o", packed], capture_output=True,
+                           text=True)
+        check(r.returncode == 0, f"orvalen-pack packs the frame at 1.5 s of {name} ({r.stderr.strip()})")
+        if r.returncode == 0:
+            wrong, views = sphere_mismatches(packed, 0, tmp, spots)
+            check(not wrong, f"and the packed file shows the scene of its second second {'; '.join(wrong)}",
+                  [(f"packed-{name}-{yaw}.png", v) for yaw, v in views.items() if v is not None])
+    cube = os.path.join(VIDEOS, "cube.mp4")
+    r = subprocess.run([PACK, cube, "-o", os.path.join(tmp, "cube.orvp")], capture_output=True, text=True)
+    check(r.returncode == 1 and r.stderr.strip().startswith(f"orvalen-pack: {cube}: ") and "cube map" in r.stderr,
+          f"a cube map video is refused by the packer with one line ({r.stderr.strip()})")
 
 
 def refusals(tmp):
@@ -172,7 +201,8 @@ def against_v360(tmp):
 
 def main():
     with tempfile.TemporaryDirectory() as tmp:
-        for step in (every_kind_shows_the_scene, the_frame_of_each_time, a_cropped_sphere, refusals, against_v360):
+        for step in (every_kind_shows_the_scene, the_frame_of_each_time, a_cropped_sphere, packed_frames, refusals,
+                     against_v360):
             try:
                 step(tmp)
             except Exception as e:  # a step that breaks is a failure; the others still run
