@@ -17,6 +17,15 @@ void DrawOverlay(const orv::scene::Scene& scene, double W, double H) {
     glCallList(scene.Overlay().list.Id());
 }
 
+// Both matrices at the identity: the program and the overlay work in the
+// viewport's own units.
+void ResetMatrices() {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
 }  // namespace
 
 OverlayPlacement PlaceOverlay(const orv::scene::SceneOverlay& overlay, double width, double height) {
@@ -37,10 +46,7 @@ void DrawFrame(const orv::scene::Scene& scene, const FrameCamera& camera, int wi
         // projection: no cube of faces holds it.
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        ResetMatrices();
         WideViewProgram once;
         (wide ? *wide : once).DrawVideo(scene.Video(), camera, W, H);
         DrawOverlay(scene, W, H);
@@ -51,10 +57,7 @@ void DrawFrame(const orv::scene::Scene& scene, const FrameCamera& camera, int wi
         glClear(GL_COLOR_BUFFER_BIT);
     }
     if (!flat && scene.CubeList()) {
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        ResetMatrices();
         WideViewProgram once;
         (wide ? *wide : once).Draw(scene.Faces(), camera, W, H);
         DrawOverlay(scene, W, H);
@@ -73,10 +76,7 @@ void DrawFrame(const orv::scene::Scene& scene, const FrameCamera& camera, int wi
     glRotated(DrawnYaw(camera.yaw), 0, 1, 0);
     glCallList(scene.CubeList());
 
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    ResetMatrices();
     DrawOverlay(scene, W, H);
 }
 

@@ -14,24 +14,14 @@ import tempfile
 
 from PIL import Image, ImageChops, ImageFilter, ImageStat
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from cli_checks import Checks  # noqa: E402
+
 BUILD, SOURCE = sys.argv[1], sys.argv[2]
 RENDER = os.path.join(BUILD, "cli", "orvalen-render")
 PACK = os.path.join(BUILD, "cli", "orvalen-pack")
 PHOTOS = os.path.join(SOURCE, "tests", "fixtures", "photos")
-failures = []
-OUTPUT = os.path.join(os.environ.get("TEST_OUTPUT_DIR") or os.path.join(os.getcwd(), "test-output"),
-                      "photo_tools_test")
-
-
-def check(condition, what, pictures=()):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        failures.append(what)
-        os.makedirs(OUTPUT, exist_ok=True)
-        for name, image in pictures:
-            path = os.path.join(OUTPUT, name)
-            image.save(path)
-            print("     picture:", path, flush=True)
+check = Checks("photo_tools_test")
 
 
 def render(path, out, *camera, size="320x240"):
@@ -155,8 +145,7 @@ def main():
                 step(tmp)
             except Exception as e:  # a step that breaks is a failure, the others still run
                 check(False, f"{step.__name__}: {e}")
-    print(f"{len(failures)} failed")
-    return 1 if failures else 0
+    return check.done()
 
 
 if __name__ == "__main__":

@@ -16,6 +16,9 @@ import tempfile
 
 from PIL import Image, ImageChops, ImageStat
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from cli_checks import Checks  # noqa: E402
+
 BUILD, SOURCE = sys.argv[1], sys.argv[2]
 RENDER = os.path.join(BUILD, "cli", "orvalen-render")
 PACK = os.path.join(BUILD, "cli", "orvalen-pack")
@@ -23,23 +26,10 @@ VIDEOS = os.path.join(SOURCE, "tests", "fixtures", "videos")
 sys.path.insert(0, os.path.join(SOURCE, "tests", "fixtures"))
 import make_video_fixtures as fixtures  # noqa: E402
 
-failures = []
-OUTPUT = os.path.join(os.environ.get("TEST_OUTPUT_DIR") or os.path.join(os.getcwd(), "test-output"),
-                      "video_render_test")
+check = Checks("video_render_test")
 
 RED, GREEN, BLUE, YELLOW, WHITE = fixtures.RED, fixtures.GREEN, fixtures.BLUE, fixtures.YELLOW, fixtures.WHITE
 BLACK = (0, 0, 0)
-
-
-def check(condition, what, pictures=()):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        failures.append(what)
-        os.makedirs(OUTPUT, exist_ok=True)
-        for name, image in pictures:
-            path = os.path.join(OUTPUT, name)
-            image.save(path)
-            print("     picture:", path, flush=True)
 
 
 def render(path, out, *args, size="64x48"):
@@ -207,8 +197,7 @@ def main():
                 step(tmp)
             except Exception as e:  # a step that breaks is a failure; the others still run
                 check(False, f"{step.__name__}: {e}")
-    print(f"{len(failures)} failed")
-    return 1 if failures else 0
+    return check.done()
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 // the refusals of what cannot be shown or cannot be true.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "panorama/video/VideoPlacement.h"
@@ -20,6 +21,15 @@ SphericalFacts Facts(SphericalProjection projection, StereoLayout stereo = Stere
     f.stereo = stereo;
     f.eyesSwapped = swapped;
     return f;
+}
+
+// The picture's direction that shows the world's direction w.
+std::array<double, 3> InPicture(const VideoPlacement& p, const std::array<double, 3>& w) {
+    double m[9];
+    WorldToPicture(p, m);
+    std::array<double, 3> out{};
+    for (int r = 0; r < 3; ++r) out[size_t(r)] = m[r * 3] * w[0] + m[r * 3 + 1] * w[1] + m[r * 3 + 2] * w[2];
+    return out;
 }
 
 }  // namespace
@@ -118,29 +128,31 @@ TEST(VideoPlacement, ThePoseUndone) {
     // Yaw 90 (counter-clockwise seen from above): the picture's forward
     // (0, 0, -1) lies to the world's left (-1, 0, 0), so the world's left is
     // what the picture shows ahead.
-    VideoPlacement p;
-    p.yaw = 90;
-    double m[9];
-    WorldToPicture(p, m);
-    const double left[3] = {-1, 0, 0};
-    double picture[3];
-    for (int r = 0; r < 3; ++r) picture[r] = m[r * 3] * left[0] + m[r * 3 + 1] * left[1] + m[r * 3 + 2] * left[2];
-    EXPECT_NEAR(picture[0], 0, 1e-12);
-    EXPECT_NEAR(picture[1], 0, 1e-12);
-    EXPECT_NEAR(picture[2], -1, 1e-12);
-
     // Pitch 30: the picture's forward lies 30 degrees up in the world.
-    p = {};
-    p.pitch = 30;
-    WorldToPicture(p, m);
-    const double up30[3] = {0, std::sin(M_PI / 6), -std::cos(M_PI / 6)};
-    for (int r = 0; r < 3; ++r) picture[r] = m[r * 3] * up30[0] + m[r * 3 + 1] * up30[1] + m[r * 3 + 2] * up30[2];
-    EXPECT_NEAR(picture[0], 0, 1e-12);
-    EXPECT_NEAR(picture[1], 0, 1e-12);
-    EXPECT_NEAR(picture[2], -1, 1e-12);
+    // Roll 90, clockwise about the forward axis (counter-clockwise about
+    // the backward one, as the eye looking forward sees it turn): the
+    // picture's up lies to the world's left.
+    struct Case {
+        double yaw, pitch, roll;
+        std::array<double, 3> world, picture;
+    };
+    const Case cases[] = {
+        {90, 0, 0, {-1, 0, 0}, {0, 0, -1}},
+        {0, 30, 0, {0, std::sin(M_PI / 6), -std::cos(M_PI / 6)}, {0, 0, -1}},
+        {0, 0, 90, {-1, 0, 0}, {0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        VideoPlacement p;
+        p.yaw = c.yaw;
+        p.pitch = c.pitch;
+        p.roll = c.roll;
+        const std::array<double, 3> got = InPicture(p, c.world);
+        for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(got[i], c.picture[i], 1e-12) << c.yaw << " " << c.pitch << " " << c.roll;
+    }
 
     // Any pose is a rotation: its matrix's rows are orthonormal.
-    p = {};
+    VideoPlacement p;
+    double m[9];
     p.yaw = 37;
     p.pitch = -61;
     p.roll = 123;
