@@ -22,6 +22,16 @@ class Checks:
                 print("     picture:", path, flush=True)
         return condition
 
+    def refused(self, tool, result, path, reason, out):
+        """A tool's run on path refused it as a user sees it: exit 1, one
+        line on standard error naming the tool and the file and holding
+        reason, and no output file out."""
+        lines = result.stderr.splitlines()
+        name = os.path.basename(path)
+        self(result.returncode == 1 and len(lines) == 1 and lines[0].startswith(f"{tool}: {path}: ")
+             and reason in lines[0], f"{name} is refused with one line ({result.returncode}: {result.stderr.strip()})")
+        self(not os.path.exists(out), f"and nothing is written for {name}")
+
     def done(self):
         """The test's exit status, after the summary."""
         print(f"{len(self.failures)} failed", flush=True)

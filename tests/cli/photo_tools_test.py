@@ -54,11 +54,7 @@ def refusal(tmp):
                          ("cylindrical.png", "its projection is cylindrical")):
         path = os.path.join(PHOTOS, name)
         out = os.path.join(tmp, "refused.png")
-        r = render(path, out)
-        lines = r.stderr.splitlines()
-        check(r.returncode == 1 and len(lines) == 1 and lines[0].startswith(f"orvalen-render: {path}: ")
-              and reason in lines[0], f"{name} is refused with one line ({r.returncode}: {r.stderr.strip()})")
-        check(not os.path.exists(out), f"and nothing is written for {name}")
+        check.refused("orvalen-render", render(path, out), path, reason, out)
 
 
 def packed_and_direct(tmp):

@@ -129,10 +129,9 @@ def packed_frames(tmp):
             wrong, views = sphere_mismatches(packed, 0, tmp, spots)
             check(not wrong, f"and the packed file shows the scene of its second second {'; '.join(wrong)}",
                   [(f"packed-{name}-{yaw}.png", v) for yaw, v in views.items() if v is not None])
-    cube = os.path.join(VIDEOS, "cube.mp4")
-    r = subprocess.run([PACK, cube, "-o", os.path.join(tmp, "cube.orvp")], capture_output=True, text=True)
-    check(r.returncode == 1 and r.stderr.strip().startswith(f"orvalen-pack: {cube}: ") and "cube map" in r.stderr,
-          f"a cube map video is refused by the packer with one line ({r.stderr.strip()})")
+    cube, out = os.path.join(VIDEOS, "cube.mp4"), os.path.join(tmp, "cube.orvp")
+    check.refused("orvalen-pack", subprocess.run([PACK, cube, "-o", out], capture_output=True, text=True), cube,
+                  "only an equirectangular video's frame can be packed", out)
 
 
 def refusals(tmp):
@@ -143,11 +142,7 @@ def refusals(tmp):
                          ("no_such_file.mp4", "No such file")):
         path = os.path.join(VIDEOS, name)
         out = os.path.join(tmp, "refused.png")
-        r = render(path, out)
-        lines = r.stderr.splitlines()
-        check(r.returncode == 1 and len(lines) == 1 and lines[0].startswith(f"orvalen-render: {path}: ")
-              and reason in lines[0], f"{name} is refused with one line ({r.returncode}: {r.stderr.strip()})")
-        check(not os.path.exists(out), f"and nothing is written for {name}")
+        check.refused("orvalen-render", render(path, out), path, reason, out)
     r = render(os.path.join(VIDEOS, "plain_2to1.mp4"), os.path.join(tmp, "x.png"), "--time", "-1")
     check(r.returncode == 2 and "--time" in r.stderr, f"a negative time is a wrong command line ({r.stderr.strip()})")
 
