@@ -148,6 +148,7 @@ struct VideoDecoder::State {
     int64_t start = 0;  // the stream's first time, in its time base
     bool draining = false;  // the packets are all sent; the decoder gives what it holds
     bool ended = false;
+    bool skipping = false;  // to the next keyframe
     double lastSeconds = -1;
     VideoInfo info;
 
@@ -282,7 +283,12 @@ Result VideoDecoder::Next(VideoFrame* frame) {
             m->draining = true;
             continue;
         }
+        if (m->packet->stream_index == m->stream && m->skipping && !(m->packet->flags & AV_PKT_FLAG_KEY)) {
+            av_packet_unref(m->packet);  // before the keyframe skipped to
+            continue;
+        }
         if (m->packet->stream_index == m->stream) {
+            m->skipping = false;
             const int sent = avcodec_send_packet(m->codec, m->packet);
             if (sent < 0 && sent != AVERROR(EAGAIN) && ++refused > 50) {
                 av_packet_unref(m->packet);
@@ -297,12 +303,22 @@ Result VideoDecoder::Next(VideoFrame* frame) {
     return {};
 }
 
+void VideoDecoder::SkipToKeyframe() {
+    // The packets are left out before they reach the decoder, and what it
+    // holds is dropped: with frame threads it works several packets ahead,
+    // so a switch of its own skipping at the keyframe would come too late
+    // for the packets after it.
+    if (m->draining || m->ended) return;
+    avcodec_flush_buffers(m->codec);
+    m->skipping = true;
+}
+
 Result VideoDecoder::FrameAt(double seconds, VideoFrame* frame) {
     const int64_t target = m->start + int64_t(std::floor(seconds / m->timeBase));
     if (av_seek_frame(m->format, m->stream, target, AVSEEK_FLAG_BACKWARD) < 0)
         av_seek_frame(m->format, m->stream, m->start, AVSEEK_FLAG_BACKWARD);
     avcodec_flush_buffers(m->codec);
-    m->draining = m->ended = false;
+    m->draining = m->ended = m->skipping = false;
     m->lastSeconds = -1;
     // Half a frame's leeway: a picture's stamp and the time asked for may
     // differ by a rounding.

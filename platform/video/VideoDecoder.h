@@ -36,6 +36,12 @@ public:
     // and decoded on from there. Next then goes on after it.
     Result FrameAt(double seconds, VideoFrame* frame);
 
+    // Leaves out the pictures up to the next keyframe, for a player that
+    // has fallen behind: Next gives that keyframe's picture next (a
+    // picture between keyframes needs the ones before it). Nothing is left
+    // out once the stream's last packet has been read.
+    void SkipToKeyframe();
+
 private:
     struct State;
     explicit VideoDecoder(std::unique_ptr<State> state);

@@ -1,0 +1,97 @@
+#include "platform/video/VideoReader.h"
+
+#include <utility>
+
+namespace orv::video {
+
+VideoReader::VideoReader(std::unique_ptr<VideoDecoder> decoder, size_t ahead)
+    : m_info(decoder->Info()), m_decoder(std::move(decoder)), m_ahead(ahead < 1 ? 1 : ahead) {
+    m_thread = std::thread([this] { Run(); });
+}
+
+VideoReader::~VideoReader() {
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+void VideoReader::Run() {
+    std::unique_lock<std::mutex> hold(m_lock);
+    for (;;) {
+        m_wake.wait(hold, [this] { return m_stop || m_seek || (!m_atEnd && m_ready.size() < m_ahead); });
+        if (m_stop) return;
+        const bool seek = std::exchange(m_seek, false);
+        const double to = m_seekTo;
+        const bool skip = std::exchange(m_skip, false);
+        const unsigned generation = m_generation;
+        hold.unlock();
+        VideoFrame frame;
+        if (skip) m_decoder->SkipToKeyframe();
+        const Result r = seek ? m_decoder->FrameAt(to, &frame) : m_decoder->Next(&frame);
+        hold.lock();
+        if (generation != m_generation) continue;  // a seek came meanwhile
+        if (!r) {
+            m_failure = r;
+            m_atEnd = true;
+        } else if (frame.Empty()) {
+            m_atEnd = true;
+        } else {
+            m_ready.push_back(std::move(frame));
+        }
+    }
+}
+
+bool VideoReader::TakeDue(double seconds, VideoFrame* frame, int* dropped) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (m_ready.empty() || m_ready.front().Seconds() > seconds) {
+        return false;
+    }
+    // A full queue is a decoder held back by the queue, not one that is slow.
+    const bool decoderBehind = m_ready.size() < m_ahead;
+    while (m_ready.size() > 1 && m_ready[1].Seconds() <= seconds) {
+        m_ready.pop_front();
+        ++*dropped;
+    }
+    *frame = std::move(m_ready.front());
+    m_ready.pop_front();
+    // Behind by more than the lag allowed, with nothing later ready because
+    // the decoder is slow, and no nearer than last time: what is still to
+    // be decoded before the next keyframe would be late too. A lag that
+    // shrinks (after a skip, or a moment's hold-up) is the decoder catching
+    // up on its own.
+    const double lag = seconds - frame->Seconds();
+    if (lag > kMaxLag && lag >= m_lastLag && decoderBehind && m_ready.empty() && !m_atEnd) m_skip = true;
+    m_lastLag = lag;
+    m_wake.notify_all();
+    return true;
+}
+
+void VideoReader::SeekTo(double seconds) {
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_ready.clear();
+        m_seek = true;
+        m_seekTo = seconds;
+        m_skip = false;
+        m_lastLag = 0;
+        m_atEnd = false;
+        m_failure = {};
+        ++m_generation;
+    }
+    m_wake.notify_all();
+}
+
+bool VideoReader::Ended() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_atEnd && m_ready.empty();
+}
+
+Result VideoReader::Failure() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_failure;
+}
+
+}  // namespace orv::video
