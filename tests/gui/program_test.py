@@ -11,7 +11,7 @@ import time
 from PIL import Image, ImageChops, ImageStat
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import Checks, Home, Program, XSession, differs, drag, settle  # noqa: E402
+from xsession import Checks, Home, Program, XSession, differs, drag, mean_difference, settle, until  # noqa: E402
 
 PROGRAM, SOURCE, XDND_DROP, RENDER, CLIPBOARD = sys.argv[1:6]
 SAMPLE = os.path.join(SOURCE, "sample", "sample.orvp")
@@ -350,6 +350,16 @@ def saved_view(x, root):
     p = run(x, home, SAMPLE)
     try:
         wid = placed_window(x, p)
+        # The camera glides towards the opening view without ever being
+        # snapped onto it, and under the sanitizers a tick can take long
+        # enough that two screenshots agree while it still glides: the view
+        # is saved once the screen shows what orvalen-render draws (the view
+        # is the window below its menu bar of 19 pixels).
+        drawn = os.path.join(root, "rendered-view.png")
+        subprocess.run([RENDER, "--size", "640x461", SAMPLE, "-o", drawn], check=True, env=dict(x.env, **home.env),
+                       timeout=120)
+        opening = Image.open(drawn).convert("RGB")
+        until(lambda: mean_difference(x.screenshot().crop((0, 19, 640, 480)), opening) < 0.5, 60, 0.5)
         x.xdotool("windowfocus", "--sync", wid)
         saved = os.path.join(root, "saved-view.png")
         x.through_dialog("ctrl+s", "Ansicht speichern unter", saved, check.folder)
@@ -360,12 +370,11 @@ def saved_view(x, root):
         mine = None
         if os.path.exists(saved):
             mine = Image.open(saved).convert("RGB")
-            drawn = os.path.join(root, "rendered-view.png")
-            subprocess.run([RENDER, "--size", f"{mine.width}x{mine.height}", SAMPLE, "-o", drawn], check=True,
-                           env=dict(x.env, **home.env), timeout=120)
+            if mine.size != opening.size:  # a view of another size than expected
+                subprocess.run([RENDER, "--size", f"{mine.width}x{mine.height}", SAMPLE, "-o", drawn], check=True,
+                               env=dict(x.env, **home.env), timeout=120)
             theirs = Image.open(drawn).convert("RGB")
-            # The camera glides towards the opening view without ever being
-            # snapped onto it, so the two differ by a trace of a pixel's shift
+            # The two differ by a trace of a pixel's shift of the glide's end
             # (offscreen_frame_test holds them equal at the same camera).
             mean = sum(ImageStat.Stat(ImageChops.difference(mine, theirs)).mean) / 3
             check(mean < 1.0, f"the saved view, at the view's size {mine.size}, is orvalen-render's picture of the "
