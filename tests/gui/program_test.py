@@ -562,9 +562,16 @@ def dropped_files(x, root):
         settle(0.5)
         r = subprocess.run([XDND_DROP, wid, "300", "250", *drops], env=x.env, capture_output=True, text=True)
         check(r.returncode == 0, f"the window takes the drop {r.stderr.strip()}")
-        settle(2.0)
+        until(lambda: window_name(x, wid) == "dritte $Datei.orvp - Tessaly CAD Panorama", 20)
         check(window_name(x, wid) == "dritte $Datei.orvp - Tessaly CAD Panorama",
               f"the last dropped file is the open one ({window_name(x, wid)})")
+
+        # On a loaded machine the three loads take their time: the last
+        # file's face shows once its load is through.
+        def shown():
+            px = x.screenshot().getpixel((560, 120))
+            return px[0] > 220 and px[1] > 220 and px[2] < 40
+        until(shown, 30, 0.5)
         shot = x.screenshot()
         px = shot.getpixel((560, 120))
         check(px[0] > 220 and px[1] > 220 and px[2] < 40, f"and it is shown ({px})", [("dropped.png", shot)])
