@@ -1,6 +1,5 @@
 #include "panorama/video/SphericalV1.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 

@@ -249,9 +249,10 @@ Result VideoDecoder::Next(VideoFrame* frame) {
         if (got == 0) {
             // Times from the stream's start, which a container may put past 0.
             const int64_t stamp = decoded->best_effort_timestamp;
-            double seconds = stamp != AV_NOPTS_VALUE ? double(stamp - m->start) * m->timeBase : m->lastSeconds + 1.0 / 30;
-            if (m->info.framesPerSecond > 0 && stamp == AV_NOPTS_VALUE)
-                seconds = m->lastSeconds + 1.0 / m->info.framesPerSecond;
+            // A picture without a stamp follows the last one by a frame.
+            const double period = m->info.framesPerSecond > 0 ? 1.0 / m->info.framesPerSecond : 1.0 / 30;
+            const double seconds =
+                stamp != AV_NOPTS_VALUE ? double(stamp - m->start) * m->timeBase : m->lastSeconds + period;
             m->lastSeconds = seconds;
             if (!Drawable(decoded->format)) {
                 AVFrame* converted = m->Converted(decoded);
