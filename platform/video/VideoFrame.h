@@ -1,14 +1,14 @@
 // One decoded picture of a video, as the decoder made it: its planes of Y,
 // Cb and Cr samples, never converted on the CPU (the shader that draws the
-// sphere converts them), and the time it is shown at. Owns a reference to
-// the decoder's frame; moving it hands that on.
+// sphere converts them), and the time it is shown at. The picture's memory
+// is the decoder's own, held by the video module that made it; moving a
+// frame hands that on.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-
-struct AVFrame;
 
 namespace orv::video {
 
@@ -21,40 +21,50 @@ struct VideoPlane {
     uint32_t width = 0, height = 0;  // in samples
 };
 
+struct PictureFormat {
+    int bitsPerSample = 8;  // 8, or 10 for samples stored in the low bits of 16-bit words
+    YuvMatrix matrix = YuvMatrix::Bt709;
+    bool fullRange = false;
+};
+
+// What keeps a decoded picture's memory alive, and converts a part of it for
+// the tools; made and freed by the video module.
+class HeldPicture {
+public:
+    virtual ~HeldPicture() = default;
+    // The part from (x, y), width x height pixels (already checked to lie in
+    // the picture), as BGRA rows of stride bytes in out.
+    virtual bool ToBgra(uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint8_t* out, size_t stride) const = 0;
+};
+
 class VideoFrame {
 public:
-    VideoFrame();
-    ~VideoFrame();
-    VideoFrame(VideoFrame&&) noexcept;
-    VideoFrame& operator=(VideoFrame&&) noexcept;
-
-    bool Empty() const { return !m_frame; }
+    bool Empty() const { return !m_held; }
     // Y, Cb, Cr.
-    const VideoPlane& Plane(int i) const { return m_planes[i]; }
+    const VideoPlane& Plane(int i) const { return m_planes[size_t(i)]; }
     uint32_t Width() const { return m_planes[0].width; }
     uint32_t Height() const { return m_planes[0].height; }
-    // 8, or 10 for samples stored in the low bits of 16-bit words.
-    int BitsPerSample() const { return m_bits; }
-    YuvMatrix Matrix() const { return m_matrix; }
-    bool FullRange() const { return m_fullRange; }
+    int BitsPerSample() const { return m_format.bitsPerSample; }
+    YuvMatrix Matrix() const { return m_format.matrix; }
+    bool FullRange() const { return m_format.fullRange; }
     double Seconds() const { return m_seconds; }
 
     // The part of the picture from (x, y), width x height pixels, as BGRA
-    // rows of stride bytes in out, converted by FFmpeg's scaler: for the
+    // rows of stride bytes in out, converted by the video module: for the
     // tools that make pictures of a frame, never for the frames shown.
-    // False when the part does not lie in the picture or the scaler fails.
+    // False when the part does not lie in the picture or the conversion fails.
     bool ToBgra(uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint8_t* out, size_t stride) const;
 
-    // Takes frame (planar 4:2:0 or 4:4:4, 8 or 10 bits); seconds: when it shows.
-    void Adopt(AVFrame* frame, double seconds);
+    // Takes a picture the module decoded (planar 4:2:0 or 4:4:4); seconds:
+    // when it shows.
+    void Adopt(std::unique_ptr<HeldPicture> held, const std::array<VideoPlane, 3>& planes, PictureFormat format,
+               double seconds);
     void Reset();
 
 private:
-    AVFrame* m_frame = nullptr;
-    VideoPlane m_planes[3];
-    int m_bits = 8;
-    YuvMatrix m_matrix = YuvMatrix::Bt709;
-    bool m_fullRange = false;
+    std::unique_ptr<HeldPicture> m_held;
+    std::array<VideoPlane, 3> m_planes{};
+    PictureFormat m_format;
     double m_seconds = 0;
 };
 

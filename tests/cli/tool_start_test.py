@@ -5,7 +5,9 @@
 - whatever started again hands the programs it starts the user's own
   GLIBC_TUNABLES (the restart probe starts again as the viewer does);
 - none of the three tools links or loads a Qt library, not even while it
-  reads a BMP strip."""
+  reads a BMP strip;
+- no program links FFmpeg's libraries: they come with the video module,
+  loaded when a video is opened, and a panorama never loads them."""
 import os
 import re
 import subprocess
@@ -110,6 +112,17 @@ def main():
         check(status == 0 and started == execs and report.get("child-gets") == child and report.get("marker") == "unset",
               f"user's GLIBC_TUNABLES {user!r}: execs given {started} (expected {execs}), "
               f"child gets {report.get('child-gets')!r} (expected {child!r}), marker {report.get('marker')!r}")
+
+    # No FFmpeg library linked by any program; a panorama opens none.
+    for program in (pack, render, thumbnailer, os.path.join(BUILD, "app", "orvalen")):
+        linked = subprocess.run(["ldd", program], capture_output=True, text=True, check=True).stdout
+        found = sorted(set(re.findall(r"\b(lib(?:avcodec|avformat|avutil|swscale)\S*)", linked)))
+        check(not found, f"{os.path.basename(program)} links no FFmpeg library {found}")
+    for tool, args in [(pack, [small, "-o", out_orvp]), (render, [small, "-o", out_png])]:
+        status, log = traced([tool] + args, env, trace="openat,execve")
+        opened = sorted(set(re.findall(r"[^\"/]*(?:libav|orvalen-video)[^\"]*", log)))
+        check(status == 0 and not opened, f"{os.path.basename(tool)} packs or draws a panorama (exit {status}) "
+              f"and opens neither the video module nor FFmpeg {opened}")
 
     # No Qt: neither linked nor opened, a BMP strip included.
     for tool, args in [(pack, [bmp, "-o", out_orvp]), (render, [bmp, "-o", out_png]), (thumbnailer, [bmp, out_png])]:

@@ -143,6 +143,15 @@ def refusals(tmp):
         path = os.path.join(VIDEOS, name)
         out = os.path.join(tmp, "refused.png")
         check.refused("orvalen-render", render(path, out), path, reason, out)
+    # Without the video module (a broken installation) a video is refused
+    # and a panorama still draws.
+    plain, out = os.path.join(VIDEOS, "plain_2to1.mp4"), os.path.join(tmp, "refused.png")
+    without = dict(os.environ, ORVALEN_VIDEO_MODULE=os.path.join(tmp, "missing", "orvalen-video.so"))
+    r = subprocess.run([RENDER, "--size", "64x48", plain, "-o", out], capture_output=True, text=True, env=without)
+    check.refused("orvalen-render", r, plain, "the video module is missing", out)
+    r = subprocess.run([RENDER, "--size", "64x48", os.path.join(SOURCE, "sample", "sample.orvp"), "-o", out],
+                       capture_output=True, text=True, env=without)
+    check(r.returncode == 0 and os.path.exists(out), f"and a panorama draws without it ({r.stderr.strip()})")
     r = render(os.path.join(VIDEOS, "plain_2to1.mp4"), os.path.join(tmp, "x.png"), "--time", "-1")
     check(r.returncode == 2 and "--time" in r.stderr, f"a negative time is a wrong command line ({r.stderr.strip()})")
 

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The Debian package as CPack makes it: what it holds, where, and its control
-fields, read back with dpkg-deb.
+fields, read back with dpkg-deb; and its programs run where it unpacks, the
+video module found beside them.
 
   package_test.py BUILD_DIR VERSION"""
 import os
@@ -43,7 +44,8 @@ def main():
                     "./usr/bin/orvalen-pack")
         manuals = [f"./usr/share/man/man1/{p}.1.gz" for p in ("orvalen", "orvalen-render", "orvalen-pack",
                                                                  "orvalen-thumbnailer")]
-        expected = {*programs, *manuals,
+        module = "./usr/lib/orvalen/modules/orvalen-video.so"
+        expected = {*programs, *manuals, module,
                     "./usr/share/applications/tessalycad-orvalen.desktop",
                     "./usr/share/mime/packages/tessalycad-orvalen.xml",
                     "./usr/share/thumbnailers/tessalycad-orvalen.thumbnailer",
@@ -72,7 +74,7 @@ def main():
               "orvalen-thumbnailer" in description and "orvalen-render" not in description.split("thumbnails")[-1],
               "a summary and a long description naming the programs as they are")
         depends = [d.strip().split()[0] for d in control.get("Depends", "").split(",") if d.strip()]
-        for needed in ("libqt6widgets6", "libjpeg62-turbo", "libpng16-16", "libtiff6", "libwebp7", "libgif7",
+        for needed in ("libavcodec59", "libavformat59", "libswscale6", "libqt6widgets6", "libjpeg62-turbo", "libpng16-16", "libtiff6", "libwebp7", "libgif7",
                        "qt6-qpa-plugins", "libgl1-mesa-dri", "libegl-mesa0"):
             check(needed in depends, f"Depends names {needed}")
         check(not any(d.endswith("-dev") for d in depends), f"Depends names no development package ({depends})")
@@ -104,6 +106,16 @@ def main():
             entry = f.read()
         check("Drucken" not in entry and "Actions=" not in entry, "the desktop entry offers no print action")
         check("image/jpeg;" in entry, "and offers the viewer for photos")
+        check(files.get(module, "").startswith("-rw-r--r--"), "the video module is not executable")
+        # The unpacked orvalen-render finds the module beside it and draws a
+        # video's frame.
+        source = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+        picture = os.path.join(out, "frame.png")
+        drawn = subprocess.run([os.path.join(unpacked, "usr/bin/orvalen-render"), "--size", "32x24", "--time", "1",
+                                os.path.join(source, "tests/fixtures/videos/plain_2to1.mp4"), "-o", picture],
+                               capture_output=True, text=True, env=dict(os.environ, ORVALEN_VIDEO_MODULE=""))
+        check(drawn.returncode == 0 and os.path.isfile(picture),
+              f"the packaged orvalen-render draws a video's frame with the packaged module ({drawn.stderr.strip()})")
 
 
 if __name__ == "__main__":

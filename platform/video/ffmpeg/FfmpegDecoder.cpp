@@ -1,4 +1,7 @@
-#include "platform/video/VideoDecoder.h"
+// The video module's decoder: FFmpeg's demuxers and decoders, and its log
+// hooked in one place (quiet but for errors, which the Result carries).
+#include "platform/video/VideoModule.h"
+#include "platform/video/ffmpeg/FfmpegPicture.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -136,9 +139,7 @@ bool Drawable(int format) {
     }
 }
 
-}  // namespace
-
-struct VideoDecoder::State {
+struct DecoderState {
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
     AVPacket* packet = nullptr;
@@ -152,7 +153,7 @@ struct VideoDecoder::State {
     double lastSeconds = -1;
     VideoInfo info;
 
-    ~State() {
+    ~DecoderState() {
         sws_freeContext(convert);
         av_packet_free(&packet);
         avcodec_free_context(&codec);
@@ -180,16 +181,22 @@ struct VideoDecoder::State {
     }
 };
 
-VideoDecoder::VideoDecoder(std::unique_ptr<State> state) : m(std::move(state)) {}
+class FfmpegDecoder final : public VideoDecoder {
+public:
+    explicit FfmpegDecoder(std::unique_ptr<DecoderState> state) : m(std::move(state)) {}
+    const VideoInfo& Info() const override { return m->info; }
+    Result Next(VideoFrame* frame) override;
+    Result FrameAt(double seconds, VideoFrame* frame) override;
+    void SkipToKeyframe() override;
 
-VideoDecoder::~VideoDecoder() = default;
+private:
+    std::unique_ptr<DecoderState> m;
+};
 
-const VideoInfo& VideoDecoder::Info() const { return m->info; }
-
-Result VideoDecoder::Open(const std::string& path, unsigned threads, std::unique_ptr<VideoDecoder>* decoder) {
+Result Open(const std::string& path, unsigned threads, std::unique_ptr<VideoDecoder>* decoder) {
     HookLog();
     t_firstError.clear();
-    auto s = std::make_unique<State>();
+    auto s = std::make_unique<DecoderState>();
     if (int e = avformat_open_input(&s->format, path.c_str(), nullptr, nullptr); e < 0)
         return Result::Fail(ResultStatus::BadInput, "not a video that can be read (" + Why(e) + ")");
     if (int e = avformat_find_stream_info(s->format, nullptr); e < 0)
@@ -235,11 +242,11 @@ Result VideoDecoder::Open(const std::string& path, unsigned threads, std::unique
     // Only the video's packets are wanted here.
     for (unsigned i = 0; i < s->format->nb_streams; ++i)
         if (int(i) != s->stream) s->format->streams[i]->discard = AVDISCARD_ALL;
-    decoder->reset(new VideoDecoder(std::move(s)));
+    decoder->reset(new FfmpegDecoder(std::move(s)));
     return {};
 }
 
-Result VideoDecoder::Next(VideoFrame* frame) {
+Result FfmpegDecoder::Next(VideoFrame* frame) {
     frame->Reset();
     AVFrame* decoded = av_frame_alloc();
     if (!decoded) return Result::Fail(ResultStatus::BadInput, "out of memory");
@@ -261,7 +268,7 @@ Result VideoDecoder::Next(VideoFrame* frame) {
                     return Result::Fail(ResultStatus::Unsupported, "its pictures' pixel format cannot be shown");
                 decoded = converted;
             }
-            frame->Adopt(decoded, seconds);
+            AdoptFrame(decoded, seconds, frame);
             return {};
         }
         if (got == AVERROR_EOF) {
@@ -304,7 +311,7 @@ Result VideoDecoder::Next(VideoFrame* frame) {
     return {};
 }
 
-void VideoDecoder::SkipToKeyframe() {
+void FfmpegDecoder::SkipToKeyframe() {
     // The packets are left out before they reach the decoder, and what it
     // holds is dropped: with frame threads it works several packets ahead,
     // so a switch of its own skipping at the keyframe would come too late
@@ -314,7 +321,7 @@ void VideoDecoder::SkipToKeyframe() {
     m->skipping = true;
 }
 
-Result VideoDecoder::FrameAt(double seconds, VideoFrame* frame) {
+Result FfmpegDecoder::FrameAt(double seconds, VideoFrame* frame) {
     const int64_t target = m->start + int64_t(std::floor(seconds / m->timeBase));
     if (av_seek_frame(m->format, m->stream, target, AVSEEK_FLAG_BACKWARD) < 0)
         av_seek_frame(m->format, m->stream, m->start, AVSEEK_FLAG_BACKWARD);
@@ -334,4 +341,16 @@ Result VideoDecoder::FrameAt(double seconds, VideoFrame* frame) {
     }
 }
 
+}  // namespace
+
 }  // namespace orv::video
+
+// The module's only exported symbols (it is built with hidden visibility).
+__attribute__((visibility("default"))) unsigned orvalen_video_interface() { return orv::video::kVideoModuleInterface; }
+
+__attribute__((visibility("default"))) void orvalen_video_open(const char* path, unsigned threads,
+                                                              orv::video::VideoDecoder** decoder, orv::Result* result) {
+    std::unique_ptr<orv::video::VideoDecoder> opened;
+    *result = orv::video::Open(path, threads, &opened);
+    *decoder = opened.release();
+}
