@@ -8,7 +8,7 @@
 #include "cli/PngWriter.h"
 #include "cli/RenderCamera.h"
 #include "cli/ToolExit.h"
-#include "panorama/video/VideoPlacement.h"
+#include "panorama/video/OpenVideo.h"
 #include "platform/gl/HeadlessContext.h"
 #include "platform/memory/PixelBuffer.h"
 #include "platform/process/MachineLimits.h"
@@ -28,15 +28,13 @@ int Fail(const std::string& file, const Result& result) { return ExitWith(kProgr
 }  // namespace
 
 int RenderVideoFrame(const RenderOptions& options) {
-    std::unique_ptr<orv::video::VideoDecoder> decoder;
-    const unsigned threads = orv::process::ReadMachineLimits().threads;
-    if (Result opened = orv::video::VideoDecoder::Open(options.input, threads, &decoder); !opened)
+    orv::panorama::OpenedVideo video;
+    if (Result opened = orv::panorama::OpenVideo(options.input, orv::process::ReadMachineLimits().threads, &video);
+        !opened)
         return Fail(options.input, opened);
+    orv::video::VideoDecoder* decoder = video.decoder.get();
     const orv::video::VideoInfo& info = decoder->Info();
-    const orv::panorama::VideoPlacement placement = orv::panorama::PlaceVideo(
-        info.spherical, info.width, info.height, orv::panorama::SphericalV1CropOfFile(options.input));
-    if (!placement.ok)
-        return Fail(options.input, Result::Fail(ResultStatus::NotPanorama, placement.whyNot));
+    const orv::panorama::VideoPlacement& placement = video.placement;
     orv::video::VideoFrame frame;
     if (Result decoded = decoder->FrameAt(options.seconds, &frame); !decoded) return Fail(options.input, decoded);
     if (frame.Empty())

@@ -6,23 +6,21 @@
 #include <future>
 #include <thread>
 
-#include "panorama/photo/CubeFromEquirect.h"
-#include "panorama/formats/PanoramaKind.h"
-#include "panorama/photo/PhotoSphere.h"
-#include "panorama/video/SphericalV1.h"
-#include "panorama/video/VideoPath.h"
-#include "panorama/video/VideoPlacement.h"
-#include "platform/video/VideoDecoder.h"
-#include "panorama/geometry/SceneGeometry.h"
-#include "platform/process/StartupTrace.h"
 #include "pack/ContainerWriter.h"
 #include "pack/FaceResample.h"
 #include "pack/PanoramaSource.h"
 #include "pack/PlacementText.h"
 #include "pack/ProgressLine.h"
 #include "pack/StripEncoding.h"
+#include "panorama/formats/PanoramaKind.h"
+#include "panorama/geometry/SceneGeometry.h"
+#include "panorama/photo/CubeFromEquirect.h"
+#include "panorama/photo/PhotoSphere.h"
+#include "panorama/video/OpenVideo.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/image/Decoded.h"
+#include "platform/process/StartupTrace.h"
+#include "platform/video/VideoDecoder.h"
 
 using namespace orv::panorama;
 
@@ -162,12 +160,11 @@ Result FromEquirect(const PackRequest& request, ProgressLine& progress, Strip* s
 Result FromVideo(const PackRequest& request, ProgressLine& progress, Strip* strip) {
     const std::string& path = request.inputs[0];
     progress.Stage("reading " + path);
-    std::unique_ptr<orv::video::VideoDecoder> decoder;
-    if (Result opened = orv::video::VideoDecoder::Open(path, std::max(1u, request.threads), &decoder); !opened)
-        return opened.About(path);
+    OpenedVideo video;
+    if (Result opened = OpenVideo(path, std::max(1u, request.threads), &video); !opened) return opened.About(path);
+    std::unique_ptr<orv::video::VideoDecoder>& decoder = video.decoder;
     const orv::video::VideoInfo& info = decoder->Info();
-    const VideoPlacement placement = PlaceVideo(info.spherical, info.width, info.height, SphericalV1CropOfFile(path));
-    if (!placement.ok) return Bad(path, placement.whyNot);
+    const VideoPlacement& placement = video.placement;
     if (placement.mapping != VideoMapping::Equirect)
         return Bad(path, "its pictures are a cube map; only an equirectangular video's frame can be packed");
     orv::video::VideoFrame frame;

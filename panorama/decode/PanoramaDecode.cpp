@@ -66,6 +66,7 @@ DecodedPanorama DecodePanorama(const std::string& path, const DecodeRequest& req
                                  : StreamContainerFile(path, request.streaming);
         case PanoramaKind::Photo:
             return DecodePhotoFile(path, request.streaming);
+        case PanoramaKind::Video:  // played, not decoded into faces
         case PanoramaKind::None:
             break;
     }

@@ -4,6 +4,7 @@
 #include "panorama/formats/ContainerFormat.h"
 #include "panorama/formats/PanoramaKind.h"
 #include "panorama/photo/PhotoSphere.h"
+#include "panorama/video/OpenVideo.h"
 #include "platform/image/Image.h"
 #include "platform/image/RowDecoder.h"
 
@@ -46,6 +47,10 @@ bool OpensAsPanorama(const std::string& path) {
                    Decodable(EncodedSource::File(path, strip.PayloadOffset, strip.PayloadPresent));
         }
         case PanoramaKind::Photo: return PhotoIsPanorama(path);
+        case PanoramaKind::Video: {
+            OpenedVideo video;
+            return OpenVideo(path, 1, &video).Ok();
+        }
     }
     return false;
 }

@@ -2,7 +2,10 @@
 // are compared character by character: ".orvp" is a strip image, ".orvp2" a
 // container, and their upper-case forms are neither. A 360° photo is known
 // by the endings photos carry, in any case: ".jpg", ".jpeg", ".png", ".tif",
-// ".tiff" and ".webp". Any other ending selects no loader.
+// ".tiff" and ".webp". A 360° video by the containers 360° cameras, editing
+// programs and video sites write, in any case: ".mp4", ".m4v", ".mov",
+// ".mkv" and ".webm" (what is inside is for the decoder to find out). Any
+// other ending selects no loader.
 #pragma once
 
 #include <algorithm>
@@ -11,7 +14,7 @@
 
 namespace orv::panorama {
 
-enum class PanoramaKind { None, Strip, Container, Photo };
+enum class PanoramaKind { None, Strip, Container, Photo, Video };
 
 inline bool EndsWithAnyCase(std::string_view path, std::string_view ending) {
     return path.size() >= ending.size() &&
@@ -26,8 +29,13 @@ inline PanoramaKind KindOfPath(std::string_view path) {
     for (std::string_view ending : {".jpg", ".jpeg", ".png", ".tif", ".tiff", ".webp"}) {
         if (EndsWithAnyCase(path, ending)) return PanoramaKind::Photo;
     }
+    for (std::string_view ending : {".mp4", ".m4v", ".mov", ".mkv", ".webm"}) {
+        if (EndsWithAnyCase(path, ending)) return PanoramaKind::Video;
+    }
     return PanoramaKind::None;
 }
+
+inline bool IsVideoPath(std::string_view path) { return KindOfPath(path) == PanoramaKind::Video; }
 
 // Whether the path names a panorama file of the program's own.
 inline bool IsPanoramaFile(std::string_view path) {

@@ -1,0 +1,26 @@
+// A 360° video opened to be shown: its decoder, and where its pictures lie
+// by its metadata. The one open of the viewer, the tools and the folder's
+// step, so that all of them take and refuse the same files.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "panorama/video/VideoPlacement.h"
+#include "platform/result/Result.h"
+#include "platform/video/VideoDecoder.h"
+
+namespace orv::panorama {
+
+struct OpenedVideo {
+    std::unique_ptr<orv::video::VideoDecoder> decoder;
+    VideoPlacement placement;
+};
+
+// Opens path with the given decoder threads (0: one per core) and places
+// its pictures. A file that is no video that can be decoded fails as the
+// decoder says; one whose pictures do not show a sphere (see PlaceVideo)
+// fails with NotPanorama.
+Result OpenVideo(const std::string& path, unsigned threads, OpenedVideo* opened);
+
+}  // namespace orv::panorama
