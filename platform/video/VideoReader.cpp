@@ -44,7 +44,7 @@ void VideoReader::Run() {
     }
 }
 
-bool VideoReader::TakeDue(double seconds, VideoFrame* frame, int* dropped) {
+bool VideoReader::TakeDue(double seconds, VideoFrame* frame, std::vector<double>* dropped) {
     std::lock_guard<std::mutex> hold(m_lock);
     if (m_ready.empty() || m_ready.front().Seconds() > seconds) {
         return false;
@@ -52,8 +52,8 @@ bool VideoReader::TakeDue(double seconds, VideoFrame* frame, int* dropped) {
     // A full queue is a decoder held back by the queue, not one that is slow.
     const bool decoderBehind = m_ready.size() < m_ahead;
     while (m_ready.size() > 1 && m_ready[1].Seconds() <= seconds) {
+        dropped->push_back(m_ready.front().Seconds());
         m_ready.pop_front();
-        ++*dropped;
     }
     *frame = std::move(m_ready.front());
     m_ready.pop_front();
@@ -65,6 +65,16 @@ bool VideoReader::TakeDue(double seconds, VideoFrame* frame, int* dropped) {
     const double lag = seconds - frame->Seconds();
     if (lag > kMaxLag && lag >= m_lastLag && decoderBehind && m_ready.empty() && !m_atEnd) m_skip = true;
     m_lastLag = lag;
+    m_wake.notify_all();
+    return true;
+}
+
+bool VideoReader::TakeNext(VideoFrame* frame) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (m_ready.empty()) return false;
+    *frame = std::move(m_ready.front());
+    m_ready.pop_front();
+    m_lastLag = 0;
     m_wake.notify_all();
     return true;
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/result/Result.h"
 #include "platform/video/VideoDecoder.h"
@@ -34,9 +35,12 @@ public:
 
     // The picture due at seconds on the player's clock: the latest ready
     // one whose time has come, into frame; the ready ones before it are
-    // dropped and counted in *dropped. False when none is due yet (frame
-    // untouched).
-    bool TakeDue(double seconds, VideoFrame* frame, int* dropped);
+    // dropped, their times added to *dropped. False when none is due yet
+    // (frame untouched).
+    bool TakeDue(double seconds, VideoFrame* frame, std::vector<double>* dropped);
+    // The next ready picture, whatever its time (the first one of a start
+    // or a seek). False when none is ready yet.
+    bool TakeNext(VideoFrame* frame);
 
     // Drops what is ready and decodes from the picture shown at seconds.
     void SeekTo(double seconds);

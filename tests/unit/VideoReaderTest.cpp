@@ -3,6 +3,7 @@
 // short. The clip has a picture every 0.1 s for 3 s, a keyframe each second.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -24,7 +25,7 @@ std::unique_ptr<VideoReader> Reader(const char* name) {
 
 // The picture due at seconds, waiting up to a second for the decoder; its
 // time, or -1 when none came.
-double Due(VideoReader& reader, double seconds, int* dropped) {
+double Due(VideoReader& reader, double seconds, std::vector<double>* dropped) {
     VideoFrame frame;
     for (int i = 0; i < 1000; ++i) {
         if (reader.TakeDue(seconds, &frame, dropped)) return frame.Seconds();
@@ -39,12 +40,12 @@ double Due(VideoReader& reader, double seconds, int* dropped) {
 TEST(VideoReader, EveryPictureInStep) {
     auto reader = Reader("plain_2to1.mp4");
     ASSERT_TRUE(reader);
-    int dropped = 0;
+    std::vector<double> dropped;
     for (int i = 0; i < 30; ++i) {
         const double t = i * 0.1;
         EXPECT_NEAR(Due(*reader, t + 1e-6, &dropped), t, 1e-6) << "picture " << i;
     }
-    EXPECT_EQ(dropped, 0);
+    EXPECT_TRUE(dropped.empty());
     // Nothing is due before its time.
     VideoFrame frame;
     EXPECT_FALSE(reader->TakeDue(2.95, &frame, &dropped));
@@ -56,7 +57,7 @@ TEST(VideoReader, EveryPictureInStep) {
 TEST(VideoReader, ASlowPlayerDropsAndCatchesUp) {
     auto reader = Reader("plain_2to1.mp4");
     ASSERT_TRUE(reader);
-    int dropped = 0;
+    std::vector<double> dropped;
     std::vector<double> shown;
     // A player that looks only every 0.35 s, and once not for 1.6 s.
     // Between its looks, as between a window's frames, the decoder works.
@@ -73,7 +74,13 @@ TEST(VideoReader, ASlowPlayerDropsAndCatchesUp) {
     }
     ASSERT_GE(shown.size(), 4u);
     for (size_t i = 1; i < shown.size(); ++i) EXPECT_GT(shown[i], shown[i - 1]);
-    EXPECT_GT(dropped, 0);
+    // The times of the dropped pictures: each one no picture shown, and
+    // earlier than the last one shown.
+    EXPECT_FALSE(dropped.empty());
+    for (double t : dropped) {
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), t), 0) << t;
+        EXPECT_LT(t, shown.back());
+    }
 }
 
 TEST(VideoReader, SkippingToTheNextKeyframe) {
@@ -99,7 +106,7 @@ TEST(VideoReader, SkippingToTheNextKeyframe) {
 TEST(VideoReader, SeekAndTheEnd) {
     auto reader = Reader("plain_2to1.mp4");
     ASSERT_TRUE(reader);
-    int dropped = 0;
+    std::vector<double> dropped;
     EXPECT_NEAR(Due(*reader, 1e-6, &dropped), 0, 1e-6);
     reader->SeekTo(2.0);
     EXPECT_NEAR(Due(*reader, 2.0 + 1e-6, &dropped), 2.0, 1e-6);
@@ -112,19 +119,19 @@ TEST(VideoReader, SeekAndTheEnd) {
     }
     EXPECT_NEAR(last, 2.9, 1e-6);
     EXPECT_TRUE(reader->Ended());
-    dropped = 0;
+    dropped.clear();
     // From the end, a seek back plays again.
     reader->SeekTo(0.5);
     EXPECT_FALSE(reader->Ended());
     EXPECT_NEAR(Due(*reader, 0.5 + 1e-6, &dropped), 0.5, 1e-6);
     EXPECT_NEAR(Due(*reader, 0.6 + 1e-6, &dropped), 0.6, 1e-6);
-    EXPECT_EQ(dropped, 0);
+    EXPECT_TRUE(dropped.empty());
 }
 
 TEST(VideoReader, AFileCutShortEndsWhereItEnds) {
     auto reader = Reader("truncated.mkv");
     ASSERT_TRUE(reader);
-    int dropped = 0;
+    std::vector<double> dropped;
     double last = -1;
     VideoFrame frame;
     for (int i = 0; i < 40; ++i) {
