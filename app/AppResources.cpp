@@ -56,6 +56,12 @@ std::vector<Menu> MainMenu() {
           {nullptr, 0},
           {QT_TRANSLATE_NOOP("Menu", "Automatisch &drehen"), ID_VIEW_AUTO_TURN, false, true},
           {QT_TRANSLATE_NOOP("Menu", "Ansicht k&opieren"), ID_EDIT_COPY}}},
+        {QT_TRANSLATE_NOOP("Menu", "&Video"),
+         {{QT_TRANSLATE_NOOP("Menu", "&Abspielen/Anhalten"), ID_VIDEO_PLAY},
+          {QT_TRANSLATE_NOOP("Menu", "5 s &zurück"), ID_VIDEO_BACK},
+          {QT_TRANSLATE_NOOP("Menu", "5 s &vor"), ID_VIDEO_FORWARD},
+          {nullptr, 0},
+          {QT_TRANSLATE_NOOP("Menu", "&Wiederholen"), ID_VIDEO_LOOP, false, true}}},
         {QT_TRANSLATE_NOOP("Menu", "&Hilfe"), {{QT_TRANSLATE_NOOP("Menu", "&Über Panorama..."), ID_APP_ABOUT}}},
     };
 }
@@ -77,6 +83,11 @@ std::vector<Shortcut> MainShortcuts() {
         {QKeySequence(Qt::Key_Space), ID_FILE_NEXT_PANORAMA},
         {QKeySequence(Qt::Key_PageUp), ID_FILE_PREVIOUS_PANORAMA},
         {QKeySequence(Qt::Key_Backspace), ID_FILE_PREVIOUS_PANORAMA},
+        {QKeySequence(Qt::Key_K), ID_VIDEO_PLAY},
+        {QKeySequence(Qt::Key_MediaTogglePlayPause), ID_VIDEO_PLAY},
+        {QKeySequence(Qt::Key_MediaPlay), ID_VIDEO_PLAY},
+        {QKeySequence(Qt::Key_Comma), ID_VIDEO_BACK},
+        {QKeySequence(Qt::Key_Period), ID_VIDEO_FORWARD},
         {QKeySequence(Qt::Key_F6), ID_NEXT_PANE},
         {QKeySequence(Qt::SHIFT | Qt::Key_F6), ID_PREV_PANE},
     };

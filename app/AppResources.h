@@ -18,6 +18,15 @@ constexpr int ID_FILE_NEXT_PANORAMA = 0x8120;
 constexpr int ID_FILE_PREVIOUS_PANORAMA = 0x8121;
 // Turning by itself, on and off.
 constexpr int ID_VIEW_AUTO_TURN = 0x8130;
+// A video's commands: play or pause, back and on by kVideoSeekSeconds, and
+// starting again at its end (the LoopVideo preference). Their keys leave the
+// arrows to turning the view and Space to the folder's next file: K and the
+// keyboard's play keys, comma and period.
+constexpr int ID_VIDEO_PLAY = 0x8140;
+constexpr int ID_VIDEO_BACK = 0x8141;
+constexpr int ID_VIDEO_FORWARD = 0x8142;
+constexpr int ID_VIDEO_LOOP = 0x8143;
+constexpr double kVideoSeekSeconds = 5;
 // The projection a command chooses; none for any other command.
 std::optional<orv::panorama::Projection> ProjectionOfCommand(int id);
 

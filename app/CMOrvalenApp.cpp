@@ -56,7 +56,8 @@ orv::appbase::UserMessages& CMOrvalenApp::Messages() {
 std::unique_ptr<orv::framework::ShellTemplate> CMOrvalenApp::MakeTemplate() {
     auto t = std::make_unique<orv::framework::ShellTemplate>();
     t->strings = orv::appbase::ParseDocStrings(orv::strings::Text(orv::strings::kDocumentString));
-    t->moreOpenFilters = {orv::strings::Text(orv::strings::kPhotoOpenFilter)};
+    t->moreOpenFilters = {orv::strings::Text(orv::strings::kPhotoOpenFilter),
+                          orv::strings::Text(orv::strings::kVideoOpenFilter)};
     t->createDocument = [this] {
         auto doc = std::make_unique<CMOrvalenDoc>(m_settings, m_limits);
         doc->SetUserMessages(&Messages());
@@ -72,6 +73,7 @@ std::unique_ptr<orv::framework::ShellTemplate> CMOrvalenApp::MakeTemplate() {
         frame->SetCheckedQuery([this](int id) {
             if (!m_view) return false;
             if (id == ID_VIEW_AUTO_TURN) return m_view->AutoTurnEnabled();
+            if (id == ID_VIDEO_LOOP) return m_view->Document() && m_view->Document()->LoopingVideos();
             const auto projection = ProjectionOfCommand(id);
             return projection && m_view->Camera().CurrentProjection() == *projection;
         });
@@ -153,6 +155,10 @@ void CMOrvalenApp::OnCommand(int id) {
         case ID_VIEW_AUTO_TURN:
             if (m_view) m_view->SetAutoTurn(!m_view->AutoTurnEnabled());
             return;
+        case ID_VIDEO_PLAY:
+        case ID_VIDEO_BACK:
+        case ID_VIDEO_FORWARD:
+        case ID_VIDEO_LOOP: VideoCommand(id); return;
         case orv::framework::ID_FILE_SAVE: SaveView(); return;
         case orv::framework::ID_EDIT_COPY: CopyView(); return;
         default: Application::OnCommand(id); return;
@@ -193,7 +199,7 @@ void CMOrvalenApp::PrefetchNeighbour() {
 }
 
 void CMOrvalenApp::SaveView() {
-    if (!m_view || !m_view->Document() || !m_view->Document()->GetScene().CubeList()) return;
+    if (!m_view || !m_view->Document() || !m_view->Document()->GetScene().Shows()) return;
     auto* frame = GetDocManager() ? GetDocManager()->Frame() : nullptr;
     const std::string open = OpenPath();
     const std::string folder = open.empty() ? std::string() : QFileInfo(QString::fromStdString(open)).absolutePath().toStdString();
@@ -210,8 +216,26 @@ void CMOrvalenApp::SaveView() {
     if (!WriteViewPicture(picture, choice->path, open, &why)) Messages().ShowWarning(why);
 }
 
+void CMOrvalenApp::VideoCommand(int id) {
+    CMOrvalenDoc* doc = m_view ? m_view->Document() : nullptr;
+    if (!doc) return;
+    if (id == ID_VIDEO_LOOP) {
+        doc->SetLoopingVideos(!doc->LoopingVideos());
+        return;
+    }
+    orv::document::VideoPlayer* video = doc->Video();
+    if (!video) return;
+    switch (id) {
+        case ID_VIDEO_PLAY: video->SetPlaying(!video->Playing()); break;
+        case ID_VIDEO_BACK: video->SeekBy(-kVideoSeekSeconds); break;
+        case ID_VIDEO_FORWARD: video->SeekBy(kVideoSeekSeconds); break;
+        default: return;
+    }
+    m_view->VideoStarted();  // a paused or ended video's pictures come again
+}
+
 void CMOrvalenApp::CopyView() {
-    if (!m_view || !m_view->Document() || !m_view->Document()->GetScene().CubeList()) return;
+    if (!m_view || !m_view->Document() || !m_view->Document()->GetScene().Shows()) return;
     const QSize size = m_view->PixelSize();
     const QImage picture = m_view->GrabView(size.width(), size.height());
     if (!picture.isNull()) QGuiApplication::clipboard()->setImage(picture);

@@ -57,6 +57,8 @@ private:
     void PrefetchNeighbour();
     void SaveView();
     void CopyView();
+    // Play, pause, seek and loop for the video open.
+    void VideoCommand(int id);
     std::string OpenPath() const;
     orv::appbase::UserMessages& Messages();
 

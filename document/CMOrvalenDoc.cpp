@@ -66,6 +66,7 @@ void CMOrvalenDoc::StartView() {
 }
 
 void CMOrvalenDoc::ReleaseScene() {
+    m_player.reset();  // its decoder's thread stops here
     m_load.reset();  // its workers stop here, and a first look's textures go
     m_loading = false;
     ShowWaitCursor(false);
@@ -74,6 +75,12 @@ void CMOrvalenDoc::ReleaseScene() {
 
 bool CMOrvalenDoc::LoadPanorama(const std::string& path) {
     orv::process::TracePhase("open");
+    if (orv::panorama::IsVideoPath(path)) {
+        m_ahead.reset();
+        LoadVideo(path);
+        orv::process::TracePhase("built");
+        return true;
+    }
     // What was made ready ahead for another file goes; a decode started
     // ahead for this path (see PanoramaPrefetch) is used as it is, and faces
     // already uploaded ahead are adopted; otherwise the file is decoded now.
@@ -97,7 +104,8 @@ bool CMOrvalenDoc::LoadPanorama(const std::string& path) {
 }
 
 void CMOrvalenDoc::PrepareAhead(const std::string& path) {
-    if (!m_prefetch) return;
+    // A video's first picture comes within moments of its open anyway.
+    if (!m_prefetch || orv::panorama::IsVideoPath(path)) return;
     if (auto* view = dynamic_cast<PanoramaView*>(FirstView())) view->MakeContextCurrent();
     m_ahead = std::make_unique<AheadLoad>(path, orv::scene::MaxTextureSide(m_limits.maxTextureSide),
                                           MipmapsPreferred(m_settings), m_limits.threads);
@@ -123,6 +131,55 @@ void CMOrvalenDoc::AdoptAhead(AheadLoad& ahead, const std::string& path) {
         ShowWaitCursor(false);
     }
     if (auto* view = dynamic_cast<PanoramaView*>(FirstView())) view->LoadStarted();
+}
+
+void CMOrvalenDoc::LoadVideo(const std::string& path) {
+    ReleaseScene();
+    m_openingView = {};
+    SetTitleNote("");
+    m_loadFailure.clear();
+    m_loadPath = path;
+    m_scene->SetHasOverlay(false);  // a video carries none
+    orv::panorama::OpenedVideo video;
+    Result opened = orv::panorama::OpenVideo(path, m_limits.threads, &video);
+    orv::process::TracePhase("decoded");
+    if (opened) {
+        m_scene->Video().SetPlacement(video.placement);
+        m_player = std::make_unique<VideoPlayer>(std::move(video));
+        m_player->SetLooping(LoopingVideos());
+        // The first picture shows with the open, as a panorama's faces do.
+        if (m_player->Start(m_scene->Video(), std::chrono::seconds(10))) {
+            if (auto* view = dynamic_cast<PanoramaView*>(FirstView())) view->VideoStarted();
+            return;
+        }
+        opened = m_player->Failure();
+        ReleaseScene();
+    }
+    m_loadFailure = opened.reason;
+    if (opened.status == orv::ResultStatus::NotPanorama)
+        Messages().ShowWarning(orv::strings::Format(orv::strings::kNotAPanorama, path));
+    else
+        ReportLoadFailure(path);
+}
+
+bool CMOrvalenDoc::ContinueVideo() {
+    if (!m_player) return false;
+    switch (m_player->Advance(m_scene->Video())) {
+        case VideoPlayer::Step::Same: return false;
+        case VideoPlayer::Step::Picture:
+        case VideoPlayer::Step::Ended: return true;
+        case VideoPlayer::Step::Failed: break;
+    }
+    // A file that broke off or vanished while it played: its last picture
+    // stays, and the user is told once.
+    m_loadFailure = m_player->Failure().reason;
+    ReportLoadFailure(m_loadPath);
+    return true;
+}
+
+void CMOrvalenDoc::SetLoopingVideos(bool loop) {
+    SetVideoLoopPreferred(m_settings, loop);
+    if (m_player) m_player->SetLooping(loop);
 }
 
 void CMOrvalenDoc::LoadStripFile(const std::string& path) {

@@ -11,6 +11,7 @@
 
 #include "appbase/Document.h"
 #include "document/DocumentPreferences.h"
+#include "document/VideoPlayer.h"
 #include "panorama/decode/PanoramaDecode.h"
 #include "panorama/decode/PanoramaPrefetch.h"
 #include "platform/image/Image.h"
@@ -92,6 +93,17 @@ public:
     // A test's or a benchmark's own limits from now on.
     void SetMachineLimits(const orv::process::MachineLimits& limits) { m_limits = limits; }
 
+    // The video open, if one is: played in the scene (see VideoPlayer).
+    VideoPlayer* Video() { return m_player.get(); }
+    // Puts up the video's picture that is due now; true when the frame must
+    // be drawn again. A video that breaks off is reported, its last picture
+    // left on screen.
+    bool ContinueVideo();
+    // Whether videos start again at their end (the LoopVideo preference);
+    // the video open follows at once.
+    bool LoopingVideos() { return VideoLoopPreferred(m_settings); }
+    void SetLoopingVideos(bool loop);
+
     // Where the view opens on the panorama shown, and where Home returns to.
     const OpeningView& Opening() const { return m_openingView; }
 
@@ -127,6 +139,8 @@ private:
     // The open of a file made ready ahead: its scene, and the load still
     // filling it, if one is, become the document's.
     void AdoptAhead(AheadLoad& ahead, const std::string& path);
+    // Opens a video and shows its first picture, or reports why not.
+    void LoadVideo(const std::string& path);
     // Uploads the six faces of a decoded panorama and compiles the cube.
     void BuildCube(orv::image::Image& panorama);
     // Takes the overlay image's size and the placement, uploads the image and
@@ -146,6 +160,7 @@ private:
     std::unique_ptr<orv::scene::Scene> m_scene;
     std::unique_ptr<orv::scene::PanoramaLoad> m_load;  // fills m_scene's faces; goes before it
     std::unique_ptr<AheadLoad> m_ahead;
+    std::unique_ptr<VideoPlayer> m_player;  // its pictures go up into m_scene's video surface
     bool m_loading = false;
     std::string m_loadPath;
     bool m_waitCursorShown = false;

@@ -15,4 +15,12 @@ orv::panorama::StreamSettings StreamSettingsOf(orv::settings::SettingsSource& se
     return streaming;
 }
 
+bool VideoLoopPreferred(orv::settings::SettingsSource& settings) {
+    return orv::settings::CMSettingsStore(settings).GetDword("LoopVideo", 0) != 0;
+}
+
+void SetVideoLoopPreferred(orv::settings::SettingsSource& settings, bool loop) {
+    orv::settings::WriteSetting(settings.Registry(), "LoopVideo", orv::reg::kDword, {loop ? uint8_t(1) : uint8_t(0), 0, 0, 0});
+}
+
 }  // namespace orv::document

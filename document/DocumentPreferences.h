@@ -15,4 +15,8 @@ bool MipmapsPreferred(orv::settings::SettingsSource& settings);
 orv::panorama::StreamSettings StreamSettingsOf(orv::settings::SettingsSource& settings,
                                                const orv::process::MachineLimits& limits);
 
+// The LoopVideo preference: whether a video starts again at its end.
+bool VideoLoopPreferred(orv::settings::SettingsSource& settings);
+void SetVideoLoopPreferred(orv::settings::SettingsSource& settings, bool loop);
+
 }  // namespace orv::document

@@ -18,6 +18,9 @@ public:
     // The next file is being made ready ahead: the view keeps calling the
     // document's ContinueAhead, between its frames, until it returns false.
     virtual void AheadStarted() {}
+    // A video has started: the view keeps calling the document's
+    // ContinueVideo while the document has one.
+    virtual void VideoStarted() {}
 };
 
 }  // namespace orv::document

@@ -36,6 +36,8 @@ const char* German(int id) {
             return ORV_TEXT("Strings", "Die Ansicht konnte in der Größe %s nicht gezeichnet werden.");
         case kPhotoOpenFilter:
             return ORV_TEXT("Strings", "360°-Fotos (*.jpg *.jpeg *.png *.tif *.tiff *.webp)");
+        case kVideoOpenFilter:
+            return ORV_TEXT("Strings", "360°-Videos (*.mp4 *.m4v *.mov *.mkv *.webm)");
         default:
             return nullptr;
     }

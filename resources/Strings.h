@@ -28,6 +28,8 @@ constexpr int kViewNotDrawn = 137;
 
 // The Open dialog's choice for 360° photos, after the panorama files'.
 constexpr int kPhotoOpenFilter = 138;
+// And for 360° videos, after the photos'.
+constexpr int kVideoOpenFilter = 139;
 
 // The text to show for a German text of the given context (the table or
 // dialog it belongs to, as the translation files name it); both are static

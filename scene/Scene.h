@@ -48,6 +48,9 @@ public:
     VideoSurface& Video() { return m_video; }
     const VideoSurface& Video() const { return m_video; }
 
+    // Whether there is a panorama or a video picture to draw.
+    bool Shows() const { return CubeList() != 0 || m_video.Ready(); }
+
     // Deletes every texture and list.
     void ReleaseGl();
 

@@ -23,8 +23,10 @@ constexpr std::string_view kSettingsSubPath = "Orvalen\\Settings";
 // The whole path of the values' key.
 std::string SettingsKeyPath();
 
-// Writes one value where the store reads it, as the store keeps it: for
-// tests and benchmarks that set a preference before the program reads it.
+// Writes one value where the store reads it, as the store keeps it: for a
+// choice the user makes in the program that it keeps (a menu's check mark),
+// and for tests and benchmarks that set a preference before the program
+// reads it.
 bool WriteSetting(orv::reg::Registry& registry, std::string_view name, uint32_t type,
                   const std::vector<uint8_t>& bytes);
 

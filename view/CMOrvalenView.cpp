@@ -49,6 +49,9 @@ constexpr int kLoadSliceMs = 8;
 // The work ahead on the next file in the folder, a slice each period: it
 // leaves most of the window's time to the panorama being looked at.
 constexpr int kAheadSliceMs = 4;
+// How often a playing video's clock is looked at: a picture shows within
+// this of its time.
+constexpr int kVideoPeriodMs = 5;
 constexpr int kAheadPeriodMs = 10;
 
 unsigned MouseFlags(const QMouseEvent& event) {
@@ -157,13 +160,13 @@ void CMOrvalenView::DrawNow() {
     const orv::scene::Scene& scene = m_document->GetScene();
     DrawFrame(scene, m_camera.Frame(), PixelWidth(), PixelHeight(), &m_wide);
     m_context->swapBuffers(this);
-    // The first frame that shows a panorama, at any resolution, and the
-    // first that shows one at its full size.
-    if (!m_tracedFirstFrame && scene.CubeList()) {
+    // The first frame that shows a panorama (or a video's first picture),
+    // at any resolution, and the first that shows one at its full size.
+    if (!m_tracedFirstFrame && scene.Shows()) {
         m_tracedFirstFrame = true;
         orv::process::TracePhase("first-frame");
     }
-    if (!m_tracedSharpFrame && scene.CubeList() && !m_document->Loading()) {
+    if (!m_tracedSharpFrame && scene.Shows() && !m_document->Loading()) {
         m_tracedSharpFrame = true;
         orv::process::TracePhase("sharp-frame");
         if (m_onSharpFrame) QMetaObject::invokeMethod(this, [this] { m_onSharpFrame(); }, Qt::QueuedConnection);
@@ -186,6 +189,10 @@ void CMOrvalenView::LoadStarted() {
     // A timer of no period runs whenever the window has nothing else to do;
     // each turn uploads what has arrived for a few milliseconds.
     if (!m_loadTimerId) m_loadTimerId = startTimer(0);
+}
+
+void CMOrvalenView::VideoStarted() {
+    if (!m_videoTimerId) m_videoTimerId = startTimer(kVideoPeriodMs, Qt::PreciseTimer);
 }
 
 void CMOrvalenView::AheadStarted() {
@@ -444,14 +451,28 @@ void CMOrvalenView::timerEvent(QTimerEvent* event) {
         }
         return;
     }
+    if (event->timerId() == m_videoTimerId) {
+        if (!m_document || !m_document->Video() || !m_document->Video()->Active()) {
+            killTimer(m_videoTimerId);
+            m_videoTimerId = 0;
+            return;
+        }
+        // The clock starts once the first picture is on screen.
+        if (!m_tracedFirstFrame) return;
+        if (m_context) m_context->makeCurrent(this);
+        // A gliding camera's own ticks draw the new picture.
+        if (m_document->ContinueVideo() && !m_camera.Running()) DrawNow();
+        return;
+    }
     if (event->timerId() == m_idleTimerId) {
         ScheduleAutoTurn();
         return;
     }
     if (event->timerId() == m_turnTimerId) {
         const double degrees = m_autoTurn.Advance(Now());
-        // Only a panorama turns; the camera's own glide draws its frames.
-        if (m_document && m_document->GetScene().CubeList() && degrees != 0) {
+        // Only a panorama or a video turns; the camera's own glide draws its
+        // frames.
+        if (m_document && m_document->GetScene().Shows() && degrees != 0) {
             m_camera.TurnBy(degrees);
             if (!m_camera.Running()) DrawNow();
         }

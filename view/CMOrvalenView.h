@@ -84,6 +84,7 @@ public:
     void StartView() override;
     void LoadStarted() override;
     void AheadStarted() override;
+    void VideoStarted() override;
     void MakeContextCurrent() override;
     void DrawNow();
 
@@ -154,6 +155,7 @@ private:
     int m_timerId = 0;
     int m_loadTimerId = 0;  // while a load goes on beside the window
     int m_aheadTimerId = 0;  // while the next file is made ready
+    int m_videoTimerId = 0;  // while a video is open
     int m_ticks = 0;
     AutoTurn m_autoTurn{0, 0};
     QElapsedTimer m_clock;

@@ -101,6 +101,26 @@
         <translation>&amp;Turn by Itself</translation>
     </message>
     <message>
+        <source>&amp;Video</source>
+        <translation>V&amp;ideo</translation>
+    </message>
+    <message>
+        <source>&amp;Abspielen/Anhalten</source>
+        <translation>&amp;Play/Pause</translation>
+    </message>
+    <message>
+        <source>5 s &amp;zurück</source>
+        <translation>5 s &amp;Back</translation>
+    </message>
+    <message>
+        <source>5 s &amp;vor</source>
+        <translation>5 s &amp;Forward</translation>
+    </message>
+    <message>
+        <source>&amp;Wiederholen</source>
+        <translation>&amp;Loop</translation>
+    </message>
+    <message>
         <source>Ansicht k&amp;opieren</source>
         <translation>&amp;Copy View</translation>
     </message>
@@ -184,6 +204,10 @@ is not a 360° panorama.</translation>
     <message>
         <source>360°-Fotos (*.jpg *.jpeg *.png *.tif *.tiff *.webp)</source>
         <translation>360° photos (*.jpg *.jpeg *.png *.tif *.tiff *.webp)</translation>
+    </message>
+    <message>
+        <source>360°-Videos (*.mp4 *.m4v *.mov *.mkv *.webm)</source>
+        <translation>360° videos (*.mp4 *.m4v *.mov *.mkv *.webm)</translation>
     </message>
 </context>
 <context>

@@ -106,6 +106,7 @@ def main():
             entry = f.read()
         check("Drucken" not in entry and "Actions=" not in entry, "the desktop entry offers no print action")
         check("image/jpeg;" in entry, "and offers the viewer for photos")
+        check("video/mp4;" in entry and "video/webm;" in entry, "and for videos")
         check(files.get(module, "").startswith("-rw-r--r--"), "the video module is not executable")
         # The unpacked orvalen-render finds the module beside it and draws a
         # video's frame.

@@ -1,0 +1,162 @@
+#include "document/VideoPlayer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "platform/process/StartupTrace.h"
+
+namespace orv::document {
+
+namespace {
+
+// How early a picture may go up: a little less than the view's tick, so
+// that it shows within a tick of its time rather than a tick late.
+constexpr double kLead = 0.004;
+
+double SteadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void Trace(const char* what, double seconds) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%s %.3f", what, seconds);
+    orv::process::TracePhase(line);
+}
+
+}  // namespace
+
+VideoPlayer::VideoPlayer(orv::panorama::OpenedVideo video, std::function<double()> now)
+    : m_now(now ? std::move(now) : SteadySeconds),
+      m_placement(video.placement),
+      m_reader(std::move(video.decoder)) {
+    m_length = std::max(0.0, Info().seconds);
+    m_halfPeriod = Info().framesPerSecond > 0 ? 0.5 / Info().framesPerSecond : 1.0 / 60;
+}
+
+bool VideoPlayer::Start(orv::scene::VideoSurface& surface, std::chrono::milliseconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    orv::video::VideoFrame frame;
+    while (!m_reader.TakeNext(&frame)) {
+        if (m_reader.Ended()) {
+            m_failure = m_reader.Failure();
+            if (m_failure) m_failure = Result::Fail(ResultStatus::BadInput, "no picture of its video can be decoded");
+            return false;
+        }
+        if (std::chrono::steady_clock::now() > until) {
+            m_failure = Result::Fail(ResultStatus::BadInput, "its first picture is not decoded in time");
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (!Upload(frame, surface)) return false;
+    // The clock starts at the first Advance, when the window shows the
+    // picture: a window that takes a moment to appear loses no pictures.
+    m_clock.SeekTo(frame.Seconds(), m_now());
+    m_resume = true;
+    return true;
+}
+
+bool VideoPlayer::Upload(orv::video::VideoFrame& frame, orv::scene::VideoSurface& surface) {
+    // The placement was made for the stream's size.
+    if (frame.Width() != Info().width || frame.Height() != Info().height) {
+        m_failure = Result::Fail(ResultStatus::BadInput, "its pictures change size");
+        return false;
+    }
+    surface.Upload(frame);
+    m_shown = frame.Seconds();
+    Trace("video-frame", m_shown);
+    return true;
+}
+
+VideoPlayer::Step VideoPlayer::Advance(orv::scene::VideoSurface& surface) {
+    if (!m_failure) return Step::Same;
+    const double now = m_now();
+    orv::video::VideoFrame frame;
+    if (m_seeking) {
+        // The sought picture comes first; the clock waits for it, so that
+        // the pictures after it are not late from the start.
+        if (!m_reader.TakeNext(&frame)) {
+            if (!m_reader.Ended()) return Step::Same;
+            // Nothing decoded from there on: a file that broke off, or one
+            // whose last picture is before the time sought.
+            m_seeking = m_resume = false;
+            m_failure = m_reader.Failure();
+            if (!m_failure) return Step::Failed;
+            m_ended = true;
+            return Step::Ended;
+        }
+        m_seeking = false;
+        if (!Upload(frame, surface)) return Step::Failed;
+        m_clock.SeekTo(frame.Seconds(), now);
+        if (std::exchange(m_resume, false)) m_clock.Play(now);
+        return Step::Picture;
+    }
+    if (std::exchange(m_resume, false)) m_clock.Play(now);  // the start
+    if (!m_clock.Playing()) return Step::Same;
+    std::vector<double> dropped;
+    if (m_reader.TakeDue(m_clock.Position(now) + kLead, &frame, &dropped)) {
+        for (double t : dropped) Trace("video-dropped", t);
+        // Pictures the decoder left out to catch up (up to a keyframe) never
+        // reached the queue: the gap before this one tells them.
+        if (m_shown >= 0 && Info().framesPerSecond > 0) {
+            const double period = 2 * m_halfPeriod;
+            double t = std::max(m_shown, dropped.empty() ? m_shown : dropped.back()) + period;
+            for (; t < frame.Seconds() - m_halfPeriod; t += period) Trace("video-dropped", t);
+        }
+        return Upload(frame, surface) ? Step::Picture : Step::Failed;
+    }
+    if (!m_reader.Ended()) return Step::Same;
+    if (Result failed = m_reader.Failure(); !failed) {
+        m_failure = failed;
+        m_clock.Pause(now);
+        return Step::Failed;
+    }
+    // The last picture shows for its own time, then the end.
+    if (m_clock.Position(now) < m_shown + 2 * m_halfPeriod) return Step::Same;
+    if (m_loop) {
+        SeekTo(0);
+        return Step::Same;
+    }
+    m_clock.Pause(now);
+    m_clock.SeekTo(std::max(m_shown, 0.0), now);
+    m_ended = true;
+    return Step::Ended;
+}
+
+void VideoPlayer::SetPlaying(bool playing) {
+    if (playing && m_ended) {
+        SeekTo(0);
+        m_resume = true;
+        return;
+    }
+    if (m_seeking || m_resume) {  // the clock waits for a seek's picture, or for the first tick
+        m_resume = playing;
+        return;
+    }
+    const double now = m_now();
+    if (playing) m_clock.Play(now);
+    else m_clock.Pause(now);
+}
+
+bool VideoPlayer::Playing() const { return m_resume || m_clock.Playing(); }
+
+void VideoPlayer::SeekTo(double seconds) {
+    const double now = m_now();
+    seconds = std::max(0.0, m_length > 0 ? std::min(seconds, m_length) : seconds);
+    m_resume = Playing();
+    m_clock.Pause(now);
+    m_clock.SeekTo(seconds, now);
+    m_reader.SeekTo(seconds);
+    m_seeking = true;
+    m_ended = false;
+    m_failure = {};
+}
+
+double VideoPlayer::Position() const {
+    const double at = std::max(0.0, m_clock.Position(m_now()));
+    return m_length > 0 ? std::min(at, m_length) : at;
+}
+
+}  // namespace orv::document

@@ -1,0 +1,84 @@
+// A 360° video playing in the scene: its pictures decoded ahead (see
+// VideoReader) and put up into the scene's video surface as the playback
+// clock reaches them, paused, sought, looped or held at its last picture.
+// With ORVALEN_TRACE set, each picture put up prints "video-frame <s>" and
+// each one dropped "video-dropped <s>". The surface's calls need the view's
+// context current.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "panorama/video/OpenVideo.h"
+#include "panorama/video/PlaybackClock.h"
+#include "platform/result/Result.h"
+#include "platform/video/VideoReader.h"
+#include "scene/VideoSurface.h"
+
+namespace orv::document {
+
+class VideoPlayer {
+public:
+    // What Advance did.
+    enum class Step {
+        Same,     // the picture shown stays
+        Picture,  // a new picture went up
+        Ended,    // the last picture went up or stays; the clock stopped there
+        Failed,   // decoding broke off (Failure says why); the last picture stays
+    };
+
+    // now: the clock the video plays by, in seconds (a steady clock's by
+    // default).
+    VideoPlayer(orv::panorama::OpenedVideo video, std::function<double()> now = nullptr);
+
+    const orv::video::VideoInfo& Info() const { return m_reader.Info(); }
+    const orv::panorama::VideoPlacement& Placement() const { return m_placement; }
+
+    // Waits up to timeout for the first picture, puts it up and starts the
+    // clock. False when none came: Failure says why.
+    bool Start(orv::scene::VideoSurface& surface, std::chrono::milliseconds timeout);
+
+    // Puts up the picture due now, if it is another than the one shown, and
+    // at the end either starts again (looping) or stops with the last
+    // picture shown.
+    Step Advance(orv::scene::VideoSurface& surface);
+
+    // Whether it plays, or will once a seek's picture is there.
+    bool Playing() const;
+    // Whether Advance may yet put up another picture by itself: while it
+    // plays, and until a seek's picture is up.
+    bool Active() const { return m_failure && (m_seeking || m_resume || m_clock.Playing()); }
+    // Plays or pauses; playing at the end starts again from the beginning.
+    void SetPlaying(bool playing);
+    // Moves to seconds (kept within the video); the picture of that time
+    // shows as soon as it is decoded, playing or paused.
+    void SeekTo(double seconds);
+    void SeekBy(double seconds) { SeekTo(Position() + seconds); }
+    // The position now, within [0, the video's length].
+    double Position() const;
+    double Length() const { return m_length; }
+    bool Looping() const { return m_loop; }
+    void SetLooping(bool loop) { m_loop = loop; }
+
+    // Why the video stopped early; Ok while it plays.
+    Result Failure() { return m_failure; }
+
+private:
+    bool Upload(orv::video::VideoFrame& frame, orv::scene::VideoSurface& surface);
+
+    std::function<double()> m_now;
+    orv::panorama::VideoPlacement m_placement;
+    orv::video::VideoReader m_reader;
+    orv::panorama::PlaybackClock m_clock;
+    double m_length = 0;
+    double m_halfPeriod = 0;  // half a picture's time
+    double m_shown = -1;      // the time of the picture up
+    bool m_seeking = false;   // the picture of a seek's time is still to come
+    bool m_resume = false;    // the clock plays from the next picture (a seek's, or the first)
+    bool m_ended = false;
+    bool m_loop = false;
+    Result m_failure;
+};
+
+}  // namespace orv::document

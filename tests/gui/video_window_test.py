@@ -1,0 +1,274 @@
+#!/usr/bin/python3
+"""360° videos in the real program under Xvfb and openbox, driven with
+xdotool as a person plays them, checked by screenshots at known times and by
+the trace the program prints with ORVALEN_TRACE (a line for each picture
+shown and each one dropped).
+
+The clips (tests/fixtures/make_video_fixtures.py) show a scene with a colour
+for each quarter of the horizon and a floor whose grey tells the second:
+40, 100 and 160 in the three seconds of each clip."""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from PIL import Image, ImageStat
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xsession import Checks, Home, Program, XSession, mean_difference, settle, until  # noqa: E402
+
+PROGRAM, SOURCE, RENDER = sys.argv[1:4]
+VIDEOS = os.path.join(SOURCE, "tests", "fixtures", "videos")
+SAMPLE = os.path.join(SOURCE, "sample", "sample.orvp")
+LAST = 2.9  # the clips' last picture, at 10 per second for 3 s
+check = Checks("video_window_test")
+
+
+def run(x, home, *args):
+    return Program([PROGRAM, *args], dict(x.env, ORVALEN_TRACE="1", **home.env))
+
+
+def placed_window(x, p):
+    """The program's main window at the top left, 640 x 480: its view is
+    640 x 461 below the menu bar."""
+    try:
+        wid = x.wait_for_window("Tessaly CAD Panorama", 30)
+    except RuntimeError:
+        state = p.process.poll()
+        p.kill()
+        raise RuntimeError(f"no main window; exit {state}; stderr {p.stderr()[-1500:]}")
+    x.xdotool("windowmove", wid, 0, 0)
+    x.xdotool("windowsize", wid, 640, 480)
+    return wid
+
+
+def view(x):
+    return x.screenshot().crop((0, 19, 640, 480))
+
+
+def close(x, p, wid):
+    for _ in range(3):
+        x.press_in(wid, "Escape")
+        try:
+            return p.finish(10)
+        except subprocess.TimeoutExpired:
+            continue
+    return p.finish(10)
+
+
+def trace(p, what):
+    """The trace's lines of one kind: (milliseconds, seconds of the video)."""
+    return [(float(m.group(1)), float(m.group(2)))
+            for m in re.finditer(rf"^orvalen-trace (\S+) {what} (\S+)$", p.stderr(), re.M)]
+
+
+def shown(p):
+    return trace(p, "video-frame")
+
+
+def wait_shown(p, seconds, after=0, timeout=30):
+    """The index of the first picture of that time shown after index after."""
+    def found():
+        for i, (_, t) in enumerate(shown(p)[after:], after):
+            if abs(t - seconds) < 0.01:
+                return i + 1  # never 0, for until
+        return None
+    i = until(found, timeout, 0.1)
+    if not i:
+        raise RuntimeError(f"the picture at {seconds} s was not shown; shown: {[t for _, t in shown(p)][-20:]}")
+    return i - 1
+
+
+def rendered(x, home, path, seconds, *args):
+    out = os.path.join(home.dir, "rendered.png")
+    subprocess.run([RENDER, "--size", "640x461", "--time", str(seconds), *args, path, "-o", out], check=True,
+                   env=dict(x.env, **home.env), timeout=120)
+    return Image.open(out).convert("RGB")
+
+
+def floor_grey(x):
+    """The mean grey at the middle of the view: the floor, in the little
+    planet."""
+    middle = view(x).crop((300, 210, 340, 250))
+    return sum(ImageStat.Stat(middle).mean) / 3
+
+
+def sees_floor(x, grey):
+    return until(lambda: abs(floor_grey(x) - grey) < 12, 10, 0.2)
+
+
+def in_step(p, name):
+    """Every picture of the clip was shown or dropped, in order, each shown
+    one at its time on one clock."""
+    frames, dropped = shown(p), trace(p, "video-dropped")
+    times = sorted([t for _, t in frames] + [t for _, t in dropped])
+    expected = [round(0.1 * i, 3) for i in range(30)]
+    check(times == expected, f"{name}: each of the 30 pictures shown or dropped once, in order "
+          f"({len(frames)} shown, {len(dropped)} dropped: {[t for _, t in dropped]})")
+    check([t for _, t in frames] == sorted(t for _, t in frames), f"{name}: the pictures shown in order")
+    check(len(dropped) <= 2, f"{name}: at most 2 of 30 dropped ({len(dropped)})")
+    # The first picture goes up with the open, before the clock starts:
+    # from the second on, each one's time on screen less its time in the
+    # video is the clock's start, but for the tick it waits for (5 ms) and
+    # its drawing.
+    if len(frames) > 2:
+        offsets = [ms / 1000 - s for ms, s in frames[1:]]
+        spread = max(offsets) - min(offsets)
+        check(spread < 0.1, f"{name}: each picture shown on time (within {spread * 1000:.0f} ms of the "
+              f"clock's time, limit 100)")
+
+
+def each_kind_as_orvalen_render_draws_it(x, root):
+    """Each kind of clip plays to its end and keeps its last picture, which
+    the window shows as orvalen-render draws that frame: orientation, pose,
+    crop, the cube map's layout and the eye of a stereo pair."""
+    for name in ("posed.mp4", "cube.mp4", "stereo_top_bottom.mp4", "cropped_v1.mp4", "equirect_vp9.webm"):
+        home = Home(root, "kind-" + name)
+        path = os.path.join(VIDEOS, name)
+        p = run(x, home, path)
+        try:
+            wid = placed_window(x, p)
+            wait_shown(p, LAST)
+            expected = rendered(x, home, path, LAST)
+            matched = until(lambda: mean_difference(view(x), expected) < 1.0, 30, 0.3)
+            seen = view(x)
+            check(matched, f"{name}: the last picture shows as orvalen-render draws it "
+                  f"(mean difference {mean_difference(seen, expected):.2f})",
+                  [(f"{name}-window.png", seen), (f"{name}-rendered.png", expected)])
+            if name == "posed.mp4":
+                in_step(p, name)
+            count = len(shown(p))
+            time.sleep(1.0)
+            check(len(shown(p)) == count and mean_difference(view(x), expected) < 1.0,
+                  f"{name}: at the end the last picture stays ({len(shown(p)) - count} more shown)")
+            check(close(x, p, wid) == 0, f"{name}: the program ends normally")
+        finally:
+            p.kill()
+
+
+def pause_seek_and_loop(x, root):
+    """K pauses and plays, comma and period go back and on by 5 s, and the
+    Video menu's Wiederholen starts the clip again at its end; the floor's
+    grey tells the second shown."""
+    home = Home(root, "controls")
+    path = os.path.join(VIDEOS, "plain_2to1.mp4")
+    p = run(x, home, path)
+    try:
+        wid = placed_window(x, p)
+        pid = p.process.pid
+        x.press_in(wid, "l")  # the little planet: the floor in the middle
+        wait_shown(p, LAST)
+        check(sees_floor(x, 160), f"at the end the floor is the third second's ({floor_grey(x):.0f})")
+
+        n = len(shown(p))
+        x.press_in(wid, "comma")
+        wait_shown(p, 0.0, n)
+        check(sees_floor(x, 40), f"comma goes back to the start ({floor_grey(x):.0f})")
+        settle(1.0)
+        check(shown(p)[-1][1] == 0.0, f"where it stays, paused at the end ({shown(p)[-1][1]})")
+
+        x.press_in(wid, "k")
+        check(sees_floor(x, 100), f"K plays on into the second second ({floor_grey(x):.0f})")
+        x.press_in(wid, "k")
+        settle(0.3)
+        n, stopped = len(shown(p)), shown(p)[-1][1]
+        settle(1.0)
+        check(len(shown(p)) == n and 1.0 <= stopped < 2.0,
+              f"K again pauses at {stopped} s ({len(shown(p)) - n} pictures shown after)")
+        check(sees_floor(x, 100), f"with its picture on screen ({floor_grey(x):.0f})")
+
+        x.press_in(wid, "period")
+        wait_shown(p, LAST, n)
+        check(sees_floor(x, 160), f"period goes on to the end ({floor_grey(x):.0f})")
+
+        x.through_menu(wid, pid, "alt+v", "w")
+        check(until(lambda: '"LoopVideo"=dword:00000001' in home.user_hive(), 5),
+              "Video > Wiederholen is kept as the LoopVideo preference")
+        n = len(shown(p))
+        x.press_in(wid, "comma", "k")
+        last = wait_shown(p, LAST, n)
+        again = wait_shown(p, 0.0, last)
+        check(again > last, "looping, the clip starts again after its last picture")
+        check(sees_floor(x, 40) or sees_floor(x, 100), f"and plays on ({floor_grey(x):.0f})")
+        check(close(x, p, wid) == 0, "the program ends normally")
+    finally:
+        p.kill()
+
+
+def title(x, wid):
+    return x.xdotool("getwindowname", wid).strip()
+
+
+def roads_in(x, root):
+    """A video opens through the Open dialog and by the folder's next and
+    previous, where a video that cannot be played is passed over; one that
+    cannot be played from the command line is refused naming the file."""
+    home = Home(root, "roads")
+    folder = os.path.join(root, "folder")
+    os.makedirs(folder)
+    for source, name in ((SAMPLE, "a.orvp"), (os.path.join(VIDEOS, "truncated.mp4"), "b-broken.mp4"),
+                         (os.path.join(VIDEOS, "cube.mp4"), "c-cube.mp4")):
+        shutil.copy(source, os.path.join(folder, name))
+    p = run(x, home, os.path.join(folder, "a.orvp"))
+    try:
+        wid = placed_window(x, p)
+        check(until(lambda: title(x, wid).startswith("a.orvp"), 20), f"the panorama opens ({title(x, wid)})")
+        x.press_in(wid, "space")
+        check(until(lambda: title(x, wid).startswith("c-cube.mp4"), 20),
+              f"Space passes over the broken video to the next one ({title(x, wid)})")
+        check(until(lambda: len(shown(p)) > 3, 20), f"which plays ({len(shown(p))} pictures shown)")
+        x.press_in(wid, "BackSpace")
+        check(until(lambda: title(x, wid).startswith("a.orvp"), 20), f"Backspace goes back ({title(x, wid)})")
+        n = len(shown(p))
+        settle(0.5)
+        check(len(shown(p)) == n, "and the video no longer plays")
+        x.xdotool("windowfocus", "--sync", wid)
+        x.open_through_dialog(os.path.join(VIDEOS, "posed.mkv"), check.folder)
+        check(until(lambda: title(x, wid).startswith("posed.mkv"), 20),
+              f"the Open dialog opens a Matroska video ({title(x, wid)})")
+        check(until(lambda: len(shown(p)) > n + 3, 20), "which plays")
+        check(close(x, p, wid) == 0, "the program ends normally")
+    finally:
+        p.kill()
+
+    broken = os.path.join(folder, "b-broken.mp4")
+    p = run(x, home, broken)
+    try:
+        # The message comes while the splash, named as the box is, shows.
+        def named():
+            r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^orvalen$"], env=x.env,
+                               capture_output=True, text=True)
+            return r.stdout.split()
+        check(until(lambda: len(named()) == 2, 30), f"a broken video from the command line brings a message "
+              f"({len(named())} windows named orvalen)")
+        # Return goes to each.
+        for _ in range(3):
+            for window in named():
+                try:
+                    x.press_in(window, "Return")
+                except subprocess.CalledProcessError:
+                    pass  # gone meanwhile
+            if until(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Tessaly CAD Panorama"],
+                                            env=x.env, capture_output=True).returncode == 0, 5):
+                break
+        wid = x.wait_for_window("Tessaly CAD Panorama", 30)
+        check(not shown(p), "and shows no picture")
+        check(close(x, p, wid) == 0, "the program goes on and ends normally")
+    finally:
+        p.kill()
+
+
+def main():
+    root = tempfile.mkdtemp(prefix="orvalen-video-")
+    with XSession(window_manager=True) as x:
+        for step in (each_kind_as_orvalen_render_draws_it, pause_seek_and_loop, roads_in):
+            check.step(step, x, root, session=x)
+    shutil.rmtree(root, ignore_errors=True)
+    return check.done()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
