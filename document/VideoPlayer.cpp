@@ -25,12 +25,15 @@ void Trace(const char* what, double seconds) {
     orv::process::TracePhase(line);
 }
 
+Result Changed() { return Result::Fail(ResultStatus::BadInput, "the file was changed or removed while it played"); }
+
 }  // namespace
 
 VideoPlayer::VideoPlayer(orv::panorama::OpenedVideo video, std::function<double()> now)
     : m_now(now ? std::move(now) : SteadySeconds),
-      m_placement(video.placement),
       m_reader(std::move(video.decoder)) {
+    video.decoder = nullptr;
+    m_file = std::move(video);
     m_length = std::max(0.0, Info().seconds);
     m_halfPeriod = Info().framesPerSecond > 0 ? 0.5 / Info().framesPerSecond : 1.0 / 60;
 }
@@ -83,6 +86,7 @@ VideoPlayer::Step VideoPlayer::Advance(orv::scene::VideoSurface& surface) {
             // whose last picture is before the time sought.
             m_seeking = m_resume = false;
             m_failure = m_reader.Failure();
+            if (m_failure && !orv::panorama::VideoFileIntact(m_file)) m_failure = Changed();
             if (!m_failure) return Step::Failed;
             m_ended = true;
             return Step::Ended;
@@ -115,6 +119,14 @@ VideoPlayer::Step VideoPlayer::Advance(orv::scene::VideoSurface& surface) {
     }
     // The last picture shows for its own time, then the end.
     if (m_clock.Position(now) < m_shown + 2 * m_halfPeriod) return Step::Same;
+    // Pictures that end well before the video's length, from a file that
+    // is no longer as it was opened: it was cut short or removed while it
+    // played (a file that was short from the start ends where it ends).
+    if (m_shown < m_length - 0.5 && !orv::panorama::VideoFileIntact(m_file)) {
+        m_failure = Changed();
+        m_clock.Pause(now);
+        return Step::Failed;
+    }
     if (m_loop) {
         SeekTo(0);
         return Step::Same;

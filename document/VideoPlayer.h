@@ -33,7 +33,7 @@ public:
     VideoPlayer(orv::panorama::OpenedVideo video, std::function<double()> now = nullptr);
 
     const orv::video::VideoInfo& Info() const { return m_reader.Info(); }
-    const orv::panorama::VideoPlacement& Placement() const { return m_placement; }
+    const orv::panorama::VideoPlacement& Placement() const { return m_file.placement; }
 
     // Waits up to timeout for the first picture, puts it up and starts the
     // clock. False when none came: Failure says why.
@@ -68,7 +68,7 @@ private:
     bool Upload(orv::video::VideoFrame& frame, orv::scene::VideoSurface& surface);
 
     std::function<double()> m_now;
-    orv::panorama::VideoPlacement m_placement;
+    orv::panorama::OpenedVideo m_file;  // its placement, path and size (the decoder is the reader's)
     orv::video::VideoReader m_reader;
     orv::panorama::PlaybackClock m_clock;
     double m_length = 0;

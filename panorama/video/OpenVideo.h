@@ -15,7 +15,13 @@ namespace orv::panorama {
 struct OpenedVideo {
     std::unique_ptr<orv::video::VideoDecoder> decoder;
     VideoPlacement placement;
+    std::string path;
+    uintmax_t bytes = 0;  // the file's size at the open
 };
+
+// Whether the file opened is still there as it was opened: for a player
+// whose pictures end before the video's length.
+bool VideoFileIntact(const OpenedVideo& video);
 
 // Opens path with the given decoder threads (0: one per core) and places
 // its pictures. A file that is no video that can be decoded fails as the

@@ -261,10 +261,42 @@ def roads_in(x, root):
         p.kill()
 
 
+def cut_short_while_playing(x, root):
+    """A video whose file is cut short while it plays brings a message; the
+    program goes on."""
+    home = Home(root, "cut")
+    os.makedirs(os.path.join(home.env["XDG_CONFIG_HOME"], "TessalyCAD"))
+    with open(os.path.join(home.env["XDG_CONFIG_HOME"], "TessalyCAD", "user.reg"), "w") as f:
+        f.write('REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\TessalyCAD\\Orvalen\\Settings]\n'
+                '"LoopVideo"=dword:00000001\n')
+    # A clip of a few megabytes, read from the disk as it plays (the small
+    # fixtures fit in the demuxer's buffer whole).
+    path = os.path.join(home.dir, "cut.mp4")
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=512x256:rate=10:duration=3",
+                    "-vf", "noise=alls=40:allf=t", "-c:v", "libx264", "-preset", "ultrafast", "-qp", "4", "-g", "10",
+                    "-pix_fmt", "yuv420p", path], check=True, timeout=60)
+    p = run(x, home, path)
+    try:
+        wid = placed_window(x, p)
+        wait_shown(p, 0.5)
+        os.truncate(path, 600)
+        box = until(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^orvalen$"], env=x.env,
+                                           capture_output=True, text=True).stdout.split(), 20, 0.2)
+        check(bool(box), "a message comes where the file now ends")
+        n = len(shown(p))
+        if box:
+            x.press_in(box[0], "Return")
+        settle(0.5)
+        check(len(shown(p)) == n, "and the video stops, its last picture kept")
+        check(close(x, p, wid) == 0, "the program goes on and ends normally")
+    finally:
+        p.kill()
+
+
 def main():
     root = tempfile.mkdtemp(prefix="orvalen-video-")
     with XSession(window_manager=True) as x:
-        for step in (each_kind_as_orvalen_render_draws_it, pause_seek_and_loop, roads_in):
+        for step in (each_kind_as_orvalen_render_draws_it, pause_seek_and_loop, roads_in, cut_short_while_playing):
             check.step(step, x, root, session=x)
     shutil.rmtree(root, ignore_errors=True)
     return check.done()
