@@ -25,4 +25,7 @@ echo "== bench_big"
 /usr/bin/python3 "$root/bench/bench_big.py" "$build" || status=1
 echo "== bench_photo"
 /usr/bin/python3 "$root/bench/bench_photo.py" "$build" || status=1
+echo "== bench_video"
+# The clips are made once, in minutes, and kept in the bench build.
+/usr/bin/python3 "$root/bench/bench_video.py" "$build/app/orvalen" "$build/bench-media" --large || status=1
 exit $status

@@ -1,0 +1,218 @@
+#!/usr/bin/python3
+"""360° videos in the program, beside ffmpeg's own figures for the same
+files in the same run:
+
+- 3840 x 1920 H.264 at 25 Mbit/s, 30 pictures a second: the pictures shown
+  and dropped over 60 s of playback in the program under openbox, its
+  window at the size it opens with (looping, with the pictures around each
+  loop point and the seek left out), against the limit of 1 dropped in 300;
+- start to first picture: from the program's start, and from its open of
+  the file, to the first picture on screen, against ffmpeg's time to decode
+  the first picture (`ffmpeg -threads 2 -frames:v 1 -f null -`) plus 0.3 s;
+- seeking: from the key that goes 5 s on to the picture of that time on
+  screen, against 0.6 s;
+- 5760 x 2880 H.265 at 50 Mbit/s (with --large): the pictures shown per
+  second against 0.8 times ffmpeg's decode rate of the file
+  (`ffmpeg -threads 2 -f null -`), and the program's peak resident memory
+  against 900 MiB.
+
+The clips are made from a moving synthetic scene by ffmpeg's encoders the
+first time and kept in MEDIA (a few minutes for the 4K clip, about ten more
+for the 5.7K one).
+
+  bench_video.py PROGRAM MEDIA [--large]"""
+import os
+import queue
+import re
+import subprocess
+import sys
+import threading
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "gui"))
+from xsession import XSession  # noqa: E402
+
+PLAY_S = 60.0
+DROP_LIMIT = 1 / 300
+START_OVER_FFMPEG_S = 0.3
+SEEK_LIMIT_S = 0.6
+RATE_SHARE = 0.8
+RSS_LIMIT_MIB = 900
+
+CLIPS = {
+    # name: (width, height, codec options, seconds)
+    "4k-h264.mp4": (3840, 1920, ["-c:v", "libx264", "-preset", "fast", "-b:v", "25M", "-maxrate", "25M",
+                                 "-bufsize", "50M", "-pix_fmt", "yuv420p"], 20),
+    "5k7-h265.mp4": (5760, 2880, ["-c:v", "libx265", "-preset", "fast", "-b:v", "50M", "-pix_fmt", "yuv420p",
+                                  "-x265-params", "log-level=error"], 10),
+}
+
+
+def make_clip(media, name):
+    """The clip, made once: ffmpeg's moving test pattern with noise that
+    changes every picture (the bit rate of a camera's picture), a keyframe
+    every second."""
+    path = os.path.join(media, name)
+    if os.path.exists(path):
+        return path
+    width, height, codec, seconds = CLIPS[name]
+    os.makedirs(media, exist_ok=True)
+    partial = path + ".part.mp4"
+    started = time.monotonic()
+    print(f"making {name} ({width} x {height}, {seconds} s); it is kept in {media}", flush=True)
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                    f"testsrc2=size={width}x{height}:rate=30:duration={seconds}",
+                    "-vf", "noise=alls=12:allf=t", *codec, "-g", "30", "-keyint_min", "30",
+                    "-metadata:s:v", "handler_name=bench", partial], check=True)
+    os.rename(partial, path)
+    print(f"  made in {time.monotonic() - started:.0f} s", flush=True)
+    return path
+
+
+def ffmpeg_seconds(args):
+    started = time.monotonic()
+    subprocess.run(["ffmpeg", "-v", "error", "-threads", "2", *args, "-f", "null", "-"], check=True)
+    return time.monotonic() - started
+
+
+class Traced:
+    """The program with ORVALEN_TRACE, its trace lines read as they come:
+    (milliseconds, what, the rest)."""
+
+    def __init__(self, args, env):
+        self.started_ms = time.monotonic() * 1000
+        self.p = subprocess.Popen(args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        self.lines = queue.Queue()
+        self.all = []
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.p.stderr:
+            m = re.match(r"orvalen-trace (\S+) (\S+)\s*(\S*)", line)
+            if m:
+                entry = (float(m.group(1)), m.group(2), m.group(3))
+                self.all.append(entry)
+                self.lines.put(entry)
+
+    def until(self, condition, timeout=60):
+        deadline = time.monotonic() + timeout
+        while True:
+            entry = self.lines.get(timeout=max(0.1, deadline - time.monotonic()))
+            if condition(entry):
+                return entry
+
+    def peak_rss_mib(self):
+        with open(f"/proc/{self.p.pid}/status") as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1]) / 1024
+        return 0
+
+    def close(self):
+        self.p.kill()
+        self.p.wait()
+
+
+def looping_home(root):
+    """XDG folders whose preferences loop videos."""
+    config = os.path.join(root, "config")
+    os.makedirs(os.path.join(config, "TessalyCAD"), exist_ok=True)
+    with open(os.path.join(config, "TessalyCAD", "user.reg"), "w") as f:
+        f.write("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\TessalyCAD\\Orvalen\\Settings]\n"
+                "\"LoopVideo\"=dword:00000001\n")
+    return dict(XDG_CONFIG_HOME=config, XDG_DATA_HOME=os.path.join(root, "data"),
+                XDG_CACHE_HOME=os.path.join(root, "cache"))
+
+
+def play(x, program, path, home, seek=False):
+    """Plays path for PLAY_S seconds: the trace, the start figures, the
+    seek's time and the peak memory."""
+    env = dict(x.env, ORVALEN_TRACE="1", **home)
+    t = Traced([program, path], env)
+    try:
+        first = t.until(lambda e: e[1] == "first-frame")[0]
+        opened = next(ms for ms, what, _ in t.all if what == "open")
+        # The window at the size the program opens with (800 x 800).
+        wid = x.wait_for_window("Tessaly CAD Panorama")
+        seek_s = None
+        if seek:
+            time.sleep(3.0)
+            shown = [float(rest) for _, what, rest in t.all if what == "video-frame"]
+            target = shown[-1] + 5
+            x.xdotool("windowfocus", "--sync", wid)
+            pressed = time.monotonic() * 1000
+            x.xdotool("key", "period")
+            reached = t.until(lambda e: e[1] == "video-frame" and float(e[2]) >= target - 0.05 and e[0] > pressed, 20)
+            seek_s = (reached[0] - pressed) / 1000
+        time.sleep(max(0.0, (first + PLAY_S * 1000) / 1000 - time.monotonic()))
+        if t.p.poll() is not None:
+            raise RuntimeError(f"the program ended while it played (exit {t.p.returncode})")
+        rss = t.peak_rss_mib()
+        return t.all, (first - t.started_ms) / 1000, (first - opened) / 1000, seek_s, rss
+    finally:
+        t.close()
+
+
+def counted(trace, seconds):
+    """Pictures shown and dropped, leaving out the second after each loop
+    point (where the video starts again) and after a seek."""
+    shown = dropped = 0
+    last = None
+    calm_from = 0.0
+    for ms, what, rest in trace:
+        if what not in ("video-frame", "video-dropped"):
+            continue
+        t = float(rest)
+        if last is not None and t < last - 0.5 or last is not None and t > last + 2:
+            calm_from = ms + 1000
+        last = t
+        if ms < calm_from:
+            continue
+        if what == "video-frame":
+            shown += 1
+        else:
+            dropped += 1
+    return shown, dropped
+
+
+def main():
+    program, media = sys.argv[1], os.path.abspath(sys.argv[2])  # XDG folders must be absolute
+    large = "--large" in sys.argv[3:]
+    status = 0
+    root = os.path.join(media, "home")
+
+    clip = make_clip(media, "4k-h264.mp4")
+    decode_s = ffmpeg_seconds(["-i", clip])
+    first_s = ffmpeg_seconds(["-i", clip, "-frames:v", "1"])
+    with XSession(width=1280, height=800, window_manager=True) as x:
+        trace, from_start, from_open, seek_s, rss = play(x, program, clip, looping_home(root), seek=True)
+    shown, dropped = counted(trace, PLAY_S)
+    share = dropped / max(1, shown + dropped)
+    print(f"4K H.264: ffmpeg decodes {CLIPS['4k-h264.mp4'][3] * 30 / decode_s:.1f} pictures/s")
+    print(f"4K H.264 playing {PLAY_S:.0f} s: {shown} shown, {dropped} dropped ({share * 300:.2f} in 300; "
+          f"limit 1 in 300)")
+    status |= share > DROP_LIMIT
+    limit = first_s + START_OVER_FFMPEG_S
+    print(f"start to first picture: {from_start:.3f} s from the program's start, {from_open:.3f} s from its open "
+          f"of the file; ffmpeg's first picture {first_s:.3f} s, limit {limit:.3f} s")
+    status |= from_start > limit
+    print(f"seek 5 s on: the picture shows after {seek_s:.3f} s (limit {SEEK_LIMIT_S} s)")
+    status |= seek_s > SEEK_LIMIT_S
+    print(f"peak resident memory: {rss:.0f} MiB")
+
+    if large:
+        clip = make_clip(media, "5k7-h265.mp4")
+        decode_s = ffmpeg_seconds(["-i", clip])
+        rate = CLIPS["5k7-h265.mp4"][3] * 30 / decode_s
+        with XSession(width=1280, height=800, window_manager=True) as x:
+            trace, _, _, _, rss = play(x, program, clip, looping_home(root))
+        shown, dropped = counted(trace, PLAY_S)
+        ours = shown / PLAY_S
+        print(f"5.7K H.265: {ours:.1f} pictures shown per second ({dropped} dropped); ffmpeg decodes {rate:.1f}/s, "
+              f"limit {RATE_SHARE * rate:.1f}; peak resident memory {rss:.0f} MiB (limit {RSS_LIMIT_MIB})")
+        status |= ours < RATE_SHARE * rate or rss > RSS_LIMIT_MIB
+    return 1 if status else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
