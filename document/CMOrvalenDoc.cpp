@@ -140,15 +140,22 @@ void CMOrvalenDoc::LoadVideo(const std::string& path) {
     m_loadFailure.clear();
     m_loadPath = path;
     m_scene->SetHasOverlay(false);  // a video carries none
-    orv::panorama::OpenedVideo video;
-    Result opened = orv::panorama::OpenVideo(path, m_limits.threads, &video);
+    // Opened ahead, with its first picture decoded, when it was the
+    // command line's file or the folder's neighbour.
+    std::optional<orv::panorama::PrefetchedVideo> ahead;
+    if (m_prefetch) ahead = m_prefetch->TakeVideo(path);
+    if (!ahead) {
+        ahead.emplace();
+        ahead->outcome = orv::panorama::OpenVideo(path, m_limits.threads, &ahead->video);
+    }
+    Result opened = ahead->outcome;
     orv::process::TracePhase("decoded");
     if (opened) {
-        m_scene->Video().SetPlacement(video.placement);
-        m_player = std::make_unique<VideoPlayer>(std::move(video));
+        m_scene->Video().SetPlacement(ahead->video.placement);
+        m_player = std::make_unique<VideoPlayer>(std::move(ahead->video));
         m_player->SetLooping(LoopingVideos());
         // The first picture shows with the open, as a panorama's faces do.
-        if (m_player->Start(m_scene->Video(), std::chrono::seconds(10))) {
+        if (m_player->Start(m_scene->Video(), std::chrono::seconds(10), std::move(ahead->first))) {
             if (auto* view = dynamic_cast<PanoramaView*>(FirstView())) view->VideoStarted();
             return;
         }

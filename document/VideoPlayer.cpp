@@ -38,10 +38,11 @@ VideoPlayer::VideoPlayer(orv::panorama::OpenedVideo video, std::function<double(
     m_halfPeriod = Info().framesPerSecond > 0 ? 0.5 / Info().framesPerSecond : 1.0 / 60;
 }
 
-bool VideoPlayer::Start(orv::scene::VideoSurface& surface, std::chrono::milliseconds timeout) {
+bool VideoPlayer::Start(orv::scene::VideoSurface& surface, std::chrono::milliseconds timeout,
+                        orv::video::VideoFrame first) {
     const auto until = std::chrono::steady_clock::now() + timeout;
-    orv::video::VideoFrame frame;
-    while (!m_reader.TakeNext(&frame)) {
+    orv::video::VideoFrame frame = std::move(first);
+    while (frame.Empty() && !m_reader.TakeNext(&frame)) {
         if (m_reader.Ended()) {
             m_failure = m_reader.Failure();
             if (m_failure) m_failure = Result::Fail(ResultStatus::BadInput, "no picture of its video can be decoded");

@@ -35,9 +35,11 @@ public:
     const orv::video::VideoInfo& Info() const { return m_reader.Info(); }
     const orv::panorama::VideoPlacement& Placement() const { return m_file.placement; }
 
-    // Waits up to timeout for the first picture, puts it up and starts the
-    // clock. False when none came: Failure says why.
-    bool Start(orv::scene::VideoSurface& surface, std::chrono::milliseconds timeout);
+    // Puts up the first picture, waiting up to timeout for it (first: one
+    // decoded ahead, which the decoder went on after), and starts the clock.
+    // False when none came: Failure says why.
+    bool Start(orv::scene::VideoSurface& surface, std::chrono::milliseconds timeout,
+               orv::video::VideoFrame first = {});
 
     // Puts up the picture due now, if it is another than the one shown, and
     // at the end either starts again (looping) or stops with the last

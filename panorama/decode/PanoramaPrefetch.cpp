@@ -4,6 +4,8 @@
 #include <mutex>
 #include <thread>
 
+#include "panorama/formats/PanoramaKind.h"
+
 namespace orv::panorama {
 
 struct PanoramaPrefetch::Pending {
@@ -12,7 +14,19 @@ struct PanoramaPrefetch::Pending {
     std::condition_variable ended;
     bool done = false;
     DecodedPanorama result;
+    std::optional<PrefetchedVideo> video;  // for a video's path
 };
+
+namespace {
+
+PrefetchedVideo OpenAhead(const std::string& path, unsigned threads) {
+    PrefetchedVideo ahead;
+    ahead.outcome = OpenVideo(path, threads, &ahead.video);
+    if (ahead.outcome) ahead.outcome = ahead.video.decoder->Next(&ahead.first);
+    return ahead;
+}
+
+}  // namespace
 
 void PanoramaPrefetch::Start(const std::string& path, const StreamSettings& settings) {
     auto pending = std::make_shared<Pending>();
@@ -21,6 +35,14 @@ void PanoramaPrefetch::Start(const std::string& path, const StreamSettings& sett
         // Detached: a program closed while the file still decodes ends at
         // once; the thread holds what it works on.
         std::thread([pending, settings] {
+            if (IsVideoPath(pending->path)) {
+                PrefetchedVideo video = OpenAhead(pending->path, settings.threads);
+                std::lock_guard lock(pending->mutex);
+                pending->video = std::move(video);
+                pending->done = true;
+                pending->ended.notify_all();
+                return;
+            }
             DecodedPanorama result = DecodePanorama(pending->path, DecodeRequest::Streamed(settings));
             std::lock_guard lock(pending->mutex);
             pending->result = std::move(result);
@@ -35,11 +57,19 @@ void PanoramaPrefetch::Start(const std::string& path, const StreamSettings& sett
 }
 
 std::optional<DecodedPanorama> PanoramaPrefetch::Take(const std::string& path) {
-    if (!m_pending || m_pending->path != path) return std::nullopt;
+    if (!m_pending || m_pending->path != path || IsVideoPath(path)) return std::nullopt;
     const std::shared_ptr<Pending> pending = std::move(m_pending);
     std::unique_lock lock(pending->mutex);
     pending->ended.wait(lock, [&] { return pending->done; });
     return std::move(pending->result);
+}
+
+std::optional<PrefetchedVideo> PanoramaPrefetch::TakeVideo(const std::string& path) {
+    if (!m_pending || m_pending->path != path || !IsVideoPath(path)) return std::nullopt;
+    const std::shared_ptr<Pending> pending = std::move(m_pending);
+    std::unique_lock lock(pending->mutex);
+    pending->ended.wait(lock, [&] { return pending->done; });
+    return std::move(pending->video);
 }
 
 bool PanoramaPrefetch::Ended(const std::string& path) const {

@@ -2,7 +2,8 @@
 // decoding the file named on its command line on a thread of its own as soon
 // as it knows the path, while the splash shows and the window and its GL
 // context come up; the application hands this object to the document, whose
-// open then takes the result instead of decoding again.
+// open then takes the result instead of decoding again. A video is opened
+// and its first picture decoded the same way.
 #pragma once
 
 #include <memory>
@@ -10,8 +11,17 @@
 #include <string>
 
 #include "panorama/decode/PanoramaDecode.h"
+#include "panorama/video/OpenVideo.h"
+#include "platform/video/VideoFrame.h"
 
 namespace orv::panorama {
+
+// A video opened ahead, and its first picture.
+struct PrefetchedVideo {
+    Result outcome;  // OpenVideo's, or the first picture's decode
+    OpenedVideo video;
+    orv::video::VideoFrame first;  // the decoder goes on after it
+};
 
 class PanoramaPrefetch {
 public:
@@ -23,6 +33,8 @@ public:
     // The decode started for path, once it has ended; nothing when none was
     // started for it (then the caller decodes itself). Taken once.
     std::optional<DecodedPanorama> Take(const std::string& path);
+    // The same for a video's path.
+    std::optional<PrefetchedVideo> TakeVideo(const std::string& path);
     // Whether the decode started for path has ended, so that Take returns at
     // once; false when none was started for it.
     bool Ended(const std::string& path) const;
