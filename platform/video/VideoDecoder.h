@@ -40,6 +40,11 @@ public:
     // picture between keyframes needs the ones before it). Nothing is left
     // out once the stream's last packet has been read.
     virtual void SkipToKeyframe() = 0;
+
+    // Hurrying leaves out the pictures no other picture is decoded from
+    // (most B pictures): the decoder then keeps up with a clock it could not
+    // keep up with otherwise, at a lower rate, rather than falling behind.
+    virtual void SetHurry(bool hurry) = 0;
 };
 
 }  // namespace orv::video

@@ -10,7 +10,7 @@ namespace orv::video {
 
 // Raised whenever VideoDecoder, VideoFrame, HeldPicture, VideoInfo or the
 // entry point's signature change.
-constexpr unsigned kVideoModuleInterface = 1;
+constexpr unsigned kVideoModuleInterface = 2;
 
 // The module's file name; it lies in lib/orvalen/modules beside the
 // programs' bin.

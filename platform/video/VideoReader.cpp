@@ -26,10 +26,12 @@ void VideoReader::Run() {
         const bool seek = std::exchange(m_seek, false);
         const double to = m_seekTo;
         const bool skip = std::exchange(m_skip, false);
+        const bool hurry = m_hurry && !seek;  // the picture sought is always decoded
         const unsigned generation = m_generation;
         hold.unlock();
         VideoFrame frame;
         if (skip) m_decoder->SkipToKeyframe();
+        if (hurry != m_hurrying) m_decoder->SetHurry(m_hurrying = hurry);
         const Result r = seek ? m_decoder->FrameAt(to, &frame) : m_decoder->Next(&frame);
         hold.lock();
         if (generation != m_generation) continue;  // a seek came meanwhile
@@ -64,6 +66,8 @@ bool VideoReader::TakeDue(double seconds, VideoFrame* frame, std::vector<double>
     // up on its own.
     const double lag = seconds - frame->Seconds();
     if (lag > kMaxLag && lag >= m_lastLag && decoderBehind && m_ready.empty() && !m_atEnd) m_skip = true;
+    if (lag > kHurryLag && decoderBehind) m_hurry = true;
+    if (lag < kCaughtUpLag || !decoderBehind) m_hurry = false;
     m_lastLag = lag;
     m_wake.notify_all();
     return true;
@@ -86,6 +90,7 @@ void VideoReader::SeekTo(double seconds) {
         m_seek = true;
         m_seekTo = seconds;
         m_skip = false;
+        m_hurry = false;
         m_lastLag = 0;
         m_atEnd = false;
         m_failure = {};

@@ -1,11 +1,13 @@
 // A video decoded ahead of its playing, on a thread of its own: a few
 // pictures kept ready in order, which the player takes as their times come
 // on its clock. The player never waits for the decoder: a picture whose time
-// has passed while a later one is due too is dropped, and when the picture
-// is more than kMaxLag behind the clock and not catching up, the decoder
-// leaves out everything up to the next keyframe, so that the picture
-// catches up with the sound. Seeking
-// drops what is ready and decodes on from the time asked for.
+// has passed while a later one is due too is dropped; when the picture is
+// more than kHurryLag behind, the decoder hurries (leaves out the pictures
+// no other one needs) until it has caught up; and when the picture is more
+// than kMaxLag behind the clock and not catching up, the decoder leaves out
+// everything up to the next keyframe, so that the picture catches up with
+// the sound. Seeking drops what is ready and decodes on from the time asked
+// for.
 #pragma once
 
 #include <condition_variable>
@@ -22,6 +24,10 @@ namespace orv::video {
 
 // How far the picture may lag the clock before the decoder skips ahead.
 constexpr double kMaxLag = 0.5;
+// How far behind the decoder starts hurrying, and how near it must come
+// again before it stops.
+constexpr double kHurryLag = 0.1;
+constexpr double kCaughtUpLag = 0.02;
 
 class VideoReader {
 public:
@@ -65,6 +71,8 @@ private:
     double m_seekTo = 0;
     unsigned m_generation = 0;  // counts seeks: a picture decoded before one is dropped
     bool m_skip = false;        // the player has fallen behind
+    bool m_hurry = false;       // the decoder is to hurry
+    bool m_hurrying = false;    // as the decoder was last told (the thread's alone)
     double m_lastLag = 0;       // how far the last picture taken was behind the clock
     Result m_failure;
     std::thread m_thread;

@@ -103,6 +103,42 @@ TEST(VideoReader, SkippingToTheNextKeyframe) {
     EXPECT_TRUE(frame.Empty());
 }
 
+TEST(VideoReader, AHurriedDecoderLeavesOutWhatNoPictureNeeds) {
+    // The clip's seconds each hold an I, a P and eight B pictures, most of
+    // which no other picture is decoded from. Hurried through its first
+    // second and a half, the decoder gives the others, in order; then every
+    // picture again.
+    for (const char* name : {"plain_2to1.mp4", "equirect_h265.mp4"}) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<VideoDecoder> decoder;
+        ASSERT_TRUE(VideoDecoder::Open(std::string(ORV_FIXTURE_DIR) + "/videos/" + name, 2, &decoder));
+        decoder->SetHurry(true);
+        std::vector<double> times;
+        VideoFrame frame;
+        while (decoder->Next(&frame) && !frame.Empty() && frame.Seconds() < 1.5) times.push_back(frame.Seconds());
+        ASSERT_FALSE(frame.Empty());
+        EXPECT_GE(times.size(), 2u);
+        EXPECT_LT(times.size(), 10u);  // of 15
+        EXPECT_NEAR(times.front(), 0, 1e-6);
+        for (size_t i = 1; i < times.size(); ++i) EXPECT_GT(times[i], times[i - 1]);
+        decoder->SetHurry(false);
+        // What the decoder holds already may still have been hurried; from
+        // the next second on nothing is left out.
+        double last = frame.Seconds();
+        int after = 0;
+        while (decoder->Next(&frame) && !frame.Empty()) {
+            EXPECT_GT(frame.Seconds(), last);
+            if (frame.Seconds() > 2.05) {
+                EXPECT_NEAR(frame.Seconds() - last, 0.1, 1e-6);
+            }
+            last = frame.Seconds();
+            ++after;
+        }
+        EXPECT_NEAR(last, 2.9, 1e-6);
+        EXPECT_GE(after, 9);
+    }
+}
+
 TEST(VideoReader, SeekAndTheEnd) {
     auto reader = Reader("plain_2to1.mp4");
     ASSERT_TRUE(reader);

@@ -188,6 +188,10 @@ public:
     Result Next(VideoFrame* frame) override;
     Result FrameAt(double seconds, VideoFrame* frame) override;
     void SkipToKeyframe() override;
+    void SetHurry(bool hurry) override {
+        // Frame threads take the setting over with the next packet.
+        m->codec->skip_frame = hurry ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+    }
 
 private:
     std::unique_ptr<DecoderState> m;
