@@ -49,10 +49,10 @@ constexpr int kLoadSliceMs = 8;
 // The work ahead on the next file in the folder, a slice each period: it
 // leaves most of the window's time to the panorama being looked at.
 constexpr int kAheadSliceMs = 4;
+constexpr int kAheadPeriodMs = 10;
 // How often a playing video's clock is looked at: a picture shows within
 // this of its time.
 constexpr int kVideoPeriodMs = 5;
-constexpr int kAheadPeriodMs = 10;
 
 unsigned MouseFlags(const QMouseEvent& event) {
     unsigned flags = 0;
