@@ -34,8 +34,10 @@ def main_window(x, timeout=30, program=None):
     except RuntimeError:
         if program:
             state = program.process.poll()
+            stacks = program.keep_stacks()
             program.kill()
-            raise RuntimeError(f"no main window; program exit {state}; stderr {program.stderr()[-1500:]}")
+            raise RuntimeError(f"no main window; program exit {state}; its threads' stacks: {stacks}; "
+                               f"stderr {program.stderr()[-1500:]}")
         raise
 
 

@@ -38,8 +38,9 @@ def placed_window(x, p):
         wid = x.wait_for_window("Tessaly CAD Panorama", 30)
     except RuntimeError:
         state = p.process.poll()
+        stacks = p.keep_stacks()
         p.kill()
-        raise RuntimeError(f"no main window; exit {state}; stderr {p.stderr()[-1500:]}")
+        raise RuntimeError(f"no main window; exit {state}; its threads' stacks: {stacks}; stderr {p.stderr()[-1500:]}")
     x.xdotool("windowmove", wid, 0, 0)
     x.xdotool("windowsize", wid, 640, 480)
     return wid

@@ -314,6 +314,22 @@ class Program:
         self._err.seek(self._head)
         return self._err.read().decode(errors="replace")
 
+    def keep_stacks(self):
+        """For a program that is still running but stuck: every thread's
+        stack, taken with gdb where it is installed, kept beside the
+        program's output (its path; None when none could be taken)."""
+        if self.process.poll() is not None or not shutil.which("gdb") or not self._stdout_path:
+            return None
+        try:
+            r = subprocess.run(["gdb", "-p", str(self.process.pid), "-batch", "-ex", "thread apply all bt"],
+                               capture_output=True, text=True, timeout=120)
+        except subprocess.TimeoutExpired:
+            return None
+        path = self._stdout_path[:-len(".stdout")] + ".stacks"
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(r.stdout + r.stderr)
+        return path
+
     def kill(self):
         if self.process.poll() is None:
             self.process.kill()
