@@ -42,6 +42,7 @@ class XSession:
                 self.env.pop(name, None)
             if self._wait_until_ready():
                 try:
+                    self._start_session_bus()
                     self.wm = self._start_window_manager() if window_manager else None
                 except Exception:
                     self.server.kill()
@@ -88,10 +89,30 @@ class XSession:
             time.sleep(0.1)
         return False
 
+    def _start_session_bus(self):
+        """A D-Bus session bus of this display's own, as a desktop session
+        has. Without one, Qt asks for the session bus as it makes the menu
+        bar and can find another test's, or a stale one, and wait for its
+        answer for ever (seen under the sanitizers: the program stopped
+        before its window, in QDBusConnection::sessionBus)."""
+        self.bus = None
+        if not shutil.which("dbus-daemon"):
+            self.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent/orvalen-test-bus"
+            return
+        self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, env=self.env)
+        address = self.bus.stdout.readline().strip()
+        if not address:
+            raise RuntimeError("no session bus could be started")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+
     def close(self):
         if getattr(self, "wm", None):
             self.wm.terminate()
             self.wm.wait(10)
+        if getattr(self, "bus", None):
+            self.bus.terminate()
+            self.bus.wait(10)
         self.server.terminate()
         self.server.wait(10)
 
