@@ -99,7 +99,17 @@ class XSession:
         if not shutil.which("dbus-daemon"):
             self.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent/orvalen-test-bus"
             return
-        self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
+        # A bare bus: no services are started on demand (the accessibility
+        # bus, dconf), so that the programs behave as they did without one.
+        config = os.path.join(tempfile.mkdtemp(prefix="orvalen-bus-"), "session.conf")
+        with open(config, "w", encoding="utf-8") as f:
+            f.write('<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"\n'
+                    ' "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">\n'
+                    "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+                    '<policy context="default"><allow send_destination="*" eavesdrop="true"/>'
+                    '<allow eavesdrop="true"/><allow own="*"/></policy></busconfig>\n')
+        self.bus = subprocess.Popen(["dbus-daemon", f"--config-file={config}", "--nofork", "--nopidfile",
+                                     "--print-address=1"],
                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, env=self.env)
         address = self.bus.stdout.readline().strip()
         if not address:
