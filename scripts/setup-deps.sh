@@ -25,8 +25,9 @@ packages=(
   # expat for the XMP of 360° photos
   libexpat1-dev
   # FFmpeg's libraries: 360° videos demuxed and decoded, their spherical
-  # metadata read
-  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
+  # metadata read, their sound resampled; PulseAudio's client library plays
+  # the sound through the desktop's server (PipeWire's or PulseAudio's)
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libpulse-dev
   # tests and fixtures: a display with a real window manager, input and
   # screenshots, the desktop's MIME and desktop-entry tools, the locale sources
   # for the locale test, and Pillow for the fixtures
@@ -42,6 +43,10 @@ packages=(
   ffmpeg libglib2.0-bin
   # strace, which shows what the programs start and open
   strace
+  # the videos' sound test: a sound server of its own (PipeWire, its session
+  # manager and its pulse server, on a session bus of their own) playing into
+  # a null sink, and pactl and parec to set it up and record it
+  pipewire pipewire-pulse wireplumber pulseaudio-utils dbus-daemon
   # the manual pages (help2man writes the tools' from their --help), and
   # Debian's judges of the package: lintian, appstreamcli, pngcheck, man
   help2man lintian appstream pngcheck man-db
@@ -49,7 +54,8 @@ packages=(
 # Commands the scripts and tests run; a missing one is named after installing.
 commands=(cmake c++ pkg-config cpack dpkg-shlibdeps dpkg-deb file python3 ctest Xvfb openbox xdotool xprop
   setxkbmap import convert xdg-mime mimetype update-mime-database update-desktop-database desktop-file-validate localedef
-  ffmpeg gio strace help2man lintian appstreamcli pngcheck man sway grim wtype wayland-scanner setpriv)
+  ffmpeg gio strace help2man lintian appstreamcli pngcheck man sway grim wtype wayland-scanner setpriv
+  pipewire pipewire-pulse wireplumber pactl parec dbus-daemon)
 
 for group in "$@"; do
   case "$group" in

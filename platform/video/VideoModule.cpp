@@ -16,9 +16,11 @@ namespace {
 
 using InterfaceFunction = unsigned (*)();
 using OpenFunction = void (*)(const char*, unsigned, VideoDecoder**, Result*);
+using OpenSoundFunction = void (*)(const char*, SoundPlayer**, Result*);
 
 struct Module {
     OpenFunction open = nullptr;
+    OpenSoundFunction openSound = nullptr;
     std::string whyNot;  // when open is null
 };
 
@@ -53,11 +55,13 @@ Module Load() {
     }
     auto version = reinterpret_cast<InterfaceFunction>(dlsym(handle, "orvalen_video_interface"));
     auto open = reinterpret_cast<OpenFunction>(dlsym(handle, "orvalen_video_open"));
-    if (!version || !open || version() != kVideoModuleInterface) {
+    auto openSound = reinterpret_cast<OpenSoundFunction>(dlsym(handle, "orvalen_video_open_sound"));
+    if (!version || !open || !openSound || version() != kVideoModuleInterface) {
         module.whyNot = path + " belongs to another version of the program";
         return module;
     }
     module.open = open;
+    module.openSound = openSound;
     return module;
 }
 
@@ -66,19 +70,34 @@ const Module& Loaded() {
     return module;
 }
 
+Result Missing(const Module& module) {
+    return Result::Fail(ResultStatus::Unsupported,
+                        "videos cannot be played: the video module is missing (" + module.whyNot + ")");
+}
+
 }  // namespace
 
 Result VideoDecoder::Open(const std::string& path, unsigned threads, std::unique_ptr<VideoDecoder>* decoder) {
     decoder->reset();
     const Module& module = Loaded();
-    if (!module.open)
-        return Result::Fail(ResultStatus::Unsupported, "videos cannot be played: the video module is missing (" +
-                                                           module.whyNot + ")");
+    if (!module.open) return Missing(module);
     VideoDecoder* opened = nullptr;
     Result result;
     module.open(path.c_str(), threads, &opened, &result);
     decoder->reset(opened);
     if (result && !opened) return Result::Fail(ResultStatus::BadInput, "the video module opened nothing");
+    return result;
+}
+
+Result SoundPlayer::Open(const std::string& path, std::unique_ptr<SoundPlayer>* sound) {
+    sound->reset();
+    const Module& module = Loaded();
+    if (!module.openSound) return Missing(module);
+    SoundPlayer* opened = nullptr;
+    Result result;
+    module.openSound(path.c_str(), &opened, &result);
+    sound->reset(opened);
+    if (result && !opened) return Result::Fail(ResultStatus::BadInput, "the video module opened no sound");
     return result;
 }
 

@@ -4,13 +4,14 @@
 #pragma once
 
 #include "platform/result/Result.h"
+#include "platform/video/SoundPlayer.h"
 #include "platform/video/VideoDecoder.h"
 
 namespace orv::video {
 
-// Raised whenever VideoDecoder, VideoFrame, HeldPicture, VideoInfo or the
-// entry point's signature change.
-constexpr unsigned kVideoModuleInterface = 2;
+// Raised whenever VideoDecoder, SoundPlayer, VideoFrame, HeldPicture,
+// VideoInfo or the entry points' signatures change.
+constexpr unsigned kVideoModuleInterface = 3;
 
 // The module's file name; it lies in lib/orvalen/modules beside the
 // programs' bin.
@@ -23,4 +24,7 @@ extern "C" {
 unsigned orvalen_video_interface();
 // Opens path as VideoDecoder::Open does; *decoder is the caller's to delete.
 void orvalen_video_open(const char* path, unsigned threads, orv::video::VideoDecoder** decoder, orv::Result* result);
+// Opens path's sound as SoundPlayer::Open does; *sound is the caller's to
+// delete.
+void orvalen_video_open_sound(const char* path, orv::video::SoundPlayer** sound, orv::Result* result);
 }

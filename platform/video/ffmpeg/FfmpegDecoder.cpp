@@ -1,6 +1,7 @@
-// The video module's decoder: FFmpeg's demuxers and decoders, and its log
-// hooked in one place (quiet but for errors, which the Result carries).
-#include "platform/video/VideoModule.h"
+// The video module's decoder: FFmpeg's demuxers and decoders.
+#include "platform/video/ffmpeg/FfmpegDecoder.h"
+
+#include "platform/video/ffmpeg/FfmpegLog.h"
 #include "platform/video/ffmpeg/FfmpegPicture.h"
 
 extern "C" {
@@ -14,52 +15,11 @@ extern "C" {
 }
 
 #include <cmath>
-#include <cstdarg>
-#include <mutex>
 #include <string>
 
 namespace orv::video {
 
 namespace {
-
-std::string ErrorText(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
-// FFmpeg's log, hooked once for the process: nothing is printed (a tool
-// says what went wrong in one line, the viewer in a message box), and the
-// first error each thread's call logged is kept for the Result, where it
-// says more than the error code ("moov atom not found"); the errors after
-// it tend to be its consequences ("error reading header").
-thread_local std::string t_firstError;
-
-void LogHook(void* object, int level, const char* format, va_list args) {
-    if (level > AV_LOG_ERROR) return;
-    char line[512];
-    int prefix = 1;
-    av_log_format_line2(object, level, format, args, line, sizeof line, &prefix);
-    std::string text = line;
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    // Without the "[mov,mp4,... @ 0x...] " that names the library's object.
-    if (const size_t end = text.find("] "); !text.empty() && text[0] == '[' && end != std::string::npos)
-        text.erase(0, end + 2);
-    if (!text.empty() && t_firstError.empty()) t_firstError = text;
-}
-
-void HookLog() {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_callback(LogHook); });
-}
-
-// Why a call failed: FFmpeg's first logged error where it logged one, else
-// the text of its error code.
-std::string Why(int code) {
-    std::string why = t_firstError.empty() ? ErrorText(code) : t_firstError;
-    t_firstError.clear();
-    return why;
-}
 
 // The stream's side data of one kind, where FFmpeg keeps it in this version.
 const uint8_t* StreamSideData(const AVStream* stream, AVPacketSideDataType type, size_t* size) {
@@ -197,9 +157,10 @@ private:
     std::unique_ptr<DecoderState> m;
 };
 
-Result Open(const std::string& path, unsigned threads, std::unique_ptr<VideoDecoder>* decoder) {
+}  // namespace
+
+Result OpenFfmpegDecoder(const std::string& path, unsigned threads, std::unique_ptr<VideoDecoder>* decoder) {
     HookLog();
-    t_firstError.clear();
     auto s = std::make_unique<DecoderState>();
     if (int e = avformat_open_input(&s->format, path.c_str(), nullptr, nullptr); e < 0)
         return Result::Fail(ResultStatus::BadInput, "not a video that can be read (" + Why(e) + ")");
@@ -249,6 +210,8 @@ Result Open(const std::string& path, unsigned threads, std::unique_ptr<VideoDeco
     decoder->reset(new FfmpegDecoder(std::move(s)));
     return {};
 }
+
+namespace {
 
 Result FfmpegDecoder::Next(VideoFrame* frame) {
     frame->Reset();
@@ -348,13 +311,3 @@ Result FfmpegDecoder::FrameAt(double seconds, VideoFrame* frame) {
 }  // namespace
 
 }  // namespace orv::video
-
-// The module's only exported symbols (it is built with hidden visibility).
-__attribute__((visibility("default"))) unsigned orvalen_video_interface() { return orv::video::kVideoModuleInterface; }
-
-__attribute__((visibility("default"))) void orvalen_video_open(const char* path, unsigned threads,
-                                                              orv::video::VideoDecoder** decoder, orv::Result* result) {
-    std::unique_ptr<orv::video::VideoDecoder> opened;
-    *result = orv::video::Open(path, threads, &opened);
-    *decoder = opened.release();
-}
