@@ -154,6 +154,7 @@ void CMOrvalenDoc::LoadVideo(const std::string& path) {
         m_scene->Video().SetPlacement(ahead->video.placement);
         m_player = std::make_unique<VideoPlayer>(std::move(ahead->video));
         m_player->SetLooping(LoopingVideos());
+        if (m_player->Info().hasAudio) OpenSound();
         // The first picture shows with the open, as a panorama's faces do.
         if (m_player->Start(m_scene->Video(), std::chrono::seconds(10), std::move(ahead->first))) {
             if (auto* view = dynamic_cast<PanoramaView*>(FirstView())) view->VideoStarted();
@@ -167,6 +168,19 @@ void CMOrvalenDoc::LoadVideo(const std::string& path) {
         Messages().ShowWarning(orv::strings::Format(orv::strings::kNotAPanorama, path));
     else
         ReportLoadFailure(path);
+}
+
+void CMOrvalenDoc::OpenSound() {
+    // Without a sound server (or with a sound that cannot be decoded) the
+    // video plays silent, by the system's clock: a desktop without sound is
+    // no reason not to show the pictures.
+    std::unique_ptr<orv::video::SoundPlayer> sound;
+    if (Result opened = orv::video::SoundPlayer::Open(m_loadPath, &sound); !opened) {
+        orv::process::TracePhase(("sound-missing " + opened.reason).c_str());
+        return;
+    }
+    orv::process::TracePhase("sound-opened");
+    m_player->SetSound(std::move(sound));
 }
 
 bool CMOrvalenDoc::ContinueVideo() {

@@ -141,6 +141,9 @@ private:
     void AdoptAhead(AheadLoad& ahead, const std::string& path);
     // Opens a video and shows its first picture, or reports why not.
     void LoadVideo(const std::string& path);
+    // Gives the video just opened its sound, where it has one and the
+    // desktop has a sound server.
+    void OpenSound();
     // Uploads the six faces of a decoded panorama and compiles the cube.
     void BuildCube(orv::image::Image& panorama);
     // Takes the overlay image's size and the placement, uploads the image and

@@ -1,6 +1,7 @@
 #include "document/VideoPlayer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -14,6 +15,14 @@ namespace {
 // How early a picture may go up: a little less than the view's tick, so
 // that it shows within a tick of its time rather than a tick late.
 constexpr double kLead = 0.004;
+// How far the clock may be from the sound before it is put right: less
+// than a picture's time, far less than the 40 ms at which a viewer notices.
+constexpr double kSoundSlack = 0.01;
+// How long after the sound starts (or starts again) its time is not yet
+// followed: the server's first reports of a stream just started run ahead of
+// what is heard, then stand until it has caught up (some 120 ms with
+// PipeWire's pulse server). Meanwhile the clock runs by itself.
+constexpr double kSoundSettles = 0.3;
 
 double SteadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -70,8 +79,36 @@ bool VideoPlayer::Upload(orv::video::VideoFrame& frame, orv::scene::VideoSurface
     }
     surface.Upload(frame);
     m_shown = frame.Seconds();
-    Trace("video-frame", m_shown);
+    double heard = 0;
+    if (m_sound && m_sound->Position(&heard)) {
+        char line[80];
+        std::snprintf(line, sizeof line, "video-frame %.3f sound %.3f", m_shown, heard);
+        orv::process::TracePhase(line);
+    } else {
+        Trace("video-frame", m_shown);
+    }
     return true;
+}
+
+void VideoPlayer::SoundAsClock() {
+    if (!m_sound) return;
+    const bool playing = m_clock.Playing();
+    if (playing && !m_soundPlaying) m_soundTrusted = m_now() + kSoundSettles;
+    m_soundPlaying = playing;
+    m_sound->SetPlaying(playing);
+}
+
+void VideoPlayer::FollowSound(double now) {
+    if (!m_sound) return;
+    if (Result failed = m_sound->Failure(); !failed) {
+        // The pictures play on by themselves.
+        orv::process::TracePhase(("sound-failed " + failed.reason).c_str());
+        m_sound.reset();
+        return;
+    }
+    double heard = 0;
+    if (!m_clock.Playing() || now < m_soundTrusted || !m_sound->Position(&heard)) return;
+    if (std::abs(heard - m_clock.Position(now)) > kSoundSlack) m_clock.SeekTo(heard, now);
 }
 
 VideoPlayer::Step VideoPlayer::Advance(orv::scene::VideoSurface& surface) {
@@ -96,10 +133,15 @@ VideoPlayer::Step VideoPlayer::Advance(orv::scene::VideoSurface& surface) {
         if (!Upload(frame, surface)) return Step::Failed;
         m_clock.SeekTo(frame.Seconds(), now);
         if (std::exchange(m_resume, false)) m_clock.Play(now);
+        SoundAsClock();
         return Step::Picture;
     }
-    if (std::exchange(m_resume, false)) m_clock.Play(now);  // the start
+    if (std::exchange(m_resume, false)) {  // the start
+        m_clock.Play(now);
+        SoundAsClock();
+    }
     if (!m_clock.Playing()) return Step::Same;
+    FollowSound(now);
     std::vector<double> dropped;
     if (m_reader.TakeDue(m_clock.Position(now) + kLead, &frame, &dropped)) {
         for (double t : dropped) Trace("video-dropped", t);
@@ -116,6 +158,7 @@ VideoPlayer::Step VideoPlayer::Advance(orv::scene::VideoSurface& surface) {
     if (Result failed = m_reader.Failure(); !failed) {
         m_failure = failed;
         m_clock.Pause(now);
+        SoundAsClock();
         return Step::Failed;
     }
     // The last picture shows for its own time, then the end.
@@ -126,6 +169,7 @@ VideoPlayer::Step VideoPlayer::Advance(orv::scene::VideoSurface& surface) {
     if (m_shown < m_length - 0.5 && !orv::panorama::VideoFileIntact(m_file)) {
         m_failure = Changed();
         m_clock.Pause(now);
+        SoundAsClock();
         return Step::Failed;
     }
     if (m_loop) {
@@ -134,6 +178,7 @@ VideoPlayer::Step VideoPlayer::Advance(orv::scene::VideoSurface& surface) {
     }
     m_clock.Pause(now);
     m_clock.SeekTo(std::max(m_shown, 0.0), now);
+    SoundAsClock();
     m_ended = true;
     return Step::Ended;
 }
@@ -151,6 +196,7 @@ void VideoPlayer::SetPlaying(bool playing) {
     const double now = m_now();
     if (playing) m_clock.Play(now);
     else m_clock.Pause(now);
+    SoundAsClock();
 }
 
 bool VideoPlayer::Playing() const { return m_resume || m_clock.Playing(); }
@@ -162,6 +208,10 @@ void VideoPlayer::SeekTo(double seconds) {
     m_clock.Pause(now);
     m_clock.SeekTo(seconds, now);
     m_reader.SeekTo(seconds);
+    if (m_sound) {
+        m_sound->SeekTo(seconds);  // silent until the clock plays again
+        m_soundPlaying = false;
+    }
     m_seeking = true;
     m_ended = false;
     m_failure = {};

@@ -1,9 +1,12 @@
 // A 360° video playing in the scene: its pictures decoded ahead (see
 // VideoReader) and put up into the scene's video surface as the playback
 // clock reaches them, paused, sought, looped or held at its last picture.
-// With ORVALEN_TRACE set, each picture put up prints "video-frame <s>" and
-// each one dropped "video-dropped <s>". The surface's calls need the view's
-// context current.
+// With a sound, the clock follows the time of the sound being heard, so that
+// picture and sound stay together; without one (or once it has ended or
+// failed) it runs by itself. With ORVALEN_TRACE set, each picture put up
+// prints "video-frame <s>" (and " sound <s>", the time of the sound heard
+// then), and each one dropped "video-dropped <s>". The surface's calls need
+// the view's context current.
 #pragma once
 
 #include <chrono>
@@ -13,6 +16,7 @@
 #include "panorama/video/OpenVideo.h"
 #include "panorama/video/PlaybackClock.h"
 #include "platform/result/Result.h"
+#include "platform/video/SoundPlayer.h"
 #include "platform/video/VideoReader.h"
 #include "scene/VideoSurface.h"
 
@@ -34,6 +38,10 @@ public:
 
     const orv::video::VideoInfo& Info() const { return m_reader.Info(); }
     const orv::panorama::VideoPlacement& Placement() const { return m_file.placement; }
+    // The video's sound, which the clock follows from then on; set before
+    // Start.
+    void SetSound(std::unique_ptr<orv::video::SoundPlayer> sound) { m_sound = std::move(sound); }
+    bool HasSound() const { return m_sound != nullptr; }
 
     // Puts up the first picture, waiting up to timeout for it (first: one
     // decoded ahead, which the decoder went on after), and starts the clock.
@@ -68,10 +76,17 @@ public:
 
 private:
     bool Upload(orv::video::VideoFrame& frame, orv::scene::VideoSurface& surface);
+    // The sound plays while the clock does.
+    void SoundAsClock();
+    // The clock put to the sound's time where they differ.
+    void FollowSound(double now);
 
     std::function<double()> m_now;
     orv::panorama::OpenedVideo m_file;  // its placement, path and size (the decoder is the reader's)
     orv::video::VideoReader m_reader;
+    std::unique_ptr<orv::video::SoundPlayer> m_sound;  // none for a silent video, or one that failed
+    bool m_soundPlaying = false;
+    double m_soundTrusted = 0;  // when the clock starts following the sound that plays
     orv::panorama::PlaybackClock m_clock;
     double m_length = 0;
     double m_halfPeriod = 0;  // half a picture's time
