@@ -18,6 +18,7 @@ import time
 from PIL import Image, ImageStat
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from soundserver import SoundServer, loudness  # noqa: E402
 from xsession import Checks, Home, Program, XSession, mean_difference, settle, until  # noqa: E402
 
 PROGRAM, SOURCE, RENDER = sys.argv[1:4]
@@ -63,7 +64,14 @@ def close(x, p, wid):
 def trace(p, what):
     """The trace's lines of one kind: (milliseconds, seconds of the video)."""
     return [(float(m.group(1)), float(m.group(2)))
-            for m in re.finditer(rf"^orvalen-trace (\S+) {what} (\S+)$", p.stderr(), re.M)]
+            for m in re.finditer(rf"^orvalen-trace (\S+) {what} (\S+)(?: sound \S+)?$", p.stderr(), re.M)]
+
+
+def heard(p):
+    """The pictures shown while a sound played: (milliseconds, the picture's
+    time, the time of the sound heard then)."""
+    return [(float(m.group(1)), float(m.group(2)), float(m.group(3)))
+            for m in re.finditer(r"^orvalen-trace (\S+) video-frame (\S+) sound (\S+)$", p.stderr(), re.M)]
 
 
 def shown(p):
@@ -294,10 +302,92 @@ def cut_short_while_playing(x, root):
         p.kill()
 
 
+def beeps(path):
+    """Where the beeps of a recording of sounding.mp4 begin and how long each
+    lasts, seconds from the recording's start."""
+    window = 0.01
+    loud = [v > 2000 for v in loudness(path, window)]
+    found, start = [], None
+    for i, on in enumerate(loud + [False]):
+        if on and start is None:
+            start = i
+        elif not on and start is not None:
+            found.append((start * window, (i - start) * window))
+            start = None
+    return found
+
+
+def sound_with_the_picture(x, root):
+    """Through the desktop's sound server a video's sound plays whole, and
+    the pictures keep to its time, from the start and after a seek; without
+    a server the video plays silent."""
+    clip = os.path.join(VIDEOS, "sounding.mp4")
+    # The session has no sound server.
+    home = Home(root, "silent")
+    p = run(x, home, clip)
+    try:
+        wid = placed_window(x, p)
+        wait_shown(p, LAST)
+        check("sound-missing" in p.stderr() and not heard(p),
+              "without a sound server the video plays silent, by the system's clock")
+        in_step(p, "silent")
+        close(x, p, wid)
+    finally:
+        p.kill()
+
+    with SoundServer() as sound:
+        check(sound.ready_after < 3, f"the sound server is ready in {sound.ready_after:.1f} s")
+        home = Home(root, "sound")
+        recording = os.path.join(home.dir, "played.raw")
+        recorder = sound.record(recording)
+        p = Program([PROGRAM, clip], dict(x.env, ORVALEN_TRACE="1", **home.env, **sound.env))
+        try:
+            wid = placed_window(x, p)
+            wait_shown(p, LAST)
+            settle(0.5)
+            opened = "sound-opened" in p.stderr()
+            check(opened, "the sound opens" + ("" if opened else f" ({p.stderr()[-300:]})"))
+            together = heard(p)
+            check(len(together) >= 25, f"the pictures shown tell the sound's time ({len(together)} of 30)")
+            if together:
+                apart = max(abs(picture - sound) for _, picture, sound in together)
+                check(apart <= 0.04, f"each picture shown within 40 ms of the sound heard ({apart * 1000:.0f} ms)")
+            in_step(p, "with sound")
+            # Back to the start (paused there), and played again.
+            n = len(shown(p))
+            x.press_in(wid, "comma")
+            wait_shown(p, 0.0, after=n)
+            settle(0.5)
+            n = len(shown(p))
+            x.press_in(wid, "k")
+            wait_shown(p, 1.5, after=n)
+            again = heard(p)[-(len(shown(p)) - n):]
+            check(len(again) >= 10, f"after the seek the pictures follow the sound again ({len(again)})")
+            if again:
+                apart = max(abs(picture - sound) for _, picture, sound in again)
+                check(apart <= 0.04, f"after the seek, within 40 ms of the sound ({apart * 1000:.0f} ms)")
+            x.press_in(wid, "k")
+            settle(0.5)
+            close(x, p, wid)
+        finally:
+            p.kill()
+            recorder.terminate()
+            recorder.wait(10)
+        found = beeps(recording)
+        # Three beeps from the first play, then those of 0 s and 1 s again.
+        check(len(found) == 5, f"every beep of the sound is heard, once per play: {found}")
+        starts = [t for t, _ in found]
+        gaps = [b - a for a, b in zip(starts[:3], starts[1:3])]
+        check(all(abs(g - 1.0) < 0.05 for g in gaps), f"the sound's seconds are a second apart: {gaps}")
+        check(all(abs(length - 0.2) < 0.05 for _, length in found),
+              f"no beep is cut short or stretched: {[length for _, length in found]}")
+
+
 def main():
     root = tempfile.mkdtemp(prefix="orvalen-video-")
     with XSession(window_manager=True) as x:
-        for step in (each_kind_as_orvalen_render_draws_it, pause_seek_and_loop, roads_in, cut_short_while_playing):
+        for step in (each_kind_as_orvalen_render_draws_it, pause_seek_and_loop, roads_in, cut_short_while_playing,
+                     sound_with_the_picture):
             check.step(step, x, root, session=x)
     shutil.rmtree(root, ignore_errors=True)
     return check.done()

@@ -40,6 +40,9 @@ class XSession:
             self.env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb", LANGUAGE="de")
             for name in ("WAYLAND_DISPLAY", "LC_ALL", "LC_MESSAGES"):
                 self.env.pop(name, None)
+            # No sound server but the one a test starts (see soundserver.py):
+            # never the desktop's, which would play the tests' videos aloud.
+            self.env["PULSE_SERVER"] = "unix:/nonexistent/orvalen-test-sound"
             if self._wait_until_ready():
                 try:
                     self._start_session_bus()
@@ -99,22 +102,7 @@ class XSession:
         if not shutil.which("dbus-daemon"):
             self.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent/orvalen-test-bus"
             return
-        # A bare bus: no services are started on demand (the accessibility
-        # bus, dconf), so that the programs behave as they did without one.
-        config = os.path.join(tempfile.mkdtemp(prefix="orvalen-bus-"), "session.conf")
-        with open(config, "w", encoding="utf-8") as f:
-            f.write('<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"\n'
-                    ' "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">\n'
-                    "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-                    '<policy context="default"><allow send_destination="*" eavesdrop="true"/>'
-                    '<allow eavesdrop="true"/><allow own="*"/></policy></busconfig>\n')
-        self.bus = subprocess.Popen(["dbus-daemon", f"--config-file={config}", "--nofork", "--nopidfile",
-                                     "--print-address=1"],
-                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, env=self.env)
-        address = self.bus.stdout.readline().strip()
-        if not address:
-            raise RuntimeError("no session bus could be started")
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        self.bus, self.env["DBUS_SESSION_BUS_ADDRESS"] = bare_session_bus(self.env)
 
     def close(self):
         if getattr(self, "wm", None):
@@ -270,6 +258,26 @@ class XSession:
             self.press_in(dialog, "Escape")
             time.sleep(0.5)
         raise RuntimeError(f"the dialog {title} did not take {path}")
+
+
+def bare_session_bus(env):
+    """A session bus that starts no services on demand (the accessibility
+    bus, dconf), so that the programs behave as they did without one:
+    (its process, its address)."""
+    config = os.path.join(tempfile.mkdtemp(prefix="orvalen-bus-"), "session.conf")
+    with open(config, "w", encoding="utf-8") as f:
+        f.write('<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"\n'
+                ' "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">\n'
+                "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+                '<policy context="default"><allow send_destination="*" eavesdrop="true"/>'
+                '<allow eavesdrop="true"/><allow own="*"/></policy></busconfig>\n')
+    bus = subprocess.Popen(["dbus-daemon", f"--config-file={config}", "--nofork", "--nopidfile", "--print-address=1"],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, env=env)
+    address = bus.stdout.readline().strip()
+    if not address:
+        bus.kill()
+        raise RuntimeError("no session bus could be started")
+    return bus, address
 
 
 class Program:

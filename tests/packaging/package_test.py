@@ -74,7 +74,8 @@ def main():
               "orvalen-thumbnailer" in description and "orvalen-render" not in description.split("thumbnails")[-1],
               "a summary and a long description naming the programs as they are")
         depends = [d.strip().split()[0] for d in control.get("Depends", "").split(",") if d.strip()]
-        for needed in ("libavcodec59", "libavformat59", "libswscale6", "libqt6widgets6", "libjpeg62-turbo", "libpng16-16", "libtiff6", "libwebp7", "libgif7",
+        for needed in ("libavcodec59", "libavformat59", "libswscale6", "libswresample4", "libpulse0",
+                       "libqt6widgets6", "libjpeg62-turbo", "libpng16-16", "libtiff6", "libwebp7", "libgif7",
                        "qt6-qpa-plugins", "libgl1-mesa-dri", "libegl-mesa0"):
             check(needed in depends, f"Depends names {needed}")
         check(not any(d.endswith("-dev") for d in depends), f"Depends names no development package ({depends})")
