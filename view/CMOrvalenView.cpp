@@ -117,7 +117,7 @@ void CMOrvalenView::DestroyView() {
     m_timerId = 0;
     if (m_loadTimerId) killTimer(m_loadTimerId);
     m_loadTimerId = 0;
-    for (int* id : {&m_idleTimerId, &m_turnTimerId, &m_aheadTimerId}) {
+    for (int* id : {&m_idleTimerId, &m_turnTimerId, &m_aheadTimerId, &m_videoTimerId, &m_seekBarTimerId}) {
         if (*id) killTimer(*id);
         *id = 0;
     }
@@ -125,6 +125,7 @@ void CMOrvalenView::DestroyView() {
     m_context->makeCurrent(this);
     m_logoList.Reset();
     m_logoTexture.Reset();
+    m_seekBarDrawing.Release();
     m_wide.Release();
     m_context->doneCurrent();
     m_context.reset();
@@ -159,6 +160,11 @@ void CMOrvalenView::DrawNow() {
     m_context->makeCurrent(this);
     const orv::scene::Scene& scene = m_document->GetScene();
     DrawFrame(scene, m_camera.Frame(), PixelWidth(), PixelHeight(), &m_wide);
+    if (ShowsVideo() && m_seekBar.Visible(Now())) {
+        const orv::document::VideoPlayer& video = *m_document->Video();
+        m_seekBar.Place(PixelWidth(), PixelHeight(), devicePixelRatio());
+        m_seekBarDrawing.Draw(m_seekBar, video.Position(), video.Length(), devicePixelRatio());
+    }
     m_context->swapBuffers(this);
     // The first frame that shows a panorama (or a video's first picture),
     // at any resolution, and the first that shows one at its full size.
@@ -242,15 +248,26 @@ void CMOrvalenView::mousePressEvent(QMouseEvent* event) {
         return;
     }
     if (event->button() != Qt::LeftButton) return;
+    if (SeekBarPressed(event->position())) return;
     ShowDragCursor(m_camera.OnLButtonDown(MouseFlags(*event), PointOf(*event, devicePixelRatio())));
 }
 
 void CMOrvalenView::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) setCursor(m_previousCursor);
+    if (event->button() != Qt::LeftButton) return;
+    if (m_seekBar.Dragging()) {
+        m_seekBar.SetDragging(false);
+        m_seekBar.PointerMoved(int(event->position().x() * devicePixelRatio()),
+                               int(event->position().y() * devicePixelRatio()), Now());
+        ScheduleSeekBarHide();
+        return;
+    }
+    setCursor(m_previousCursor);
 }
 
 void CMOrvalenView::mouseMoveEvent(QMouseEvent* event) {
     NoteInput();
+    SeekBarMoved(event->position());
+    if (m_seekBar.Dragging()) return;  // the bar's drag, not the camera's
     const DragCursor cursor = m_camera.OnMouseMove(MouseFlags(*event), PointOf(*event, devicePixelRatio()));
     if (cursor != DragCursor::Unchanged) setCursor(cursor == DragCursor::Horizontal ? Qt::SizeHorCursor : Qt::SizeAllCursor);
 }
@@ -287,8 +304,49 @@ bool CMOrvalenView::event(QEvent* event) {
             OnTouch(*static_cast<QTouchEvent*>(event));
             event->accept();
             return true;
+        case QEvent::Leave:
+            m_seekBar.PointerLeft();
+            return QWindow::event(event);
         default: return QWindow::event(event);
     }
+}
+
+bool CMOrvalenView::ShowsVideo() const { return m_document && m_document->Video(); }
+
+void CMOrvalenView::SeekBarMoved(QPointF at) {
+    if (!ShowsVideo()) return;
+    const double now = Now();
+    const bool was = m_seekBar.Visible(now);
+    const int x = int(at.x() * devicePixelRatio()), y = int(at.y() * devicePixelRatio());
+    m_seekBar.Place(PixelWidth(), PixelHeight(), devicePixelRatio());
+    m_seekBar.PointerMoved(x, y, now);
+    if (m_seekBar.Dragging()) SeekBarSeek(x);
+    else if (!was) DrawNow();
+    ScheduleSeekBarHide();
+}
+
+bool CMOrvalenView::SeekBarPressed(QPointF at) {
+    if (!ShowsVideo()) return false;
+    const int x = int(at.x() * devicePixelRatio()), y = int(at.y() * devicePixelRatio());
+    m_seekBar.Place(PixelWidth(), PixelHeight(), devicePixelRatio());
+    if (!m_seekBar.Visible(Now()) || !m_seekBar.Bar().Contains(x, y)) return false;
+    m_seekBar.SetDragging(true);
+    SeekBarSeek(x);
+    return true;
+}
+
+void CMOrvalenView::SeekBarSeek(int x) {
+    orv::document::VideoPlayer* video = m_document->Video();
+    video->SeekTo(m_seekBar.TimeAt(x, video->Length()));
+    VideoStarted();  // the picture of that time comes, playing or paused
+    DrawNow();
+}
+
+void CMOrvalenView::ScheduleSeekBarHide() {
+    if (m_seekBarTimerId) killTimer(m_seekBarTimerId);
+    m_seekBarTimerId = 0;
+    const double left = m_seekBar.HidesAt() - Now();
+    if (left > 0 || m_seekBar.Dragging()) m_seekBarTimerId = startTimer(int(std::max(left, 0.1) * 1000) + 20);
 }
 
 void CMOrvalenView::OnTouch(const QTouchEvent& event) {
@@ -466,6 +524,13 @@ void CMOrvalenView::timerEvent(QTimerEvent* event) {
     }
     if (event->timerId() == m_idleTimerId) {
         ScheduleAutoTurn();
+        return;
+    }
+    if (event->timerId() == m_seekBarTimerId) {
+        killTimer(m_seekBarTimerId);
+        m_seekBarTimerId = 0;
+        if (m_seekBar.Visible(Now())) ScheduleSeekBarHide();  // the pointer rests on it
+        else DrawNow();
         return;
     }
     if (event->timerId() == m_turnTimerId) {

@@ -17,6 +17,8 @@
 #include "scene/GlObjects.h"
 #include "view/AutoTurn.h"
 #include "view/GlSurfaceSetup.h"
+#include "view/SeekBar.h"
+#include "view/SeekBarDrawing.h"
 #include "view/ViewCamera.h"
 #include "view/ViewPreferences.h"
 #include "view/WideViewProgram.h"
@@ -135,6 +137,13 @@ private:
     void ScheduleAutoTurn();
     double Now() const;
     void OnTouch(const QTouchEvent& event);
+    // The open video's seek bar: shown on the pointer's moves, hidden by
+    // its timer; a press on it seeks, and so does dragging from there.
+    bool ShowsVideo() const;
+    void SeekBarMoved(QPointF at);
+    bool SeekBarPressed(QPointF at);
+    void SeekBarSeek(int x);
+    void ScheduleSeekBarHide();
     int PixelWidth() const;
     int PixelHeight() const;
 
@@ -156,6 +165,9 @@ private:
     int m_loadTimerId = 0;  // while a load goes on beside the window
     int m_aheadTimerId = 0;  // while the next file is made ready
     int m_videoTimerId = 0;  // while a video is open
+    int m_seekBarTimerId = 0;  // while the seek bar shows
+    SeekBar m_seekBar;
+    SeekBarDrawing m_seekBarDrawing;
     int m_ticks = 0;
     AutoTurn m_autoTurn{0, 0};
     QElapsedTimer m_clock;

@@ -207,6 +207,55 @@ def pause_seek_and_loop(x, root):
         p.kill()
 
 
+def seek_bar(x, root):
+    """The pointer's move over a video shows the seek bar along the view's
+    bottom; a click on its track seeks to that share of the video, a drag
+    along it seeks as it goes; resting, the bar hides again."""
+    home = Home(root, "bar")
+    p = run(x, home, os.path.join(VIDEOS, "plain_2to1.mp4"))
+    try:
+        wid = placed_window(x, p)
+        x.press_in(wid, "l")
+        wait_shown(p, LAST)
+        check(sees_floor(x, 160), f"at the end the floor is the third second's ({floor_grey(x):.0f})")
+        settle(0.5)
+        # The view's bottom: the horizon's colours, whatever the second.
+        strip = (0, 425, 640, 461)
+        bare = view(x).crop(strip)
+        x.xdotool("mousemove", 320, 19 + 200)
+        check(until(lambda: mean_difference(view(x).crop(strip), bare) > 20, 5),
+              "the pointer's move shows the bar along the bottom", [("no-bar.png", view(x))])
+        barred = view(x)
+        check(mean_difference(barred.crop((0, 0, 640, 420)), view(x).crop((0, 0, 640, 420))) < 2,
+              "and nothing above it changes")
+        # The track runs from 14 to 506 (the time's text to its right): its
+        # middle is 1.5 s of the 3.
+        n = len(shown(p))
+        x.xdotool("mousemove", 14 + 246, 19 + 443)
+        x.xdotool("click", 1)
+        wait_shown(p, 1.5, n)
+        check(sees_floor(x, 100), f"a click on the track's middle shows the middle second ({floor_grey(x):.0f})")
+        settle(0.5)
+        check(shown(p)[-1][1] == 1.5, f"where it stays, paused as it was at the end ({shown(p)[-1][1]})")
+        n = len(shown(p))
+        x.xdotool("mousedown", 1)
+        for to in (200, 140, 80, 30):
+            x.xdotool("mousemove", to, 19 + 443)
+            settle(0.1)
+        x.xdotool("mouseup", 1)
+        check(until(lambda: shown(p)[-1][1] <= 0.3, 5) and sees_floor(x, 40),
+              f"a drag to the track's start shows the first second ({shown(p)[-1][1]} s, {floor_grey(x):.0f})")
+        check(len(shown(p)) - n >= 2, f"with the pictures it passed on the way ({len(shown(p)) - n})")
+        x.xdotool("mousemove", 320, 19 + 200)
+        settle(0.5)
+        check(mean_difference(view(x).crop(strip), bare) > 20, "the bar stays while the pointer has just moved")
+        check(until(lambda: mean_difference(view(x).crop(strip), bare) < 3, 5),
+              "and hides once the pointer rests", [("bar-stays.png", view(x))])
+        check(close(x, p, wid) == 0, "the program ends normally")
+    finally:
+        p.kill()
+
+
 def title(x, wid):
     return x.xdotool("getwindowname", wid).strip()
 
@@ -386,8 +435,8 @@ def sound_with_the_picture(x, root):
 def main():
     root = tempfile.mkdtemp(prefix="orvalen-video-")
     with XSession(window_manager=True) as x:
-        for step in (each_kind_as_orvalen_render_draws_it, pause_seek_and_loop, roads_in, cut_short_while_playing,
-                     sound_with_the_picture):
+        for step in (each_kind_as_orvalen_render_draws_it, pause_seek_and_loop, seek_bar, roads_in,
+                     cut_short_while_playing, sound_with_the_picture):
             check.step(step, x, root, session=x)
     shutil.rmtree(root, ignore_errors=True)
     return check.done()
