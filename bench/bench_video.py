@@ -14,7 +14,11 @@ files in the same run:
 - 5760 x 2880 H.265 at 50 Mbit/s (with --large): the pictures shown per
   second against 0.8 times ffmpeg's decode rate of the file
   (`ffmpeg -threads 2 -f null -`), and the program's peak resident memory
-  against 900 MiB.
+  against 900 MiB;
+- the sound: each clip carries a steady tone, played through a sound server
+  of the benchmark's own into a null sink and recorded there; a break is a
+  silence in the recording other than the one each loop point and seek
+  makes, against none.
 
 The clips are made from a moving synthetic scene by ffmpeg's encoders the
 first time and kept in MEDIA (a few minutes for the 4K clip, about ten more
@@ -30,6 +34,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "gui"))
+from soundserver import SoundServer, loudness  # noqa: E402
 from xsession import XSession  # noqa: E402
 
 PLAY_S = 60.0
@@ -67,6 +72,40 @@ def make_clip(media, name):
     os.rename(partial, path)
     print(f"  made in {time.monotonic() - started:.0f} s", flush=True)
     return path
+
+
+def with_sound(path):
+    """The clip with a steady tone of 440 Hz as its sound (AAC), its pictures
+    copied: made once, in seconds, beside the clip."""
+    sounding = path.replace(".mp4", "-sound.mp4")
+    if not os.path.exists(sounding):
+        subprocess.run(["ffmpeg", "-v", "error", "-y", "-i", path, "-f", "lavfi", "-i",
+                        "sine=frequency=440:sample_rate=48000", "-map", "0:v", "-map", "1:a", "-c:v", "copy",
+                        "-c:a", "aac", "-b:a", "128k", "-shortest", sounding + ".part.mp4"], check=True)
+        os.rename(sounding + ".part.mp4", sounding)
+    return sounding
+
+
+def silences(recording, window=0.02):
+    """The silences (runs of quiet windows) between the recording's first and
+    last sound."""
+    loud = [v > 1000 for v in loudness(recording, window)]
+    if True not in loud:
+        return None
+    first, last = loud.index(True), len(loud) - 1 - loud[::-1].index(True)
+    runs, quiet = 0, False
+    for on in loud[first:last + 1]:
+        if not on and not quiet:
+            runs += 1
+        quiet = not on
+    return runs
+
+
+def restarts(trace):
+    """The loop points and seeks in a trace: the pictures' times going back
+    or jumping on."""
+    times = [float(rest) for _, what, rest in trace if what == "video-frame"]
+    return sum(1 for a, b in zip(times, times[1:]) if b < a - 0.5 or b > a + 2)
 
 
 def ffmpeg_seconds(args):
@@ -124,10 +163,12 @@ def looping_home(root):
                 XDG_CACHE_HOME=os.path.join(root, "cache"))
 
 
-def play(x, program, path, home, seek=False):
-    """Plays path for PLAY_S seconds: the trace, the start figures, the
-    seek's time and the peak memory."""
-    env = dict(x.env, ORVALEN_TRACE="1", **home)
+def play(x, sound, program, path, home, seek=False):
+    """Plays path for PLAY_S seconds with its sound: the trace, the start
+    figures, the seek's time, the peak memory and the sound's breaks."""
+    env = dict(x.env, ORVALEN_TRACE="1", **home, **sound.env)
+    recording = os.path.join(sound.dir, "played.raw")
+    recorder = sound.record(recording)
     t = Traced([program, path], env)
     try:
         first = t.until(lambda e: e[1] == "first-frame")[0]
@@ -148,12 +189,21 @@ def play(x, program, path, home, seek=False):
         if t.p.poll() is not None:
             raise RuntimeError(f"the program ended while it played (exit {t.p.returncode})")
         rss = t.peak_rss_mib()
-        return t.all, (first - t.started_ms) / 1000, (first - opened) / 1000, seek_s, rss
+        recorder.terminate()
+        recorder.wait()
+        if not any(what == "sound-opened" for _, what, _ in t.all):
+            raise RuntimeError("the program played no sound")
+        gaps = silences(recording)
+        breaks = None if gaps is None else max(0, gaps - restarts(t.all))
+        return t.all, (first - t.started_ms) / 1000, (first - opened) / 1000, seek_s, rss, breaks
     finally:
         t.close()
+        if recorder.poll() is None:
+            recorder.kill()
+            recorder.wait()
 
 
-def counted(trace, seconds):
+def counted(trace):
     """Pictures shown and dropped, leaving out the second after each loop
     point (where the video starts again) and after a seek."""
     shown = dropped = 0
@@ -184,9 +234,10 @@ def main():
     clip = make_clip(media, "4k-h264.mp4")
     decode_s = ffmpeg_seconds(["-i", clip])
     first_s = ffmpeg_seconds(["-i", clip, "-frames:v", "1"])
-    with XSession(width=1280, height=800, window_manager=True) as x:
-        trace, from_start, from_open, seek_s, rss = play(x, program, clip, looping_home(root), seek=True)
-    shown, dropped = counted(trace, PLAY_S)
+    with XSession(width=1280, height=800, window_manager=True) as x, SoundServer() as sound:
+        trace, from_start, from_open, seek_s, rss, breaks = play(x, sound, program, with_sound(clip),
+                                                                 looping_home(root), seek=True)
+    shown, dropped = counted(trace)
     share = dropped / max(1, shown + dropped)
     print(f"4K H.264: ffmpeg decodes {CLIPS['4k-h264.mp4'][3] * 30 / decode_s:.1f} pictures/s")
     print(f"4K H.264 playing {PLAY_S:.0f} s: {shown} shown, {dropped} dropped ({share * 300:.2f} in 300; "
@@ -199,18 +250,21 @@ def main():
     print(f"seek 5 s on: the picture shows after {seek_s:.3f} s (limit {SEEK_LIMIT_S} s)")
     status |= seek_s > SEEK_LIMIT_S
     print(f"peak resident memory: {rss:.0f} MiB")
+    print(f"4K sound: {breaks} breaks (limit 0)")
+    status |= breaks != 0
 
     if large:
         clip = make_clip(media, "5k7-h265.mp4")
         decode_s = ffmpeg_seconds(["-i", clip])
         rate = CLIPS["5k7-h265.mp4"][3] * 30 / decode_s
-        with XSession(width=1280, height=800, window_manager=True) as x:
-            trace, _, _, _, rss = play(x, program, clip, looping_home(root))
-        shown, dropped = counted(trace, PLAY_S)
+        with XSession(width=1280, height=800, window_manager=True) as x, SoundServer() as sound:
+            trace, _, _, _, rss, breaks = play(x, sound, program, with_sound(clip), looping_home(root))
+        shown, dropped = counted(trace)
         ours = shown / PLAY_S
         print(f"5.7K H.265: {ours:.1f} pictures shown per second ({dropped} dropped); ffmpeg decodes {rate:.1f}/s, "
               f"limit {RATE_SHARE * rate:.1f}; peak resident memory {rss:.0f} MiB (limit {RSS_LIMIT_MIB})")
-        status |= ours < RATE_SHARE * rate or rss > RSS_LIMIT_MIB
+        print(f"5.7K sound: {breaks} breaks (limit 0)")
+        status |= ours < RATE_SHARE * rate or rss > RSS_LIMIT_MIB or breaks != 0
     return 1 if status else 0
 
 

@@ -42,6 +42,11 @@ class SoundServer:
                 time.sleep(0.1)
             self.ready_after = time.time() - started
             self.pactl("load-module", "module-null-sink", f"sink_name={SINK}")
+            # The sink comes a moment after the module's load.
+            while SINK not in self.pactl("list", "short", "sinks"):
+                if time.time() - started > timeout:
+                    raise RuntimeError(f"the null sink did not come: {self.log_tail()}")
+                time.sleep(0.05)
             self.pactl("set-default-sink", SINK)
         except Exception:
             self.close()

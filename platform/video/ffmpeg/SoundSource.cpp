@@ -56,8 +56,20 @@ Result SoundSource::Open(const std::string& path) {
     HookLog();
     if (int e = avformat_open_input(&m->format, path.c_str(), nullptr, nullptr); e < 0)
         return Result::Fail(ResultStatus::BadInput, "not a video that can be read (" + Why(e) + ")");
-    if (int e = avformat_find_stream_info(m->format, nullptr); e < 0)
-        return Result::Fail(ResultStatus::BadInput, "its streams cannot be read (" + Why(e) + ")");
+    // MP4's and Matroska's headers tell a sound's rate and channels; only
+    // where they do not are the streams probed, which decodes a picture of
+    // each video stream too (a third of a second for a 4K one).
+    const auto told = [this] {
+        for (unsigned i = 0; i < m->format->nb_streams; ++i) {
+            const AVCodecParameters* p = m->format->streams[i]->codecpar;
+            if (p->codec_type == AVMEDIA_TYPE_AUDIO && (p->sample_rate <= 0 || p->ch_layout.nb_channels <= 0))
+                return false;
+        }
+        return m->format->nb_streams > 0;
+    };
+    if (!told())
+        if (int e = avformat_find_stream_info(m->format, nullptr); e < 0)
+            return Result::Fail(ResultStatus::BadInput, "its streams cannot be read (" + Why(e) + ")");
     const int video = av_find_best_stream(m->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     const AVCodec* codec = nullptr;
     m->stream = av_find_best_stream(m->format, AVMEDIA_TYPE_AUDIO, -1, video >= 0 ? video : -1, &codec, 0);
