@@ -68,7 +68,6 @@ public:
     // The position now, within [0, the video's length].
     double Position() const;
     double Length() const { return m_length; }
-    bool Looping() const { return m_loop; }
     void SetLooping(bool loop) { m_loop = loop; }
 
     // Why the video stopped early; Ok while it plays.

@@ -10,6 +10,27 @@ namespace orv::video {
 
 namespace {
 
+YuvMatrix MatrixOf(const AVFrame* frame) {
+    switch (frame->colorspace) {
+    case AVCOL_SPC_BT470BG:
+    case AVCOL_SPC_SMPTE170M:
+    case AVCOL_SPC_FCC:
+        return YuvMatrix::Bt601;
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL:
+        return YuvMatrix::Bt2020;
+    case AVCOL_SPC_BT709:
+        return YuvMatrix::Bt709;
+    default:  // unstated: as players take it, by the picture's height
+        return frame->height >= 720 ? YuvMatrix::Bt709 : YuvMatrix::Bt601;
+    }
+}
+
+bool FullRangeOf(const AVFrame* frame) {
+    return frame->color_range == AVCOL_RANGE_JPEG || frame->format == AV_PIX_FMT_YUVJ420P ||
+           frame->format == AV_PIX_FMT_YUVJ444P;
+}
+
 class FfmpegPicture final : public HeldPicture {
 public:
     explicit FfmpegPicture(AVFrame* frame) : m_frame(frame) {}
@@ -18,9 +39,6 @@ public:
     FfmpegPicture& operator=(const FfmpegPicture&) = delete;
 
     bool ToBgra(uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint8_t* out, size_t stride) const override;
-
-    YuvMatrix matrix = YuvMatrix::Bt709;
-    bool fullRange = false;
 
 private:
     AVFrame* m_frame;
@@ -45,31 +63,16 @@ bool FfmpegPicture::ToBgra(uint32_t x, uint32_t y, uint32_t width, uint32_t heig
                        SWS_BILINEAR | SWS_FULL_CHR_H_INT | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
     if (!scaler) return false;
     // The picture's own matrix and range.
+    const YuvMatrix matrix = MatrixOf(m_frame);
     const int* coefficients = sws_getCoefficients(matrix == YuvMatrix::Bt601    ? SWS_CS_ITU601
                                                   : matrix == YuvMatrix::Bt2020 ? SWS_CS_BT2020
                                                                                 : SWS_CS_ITU709);
-    sws_setColorspaceDetails(scaler, coefficients, fullRange ? 1 : 0, coefficients, 1, 0, 1 << 16, 1 << 16);
+    sws_setColorspaceDetails(scaler, coefficients, FullRangeOf(m_frame) ? 1 : 0, coefficients, 1, 0, 1 << 16, 1 << 16);
     uint8_t* outPlanes[4] = {out};
     const int outStrides[4] = {int(stride)};
     const int rows = sws_scale(scaler, planes, strides, 0, int(height), outPlanes, outStrides);
     sws_freeContext(scaler);
     return rows == int(height);
-}
-
-YuvMatrix MatrixOf(const AVFrame* frame) {
-    switch (frame->colorspace) {
-    case AVCOL_SPC_BT470BG:
-    case AVCOL_SPC_SMPTE170M:
-    case AVCOL_SPC_FCC:
-        return YuvMatrix::Bt601;
-    case AVCOL_SPC_BT2020_NCL:
-    case AVCOL_SPC_BT2020_CL:
-        return YuvMatrix::Bt2020;
-    case AVCOL_SPC_BT709:
-        return YuvMatrix::Bt709;
-    default:  // unstated: as players take it, by the picture's height
-        return frame->height >= 720 ? YuvMatrix::Bt709 : YuvMatrix::Bt601;
-    }
 }
 
 }  // namespace
@@ -90,12 +93,8 @@ void AdoptFrame(AVFrame* decoded, double seconds, VideoFrame* frame) {
     PictureFormat format;
     format.bitsPerSample = d ? d->comp[0].depth : 8;
     format.matrix = MatrixOf(decoded);
-    format.fullRange = decoded->color_range == AVCOL_RANGE_JPEG || decoded->format == AV_PIX_FMT_YUVJ420P ||
-                       decoded->format == AV_PIX_FMT_YUVJ444P;
-    auto held = std::make_unique<FfmpegPicture>(decoded);
-    held->matrix = format.matrix;
-    held->fullRange = format.fullRange;
-    frame->Adopt(std::move(held), planes, format, seconds);
+    format.fullRange = FullRangeOf(decoded);
+    frame->Adopt(std::make_unique<FfmpegPicture>(decoded), planes, format, seconds);
 }
 
 }  // namespace orv::video
