@@ -52,6 +52,13 @@ class SoundServer:
             self.close()
             raise
 
+    def stop_pulse_server(self):
+        """Ends the PulseAudio server alone, as a crash of it would: its
+        clients lose their connection."""
+        pulse = self.processes[-1]
+        pulse.terminate()
+        pulse.wait(10)
+
     def pactl(self, *args):
         return subprocess.run(["pactl", *args], env=self.tool_env, check=True, capture_output=True, text=True,
                               timeout=10).stdout

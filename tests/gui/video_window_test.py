@@ -431,6 +431,22 @@ def sound_with_the_picture(x, root):
         check(all(abs(length - 0.2) < 0.05 for _, length in found),
               f"no beep is cut short or stretched: {[length for _, length in found]}")
 
+        # The sound server goes away while the video plays: the pictures
+        # play on by the system's clock.
+        home = Home(root, "server-gone")
+        p = Program([PROGRAM, clip], dict(x.env, ORVALEN_TRACE="1", **home.env, **sound.env))
+        try:
+            wid = placed_window(x, p)
+            wait_shown(p, 0.5)
+            sound.stop_pulse_server()
+            wait_shown(p, LAST)
+            check("sound-failed" in p.stderr(), "the program notices the sound server gone")
+            check(all(f" {LAST:.3f} sound" not in line for line in p.stderr().splitlines()),
+                  "and plays on to the end without it")
+            check(close(x, p, wid) == 0, "the program ends normally")
+        finally:
+            p.kill()
+
 
 def main():
     root = tempfile.mkdtemp(prefix="orvalen-video-")
