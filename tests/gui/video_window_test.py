@@ -221,13 +221,13 @@ def seek_bar(x, root):
         settle(0.5)
         # The view's bottom: the horizon's colours, whatever the second.
         strip = (0, 425, 640, 461)
-        bare = view(x).crop(strip)
+        before = view(x)
+        bare = before.crop(strip)
         x.xdotool("mousemove", 320, 19 + 200)
         check(until(lambda: mean_difference(view(x).crop(strip), bare) > 20, 5),
               "the pointer's move shows the bar along the bottom", [("no-bar.png", view(x))])
-        barred = view(x)
-        check(mean_difference(barred.crop((0, 0, 640, 420)), view(x).crop((0, 0, 640, 420))) < 2,
-              "and nothing above it changes")
+        above = (0, 0, 640, 420)
+        check(mean_difference(view(x).crop(above), before.crop(above)) < 2, "and nothing above it changes")
         # The track runs from 14 to 506 (the time's text to its right): its
         # middle is 1.5 s of the 3.
         n = len(shown(p))

@@ -142,10 +142,10 @@ PulseSound::~PulseSound() {
 
 bool PulseSound::NewStream() {
     DropStream();
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, uint32_t(m_source->Rate()), uint8_t(SoundSource::kChannels)};
+    const pa_sample_spec samples{PA_SAMPLE_FLOAT32NE, uint32_t(m_source->Rate()), uint8_t(SoundSource::kChannels)};
     pa_proplist* properties = pa_proplist_new();
     pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "video");
-    m_stream = pa_stream_new_with_proplist(m_context, "Video", &spec, nullptr, properties);
+    m_stream = pa_stream_new_with_proplist(m_context, "Video", &samples, nullptr, properties);
     pa_proplist_free(properties);
     if (!m_stream) {
         m_failure = ServerFailure(m_context, "the sound server refuses the video's sound");
@@ -155,7 +155,7 @@ bool PulseSound::NewStream() {
     pa_stream_set_write_callback(m_stream, WakeWritable, this);
     pa_buffer_attr queue;
     queue.maxlength = uint32_t(-1);
-    queue.tlength = uint32_t(pa_usec_to_bytes(kQueued, &spec));
+    queue.tlength = uint32_t(pa_usec_to_bytes(kQueued, &samples));
     queue.prebuf = uint32_t(-1);  // as much as tlength: it starts with a full queue
     queue.minreq = uint32_t(-1);
     queue.fragsize = uint32_t(-1);
