@@ -36,10 +36,17 @@ public:
     virtual Result FrameAt(double seconds, VideoFrame* frame) = 0;
 
     // Leaves out the pictures up to the next keyframe, for a player that
-    // has fallen behind: Next gives that keyframe's picture next (a
-    // picture between keyframes needs the ones before it). Nothing is left
-    // out once the stream's last packet has been read.
+    // has fallen behind (a picture between keyframes needs the ones before
+    // it). The pictures the decoder holds or is working on already still
+    // come first, in order: their work is done, and the player may still
+    // show them. Nothing is left out once the stream's last packet has been
+    // read, and a second call before the keyframe adds nothing.
     virtual void SkipToKeyframe() = 0;
+
+    // About when the keyframe a skip would go to is shown: the file's index
+    // holds where its keyframes lie, and the next one after the packets
+    // read so far is the one. Negative where the index knows of none.
+    virtual double NextKeyframe() = 0;
 
     // Hurrying leaves out the pictures no other picture is decoded from
     // (most B pictures): the decoder then keeps up with a clock it could not

@@ -33,14 +33,19 @@ void VideoReader::Run() {
         if (skip) m_decoder->SkipToKeyframe();
         if (hurry != m_hurrying) m_decoder->SetHurry(m_hurrying = hurry);
         const Result r = seek ? m_decoder->FrameAt(to, &frame) : m_decoder->Next(&frame);
+        const double nextKey = m_decoder->NextKeyframe();
         hold.lock();
         if (generation != m_generation) continue;  // a seek came meanwhile
+        m_nextKey = nextKey;
         if (!r) {
             m_failure = r;
             m_atEnd = true;
+            m_skipAsked = false;
         } else if (frame.Empty()) {
             m_atEnd = true;
+            m_skipAsked = false;
         } else {
+            NoteSkipDone(frame);
             m_ready.push_back(std::move(frame));
         }
     }
@@ -59,18 +64,41 @@ bool VideoReader::TakeDue(double seconds, VideoFrame* frame, std::vector<double>
     }
     *frame = std::move(m_ready.front());
     m_ready.pop_front();
+    const double lag = seconds - frame->Seconds();
+    // Behind, with a slow decoder, and the clock as near the next keyframe
+    // as a skip takes: the pictures still to be decoded before it would
+    // only make it late, and every one after it.
+    if (lag > kHurryLag && decoderBehind && !m_atEnd && m_nextKey > frame->Seconds() &&
+        seconds + m_skipTakes >= m_nextKey)
+        AskSkip();
     // Behind by more than the lag allowed, with nothing later ready because
     // the decoder is slow, and no nearer than last time: what is still to
     // be decoded before the next keyframe would be late too. A lag that
     // shrinks (after a skip, or a moment's hold-up) is the decoder catching
     // up on its own.
-    const double lag = seconds - frame->Seconds();
-    if (lag > kMaxLag && lag >= m_lastLag && decoderBehind && m_ready.empty() && !m_atEnd) m_skip = true;
+    if (lag > kMaxLag && lag >= m_lastLag && decoderBehind && m_ready.empty() && !m_atEnd) AskSkip();
     if (lag > kHurryLag && decoderBehind) m_hurry = true;
     if (lag < kCaughtUpLag || !decoderBehind) m_hurry = false;
     m_lastLag = lag;
     m_wake.notify_all();
     return true;
+}
+
+void VideoReader::AskSkip() {
+    if (m_skipAsked) return;  // the one under way goes there already
+    m_skip = m_skipAsked = true;
+    m_skipTarget = m_nextKey;
+    m_skipAskedAt = std::chrono::steady_clock::now();
+}
+
+void VideoReader::NoteSkipDone(const VideoFrame& frame) {
+    // Half a frame's leeway for the estimate of the keyframe's time.
+    if (!m_skipAsked || frame.Seconds() < m_skipTarget - 0.02) return;
+    m_skipAsked = false;
+    if (m_skipTarget < 0) return;  // a skip to a keyframe the index did not know
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_skipAskedAt).count();
+    // Smoothed, so that one slow moment does not move the next skip far.
+    m_skipTakes = 0.5 * m_skipTakes + 0.5 * took;
 }
 
 bool VideoReader::TakeNext(VideoFrame* frame) {
@@ -90,6 +118,7 @@ void VideoReader::SeekTo(double seconds) {
         m_seek = true;
         m_seekTo = seconds;
         m_skip = false;
+        m_skipAsked = false;
         m_hurry = false;
         m_lastLag = 0;
         m_atEnd = false;

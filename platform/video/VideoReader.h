@@ -3,13 +3,18 @@
 // on its clock. The player never waits for the decoder: a picture whose time
 // has passed while a later one is due too is dropped; when the picture is
 // more than kHurryLag behind, the decoder hurries (leaves out the pictures
-// no other one needs) until it has caught up; and when the picture is more
-// than kMaxLag behind the clock and not catching up, the decoder leaves out
-// everything up to the next keyframe, so that the picture catches up with
-// the sound. Seeking drops what is ready and decodes on from the time asked
-// for.
+// no other one needs) until it has caught up. A decoder that cannot keep up
+// at all leaves out the end of each run between keyframes: once the clock
+// nears the next keyframe's time by as much as a skip to it takes, it skips
+// there, so that the keyframe comes about on time instead of after the late
+// pictures before it. Where the file has no index of its keyframes, it
+// skips only when the picture is more than kMaxLag behind the clock and not
+// catching up. Either way the picture never lags the sound by much more
+// than kMaxLag. Seeking drops what is ready and decodes on from the time
+// asked for.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -58,6 +63,11 @@ public:
 
 private:
     void Run();
+    // Tells the decoder to skip to its next keyframe (the lock held).
+    void AskSkip();
+    // Notes a picture the decoder gave (the lock held): whether it ends a
+    // skip asked for, and how long that skip took.
+    void NoteSkipDone(const VideoFrame& frame);
 
     VideoInfo m_info;
     std::unique_ptr<VideoDecoder> m_decoder;  // the thread's alone
@@ -74,6 +84,11 @@ private:
     bool m_hurry = false;       // the decoder is to hurry
     bool m_hurrying = false;    // as the decoder was last told (the thread's alone)
     double m_lastLag = 0;       // how far the last picture taken was behind the clock
+    double m_nextKey = -1;      // when the keyframe a skip goes to is shown (negative: unknown)
+    bool m_skipAsked = false;   // a skip is under way
+    double m_skipTarget = -1;   // the keyframe it goes to
+    std::chrono::steady_clock::time_point m_skipAskedAt;
+    double m_skipTakes = 0.3;   // seconds from asking for a skip to the keyframe's picture, as lately measured
     Result m_failure;
     std::thread m_thread;
 };

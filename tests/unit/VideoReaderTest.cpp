@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -84,23 +87,58 @@ TEST(VideoReader, ASlowPlayerDropsAndCatchesUp) {
 }
 
 TEST(VideoReader, SkippingToTheNextKeyframe) {
-    // What a reader asks of its decoder when the picture falls behind.
-    std::unique_ptr<VideoDecoder> decoder;
-    ASSERT_TRUE(VideoDecoder::Open(std::string(ORV_FIXTURE_DIR) + "/videos/plain_2to1.mp4", 2, &decoder));
-    VideoFrame frame;
-    for (int i = 0; i < 4; ++i) ASSERT_TRUE(decoder->Next(&frame));
-    EXPECT_NEAR(frame.Seconds(), 0.3, 1e-6);
-    decoder->SkipToKeyframe();
-    ASSERT_TRUE(decoder->Next(&frame));
-    EXPECT_NEAR(frame.Seconds(), 1.0, 1e-6);
-    // and on from there, every picture.
-    ASSERT_TRUE(decoder->Next(&frame));
-    EXPECT_NEAR(frame.Seconds(), 1.1, 1e-6);
-    // Past the last keyframe, a skip leaves nothing: the stream ends.
-    ASSERT_TRUE(decoder->FrameAt(2.5, &frame));
-    decoder->SkipToKeyframe();
-    ASSERT_TRUE(decoder->Next(&frame));
-    EXPECT_TRUE(frame.Empty());
+    // What a reader asks of its decoder when the picture falls behind, in
+    // each container and with pictures reordered (H.264, and H.265 with
+    // open GOPs, whose pictures just before a keyframe are decoded after
+    // it) or not (VP9).
+    for (const char* name : {"plain_2to1.mp4", "equirect_h264.mkv", "equirect_h265.mp4", "equirect_vp9.webm"}) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<VideoDecoder> decoder;
+        ASSERT_TRUE(VideoDecoder::Open(std::string(ORV_FIXTURE_DIR) + "/videos/" + name, 2, &decoder));
+        VideoFrame frame;
+        for (int i = 0; i < 4; ++i) ASSERT_TRUE(decoder->Next(&frame));
+        EXPECT_NEAR(frame.Seconds(), 0.3, 1e-6);
+        // The keyframe a skip goes to, from the file's index: the first one
+        // after what the decoder has read (H.265's keyframe at 1 s is read
+        // already, before the pictures just ahead of it).
+        const double key = decoder->NextKeyframe();
+        EXPECT_TRUE(std::abs(key - 1.0) < 1e-3 || std::abs(key - 2.0) < 1e-3) << key;
+        decoder->SkipToKeyframe();
+        decoder->SkipToKeyframe();  // a second call adds nothing
+        // The pictures under way come first, in order; the rest of those
+        // before the keyframe are left out.
+        std::vector<double> before;
+        for (;;) {
+            ASSERT_TRUE(decoder->Next(&frame));
+            ASSERT_FALSE(frame.Empty());
+            if (frame.Seconds() > key - 0.05) break;
+            EXPECT_GT(frame.Seconds(), before.empty() ? 0.3 : before.back());
+            before.push_back(frame.Seconds());
+        }
+        EXPECT_LT(before.size(), size_t(std::lround((key - 0.3) / 0.1)) - 1);
+        EXPECT_NEAR(frame.Seconds(), key, 1e-6);
+        // The clip's keyframes are at 0, 1 and 2 s.
+        if (key < 1.5) {
+            EXPECT_NEAR(decoder->NextKeyframe(), 2.0, 1e-3);
+        } else {
+            EXPECT_LT(decoder->NextKeyframe(), 0);
+        }
+        // and on from there, every picture.
+        ASSERT_TRUE(decoder->Next(&frame));
+        EXPECT_NEAR(frame.Seconds(), key + 0.1, 1e-6);
+        // Past the last keyframe, a skip leaves nothing but what is under
+        // way: the stream ends.
+        ASSERT_TRUE(decoder->FrameAt(2.5, &frame));
+        EXPECT_LT(decoder->NextKeyframe(), 0);
+        decoder->SkipToKeyframe();
+        double last = frame.Seconds();
+        while (decoder->Next(&frame) && !frame.Empty()) {
+            EXPECT_GT(frame.Seconds(), last);
+            last = frame.Seconds();
+        }
+        EXPECT_TRUE(frame.Empty());
+        EXPECT_LE(last, 2.9 + 1e-6);
+    }
 }
 
 TEST(VideoReader, AHurriedDecoderLeavesOutWhatNoPictureNeeds) {
@@ -137,6 +175,87 @@ TEST(VideoReader, AHurriedDecoderLeavesOutWhatNoPictureNeeds) {
         EXPECT_NEAR(last, 2.9, 1e-6);
         EXPECT_GE(after, 9);
     }
+}
+
+namespace {
+
+// A decoder that takes 0.15 s for each picture of a clip with ten a second
+// and a keyframe each second: two thirds of the rate it must keep.
+class SlowDecoder final : public VideoDecoder {
+public:
+    static constexpr double kCost = 0.15;
+    SlowDecoder() {
+        m_info.width = m_info.height = 1;
+        m_info.seconds = 5;
+        m_info.framesPerSecond = 10;
+    }
+    const VideoInfo& Info() const override { return m_info; }
+    orv::Result Next(VideoFrame* frame) override {
+        frame->Reset();
+        if (m_next >= 50) return {};
+        std::this_thread::sleep_for(std::chrono::duration<double>(kCost));
+        struct Held final : HeldPicture {
+            bool ToBgra(uint32_t, uint32_t, uint32_t, uint32_t, uint8_t*, size_t) const override { return false; }
+        };
+        static const uint8_t sample = 0;
+        std::array<VideoPlane, 3> planes;
+        for (VideoPlane& plane : planes) plane = {&sample, 1, 1, 1};
+        frame->Adopt(std::make_unique<Held>(), planes, {}, m_next * 0.1);
+        ++m_next;
+        return {};
+    }
+    orv::Result FrameAt(double seconds, VideoFrame* frame) override {
+        m_next = int(std::lround(seconds * 10));
+        return Next(frame);
+    }
+    void SkipToKeyframe() override {
+        ++skips;
+        m_next = std::min(50, (m_next + 9) / 10 * 10);
+    }
+    double NextKeyframe() override { return m_next < 40 ? (m_next + 9) / 10 * 1.0 : -1; }
+    void SetHurry(bool) override {}
+    std::atomic<int> skips{0};
+
+private:
+    VideoInfo m_info;
+    int m_next = 0;
+};
+
+}  // namespace
+
+TEST(VideoReader, ADecoderTooSlowLeavesOutTheEndOfEachSecond) {
+    // Played by a clock that runs in real time, the decoder skips to each
+    // keyframe shortly before its time: the keyframes show about on time,
+    // the picture never lags by more than allowed, and what is shown is
+    // near all the decoder can give.
+    auto owned = std::make_unique<SlowDecoder>();
+    SlowDecoder* decoder = owned.get();
+    VideoReader reader(std::move(owned));
+    VideoFrame frame;
+    ASSERT_TRUE([&] {
+        for (int i = 0; i < 1000 && !reader.TakeNext(&frame); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return !frame.Empty();
+    }());
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<double> dropped;
+    std::vector<std::pair<double, double>> shown;  // (picture, clock)
+    for (;;) {
+        const double clock = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (clock > 4.5 || reader.Ended()) break;
+        if (reader.TakeDue(clock, &frame, &dropped)) shown.emplace_back(frame.Seconds(), clock);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    for (const auto& [picture, clock] : shown) EXPECT_LT(clock - picture, kMaxLag + 0.1) << picture;
+    for (double key : {1.0, 2.0, 3.0, 4.0}) {
+        const auto at = std::find_if(shown.begin(), shown.end(), [&](const auto& s) { return s.first == key; });
+        ASSERT_NE(at, shown.end()) << "keyframe " << key << " not shown";
+        EXPECT_LT(at->second - key, 0.3) << "keyframe " << key;
+    }
+    EXPECT_GE(decoder->skips.load(), 3);
+    // The decoder gives 6.7 pictures a second; a skip that came late or
+    // early would cost more than a few of them.
+    EXPECT_GE(shown.size(), size_t(0.8 * 4.5 / SlowDecoder::kCost)) << shown.size();
 }
 
 TEST(VideoReader, SeekAndTheEnd) {

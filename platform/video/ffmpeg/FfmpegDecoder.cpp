@@ -109,7 +109,10 @@ struct DecoderState {
     int64_t start = 0;  // the stream's first time, in its time base
     bool draining = false;  // the packets are all sent; the decoder gives what it holds
     bool ended = false;
-    bool skipping = false;  // to the next keyframe
+    bool skipDrain = false;  // a skip waits for the pictures under way to come out
+    bool skipping = false;   // leaving out the packets before the next keyframe
+    int64_t readTo = AV_NOPTS_VALUE;  // the decoding time of the last video packet read
+    double keyShift = 0;  // how much later a keyframe is shown than decoded, in seconds
     double lastSeconds = -1;
     VideoInfo info;
 
@@ -141,6 +144,19 @@ struct DecoderState {
     }
 };
 
+// Where the reading has come to, and how the index's times relate to the
+// keyframes' showing times: MP4's index holds decoding times, which for a
+// stream with reordered pictures come a few frames before the showing
+// times; Matroska's holds showing times.
+void NotePacketRead(DecoderState& s, const AVPacket& packet) {
+    const int64_t at = packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts;
+    if (at != AV_NOPTS_VALUE) s.readTo = at;
+    if (!(packet.flags & AV_PKT_FLAG_KEY) || packet.pts == AV_NOPTS_VALUE || packet.dts == AV_NOPTS_VALUE) return;
+    const AVIndexEntry* entry = avformat_index_get_entry_from_timestamp(s.format->streams[s.stream], packet.dts,
+                                                                        AVSEEK_FLAG_ANY | AVSEEK_FLAG_BACKWARD);
+    s.keyShift = entry && entry->timestamp == packet.dts ? double(packet.pts - packet.dts) * s.timeBase : 0;
+}
+
 class FfmpegDecoder final : public VideoDecoder {
 public:
     explicit FfmpegDecoder(std::unique_ptr<DecoderState> state) : m(std::move(state)) {}
@@ -148,6 +164,7 @@ public:
     Result Next(VideoFrame* frame) override;
     Result FrameAt(double seconds, VideoFrame* frame) override;
     void SkipToKeyframe() override;
+    double NextKeyframe() override;
     void SetHurry(bool hurry) override {
         // Frame threads take the setting over with the next packet.
         m->codec->skip_frame = hurry ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
@@ -204,6 +221,12 @@ Result OpenFfmpegDecoder(const std::string& path, unsigned threads, std::unique_
     info.framesPerSecond = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0;
     info.hasAudio = av_find_best_stream(s->format, AVMEDIA_TYPE_AUDIO, -1, s->stream, nullptr, 0) >= 0;
     info.spherical = ReadSpherical(stream);
+    // Matroska reads its index of keyframes (the cues, at the file's end)
+    // only on its first seek; a player skipping to a keyframe needs it from
+    // the start.
+    if (avformat_index_get_entries_count(stream) < 2 && s->format->pb &&
+        (s->format->pb->seekable & AVIO_SEEKABLE_NORMAL))
+        av_seek_frame(s->format, s->stream, s->start, AVSEEK_FLAG_BACKWARD);
     // Only the video's packets are wanted here.
     for (unsigned i = 0; i < s->format->nb_streams; ++i)
         if (int(i) != s->stream) s->format->streams[i]->discard = AVDISCARD_ALL;
@@ -238,6 +261,13 @@ Result FfmpegDecoder::Next(VideoFrame* frame) {
             AdoptFrame(decoded, seconds, frame);
             return {};
         }
+        if (got == AVERROR_EOF && m->skipDrain) {
+            // Every picture under way has come out: the skip begins.
+            avcodec_flush_buffers(m->codec);
+            m->skipDrain = false;
+            m->skipping = true;
+            continue;
+        }
         if (got == AVERROR_EOF) {
             m->ended = true;
             break;
@@ -258,6 +288,7 @@ Result FfmpegDecoder::Next(VideoFrame* frame) {
             m->draining = true;
             continue;
         }
+        if (m->packet->stream_index == m->stream) NotePacketRead(*m, *m->packet);
         if (m->packet->stream_index == m->stream && m->skipping && !(m->packet->flags & AV_PKT_FLAG_KEY)) {
             av_packet_unref(m->packet);  // before the keyframe skipped to
             continue;
@@ -279,13 +310,31 @@ Result FfmpegDecoder::Next(VideoFrame* frame) {
 }
 
 void FfmpegDecoder::SkipToKeyframe() {
-    // The packets are left out before they reach the decoder, and what it
-    // holds is dropped: with frame threads it works several packets ahead,
-    // so a switch of its own skipping at the keyframe would come too late
-    // for the packets after it.
-    if (m->draining || m->ended) return;
-    avcodec_flush_buffers(m->codec);
-    m->skipping = true;
+    // The packets are left out before they reach the decoder: with frame
+    // threads it works several packets ahead, so a switch of its own
+    // skipping at the keyframe would come too late for the packets after
+    // it. What it holds is drained first rather than flushed: at 5.7K the
+    // pictures under way and those held for reordering are half a
+    // second's work, which a flush threw away at every skip. The flush
+    // after the drain still matters: it makes the keyframe a fresh start,
+    // so that the decoder leaves out the pictures after it that need ones
+    // before it (an open GOP's leading pictures).
+    if (m->draining || m->ended || m->skipDrain || m->skipping) return;
+    if (avcodec_send_packet(m->codec, nullptr) < 0) {
+        avcodec_flush_buffers(m->codec);
+        m->skipping = true;
+        return;
+    }
+    m->skipDrain = true;
+}
+
+double FfmpegDecoder::NextKeyframe() {
+    AVStream* stream = m->format->streams[m->stream];
+    const int64_t after = m->readTo == AV_NOPTS_VALUE ? m->start : m->readTo + 1;
+    // Without AVSEEK_FLAG_BACKWARD: the first keyframe at or after the time.
+    const AVIndexEntry* key = avformat_index_get_entry_from_timestamp(stream, after, 0);
+    if (!key || m->draining || m->ended) return -1;
+    return double(key->timestamp - m->start) * m->timeBase + m->keyShift;
 }
 
 Result FfmpegDecoder::FrameAt(double seconds, VideoFrame* frame) {
@@ -293,7 +342,8 @@ Result FfmpegDecoder::FrameAt(double seconds, VideoFrame* frame) {
     if (av_seek_frame(m->format, m->stream, target, AVSEEK_FLAG_BACKWARD) < 0)
         av_seek_frame(m->format, m->stream, m->start, AVSEEK_FLAG_BACKWARD);
     avcodec_flush_buffers(m->codec);
-    m->draining = m->ended = m->skipping = false;
+    m->draining = m->ended = m->skipping = m->skipDrain = false;
+    m->readTo = AV_NOPTS_VALUE;
     m->lastSeconds = -1;
     // Half a frame's leeway: a picture's stamp and the time asked for may
     // differ by a rounding.
