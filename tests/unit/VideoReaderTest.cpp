@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -36,6 +37,21 @@ double Due(VideoReader& reader, double seconds, std::vector<double>* dropped) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return -1;
+}
+
+// Whether two pictures hold the same samples.
+bool SamePicture(const VideoFrame& a, const VideoFrame& b) {
+    if (a.Empty() || b.Empty() || a.BitsPerSample() != b.BitsPerSample()) return false;
+    const size_t bytes = a.BitsPerSample() > 8 ? 2 : 1;
+    for (int p = 0; p < 3; ++p) {
+        const VideoPlane &x = a.Plane(p), &y = b.Plane(p);
+        if (x.width != y.width || x.height != y.height) return false;
+        for (uint32_t row = 0; row < x.height; ++row)
+            if (std::memcmp(x.data + size_t(row) * size_t(x.bytesPerRow), y.data + size_t(row) * size_t(y.bytesPerRow),
+                            x.width * bytes) != 0)
+                return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -105,8 +121,12 @@ TEST(VideoReader, SkippingToTheNextKeyframe) {
         EXPECT_TRUE(std::abs(key - 1.0) < 1e-3 || std::abs(key - 2.0) < 1e-3) << key;
         decoder->SkipToKeyframe();
         decoder->SkipToKeyframe();  // a second call adds nothing
-        // The pictures under way come first, in order; the rest of those
-        // before the keyframe are left out.
+        // The pictures under way come first, in order, each whole (none
+        // decoded from a picture left out); the rest of those before the
+        // keyframe are left out.
+        std::unique_ptr<VideoDecoder> plain;
+        ASSERT_TRUE(VideoDecoder::Open(std::string(ORV_FIXTURE_DIR) + "/videos/" + name, 2, &plain));
+        VideoFrame expected;
         std::vector<double> before;
         for (;;) {
             ASSERT_TRUE(decoder->Next(&frame));
@@ -114,6 +134,8 @@ TEST(VideoReader, SkippingToTheNextKeyframe) {
             if (frame.Seconds() > key - 0.05) break;
             EXPECT_GT(frame.Seconds(), before.empty() ? 0.3 : before.back());
             before.push_back(frame.Seconds());
+            ASSERT_TRUE(plain->FrameAt(frame.Seconds(), &expected));
+            EXPECT_TRUE(SamePicture(frame, expected)) << "the picture at " << frame.Seconds();
         }
         EXPECT_LT(before.size(), size_t(std::lround((key - 0.3) / 0.1)) - 1);
         EXPECT_NEAR(frame.Seconds(), key, 1e-6);
@@ -123,9 +145,17 @@ TEST(VideoReader, SkippingToTheNextKeyframe) {
         } else {
             EXPECT_LT(decoder->NextKeyframe(), 0);
         }
-        // and on from there, every picture.
-        ASSERT_TRUE(decoder->Next(&frame));
-        EXPECT_NEAR(frame.Seconds(), key + 0.1, 1e-6);
+        // and on from there, every picture, each as a plain decoding from
+        // that keyframe makes it: nothing left out was needed.
+        ASSERT_TRUE(plain->FrameAt(key, &expected));
+        for (int i = 0; i < 4; ++i) {
+            if (i > 0) {
+                ASSERT_TRUE(decoder->Next(&frame));
+                ASSERT_TRUE(plain->Next(&expected));
+            }
+            EXPECT_NEAR(frame.Seconds(), key + 0.1 * i, 1e-6);
+            EXPECT_TRUE(SamePicture(frame, expected)) << "the picture at " << frame.Seconds();
+        }
         // Past the last keyframe, a skip leaves nothing but what is under
         // way: the stream ends.
         ASSERT_TRUE(decoder->FrameAt(2.5, &frame));

@@ -109,8 +109,10 @@ struct DecoderState {
     int64_t start = 0;  // the stream's first time, in its time base
     bool draining = false;  // the packets are all sent; the decoder gives what it holds
     bool ended = false;
-    bool skipDrain = false;  // a skip waits for the pictures under way to come out
-    bool skipping = false;   // leaving out the packets before the next keyframe
+    bool skipping = false;  // leaving out the packets before the next keyframe
+    // After a skip, the keyframe's showing time: the pictures just after it
+    // in the stream that show before it are left out too.
+    int64_t skippedTo = AV_NOPTS_VALUE;
     int64_t readTo = AV_NOPTS_VALUE;  // the decoding time of the last video packet read
     double keyShift = 0;  // how much later a keyframe is shown than decoded, in seconds
     double lastSeconds = -1;
@@ -155,6 +157,23 @@ void NotePacketRead(DecoderState& s, const AVPacket& packet) {
     const AVIndexEntry* entry = avformat_index_get_entry_from_timestamp(s.format->streams[s.stream], packet.dts,
                                                                         AVSEEK_FLAG_ANY | AVSEEK_FLAG_BACKWARD);
     s.keyShift = entry && entry->timestamp == packet.dts ? double(packet.pts - packet.dts) * s.timeBase : 0;
+}
+
+// Whether a skip leaves out the packet: one before the keyframe skipped to,
+// or one of the pictures just after it that show before it (an open GOP's
+// leading pictures, decoded from pictures the skip left out; no later
+// picture is decoded from them).
+bool LeftOutBySkip(DecoderState& s, const AVPacket& packet) {
+    if (s.skipping) {
+        if (!(packet.flags & AV_PKT_FLAG_KEY)) return true;
+        s.skipping = false;
+        s.skippedTo = packet.pts;
+        return false;
+    }
+    if (s.skippedTo == AV_NOPTS_VALUE) return false;
+    if (packet.pts != AV_NOPTS_VALUE && packet.pts < s.skippedTo && !(packet.flags & AV_PKT_FLAG_KEY)) return true;
+    s.skippedTo = AV_NOPTS_VALUE;  // the first picture after the keyframe
+    return false;
 }
 
 class FfmpegDecoder final : public VideoDecoder {
@@ -261,13 +280,6 @@ Result FfmpegDecoder::Next(VideoFrame* frame) {
             AdoptFrame(decoded, seconds, frame);
             return {};
         }
-        if (got == AVERROR_EOF && m->skipDrain) {
-            // Every picture under way has come out: the skip begins.
-            avcodec_flush_buffers(m->codec);
-            m->skipDrain = false;
-            m->skipping = true;
-            continue;
-        }
         if (got == AVERROR_EOF) {
             m->ended = true;
             break;
@@ -289,12 +301,11 @@ Result FfmpegDecoder::Next(VideoFrame* frame) {
             continue;
         }
         if (m->packet->stream_index == m->stream) NotePacketRead(*m, *m->packet);
-        if (m->packet->stream_index == m->stream && m->skipping && !(m->packet->flags & AV_PKT_FLAG_KEY)) {
-            av_packet_unref(m->packet);  // before the keyframe skipped to
+        if (m->packet->stream_index == m->stream && LeftOutBySkip(*m, *m->packet)) {
+            av_packet_unref(m->packet);
             continue;
         }
         if (m->packet->stream_index == m->stream) {
-            m->skipping = false;
             const int sent = avcodec_send_packet(m->codec, m->packet);
             if (sent < 0 && sent != AVERROR(EAGAIN) && ++refused > 50) {
                 av_packet_unref(m->packet);
@@ -313,19 +324,13 @@ void FfmpegDecoder::SkipToKeyframe() {
     // The packets are left out before they reach the decoder: with frame
     // threads it works several packets ahead, so a switch of its own
     // skipping at the keyframe would come too late for the packets after
-    // it. What it holds is drained first rather than flushed: at 5.7K the
-    // pictures under way and those held for reordering are half a
-    // second's work, which a flush threw away at every skip. The flush
-    // after the drain still matters: it makes the keyframe a fresh start,
-    // so that the decoder leaves out the pictures after it that need ones
-    // before it (an open GOP's leading pictures).
-    if (m->draining || m->ended || m->skipDrain || m->skipping) return;
-    if (avcodec_send_packet(m->codec, nullptr) < 0) {
-        avcodec_flush_buffers(m->codec);
-        m->skipping = true;
-        return;
-    }
-    m->skipDrain = true;
+    // it. The decoder is neither flushed nor drained: the pictures under
+    // way come out as they would have, and the keyframe's decoding begins
+    // on the thread that is free, beside them. (At 5.7K a flush threw away
+    // half a second's work, and the keyframe then was decoded alone, with
+    // the other core idle, before any picture came out.)
+    if (m->draining || m->ended || m->skipping) return;
+    m->skipping = true;
 }
 
 double FfmpegDecoder::NextKeyframe() {
@@ -342,7 +347,8 @@ Result FfmpegDecoder::FrameAt(double seconds, VideoFrame* frame) {
     if (av_seek_frame(m->format, m->stream, target, AVSEEK_FLAG_BACKWARD) < 0)
         av_seek_frame(m->format, m->stream, m->start, AVSEEK_FLAG_BACKWARD);
     avcodec_flush_buffers(m->codec);
-    m->draining = m->ended = m->skipping = m->skipDrain = false;
+    m->draining = m->ended = m->skipping = false;
+    m->skippedTo = AV_NOPTS_VALUE;
     m->readTo = AV_NOPTS_VALUE;
     m->lastSeconds = -1;
     // Half a frame's leeway: a picture's stamp and the time asked for may
