@@ -209,7 +209,12 @@ void VideoPlayer::SeekTo(double seconds) {
     m_clock.SeekTo(seconds, now);
     m_reader.SeekTo(seconds);
     if (m_sound) {
-        m_sound->SeekTo(seconds);  // silent until the clock plays again
+        // Silent until the clock plays again, from the picture sought: a
+        // sound that played on meanwhile would run ahead of the pictures by
+        // the seek's time (a second at 5.7K), and the clock, following it,
+        // would drop every picture up to it.
+        m_sound->SetPlaying(false);
+        m_sound->SeekTo(seconds);
         m_soundPlaying = false;
     }
     m_seeking = true;

@@ -50,6 +50,8 @@ private:
     static void Wake(pa_context*, void* self);
     static void WakeStream(pa_stream*, void* self);
     static void WakeWritable(pa_stream*, size_t, void* self);
+    static void Uncorked(pa_stream* stream, int success, void* self);
+    static void TimeFresh(pa_stream* stream, int success, void* self);
 
     std::unique_ptr<SoundSource> m_source;  // the feeder's alone
     pa_threaded_mainloop* m_loop = nullptr;
@@ -60,6 +62,11 @@ private:
     bool m_stop = false;
     bool m_playing = false;
     bool m_corked = true;
+    // Whether the stream's time was read from the server since it last
+    // began to play. Before that, the time it tells runs on from when it was
+    // made, corked: after a slow seek it told the sound a second ahead of
+    // what was heard, and the pictures jumped there.
+    bool m_timeFresh = false;
     bool m_seek = true;  // a new stream is due, from m_seekTo
     double m_seekTo = 0;
     double m_base = 0;       // the time of the stream's first sample
@@ -92,6 +99,16 @@ void PulseSound::WakeStream(pa_stream*, void* self) {
 }
 void PulseSound::WakeWritable(pa_stream*, size_t, void* self) {
     pa_threaded_mainloop_signal(static_cast<PulseSound*>(self)->m_loop, 0);
+}
+
+void PulseSound::Uncorked(pa_stream* stream, int success, void* self) {
+    auto* sound = static_cast<PulseSound*>(self);
+    if (!success || stream != sound->m_stream) return;
+    if (pa_operation* o = pa_stream_update_timing_info(stream, TimeFresh, self)) pa_operation_unref(o);
+}
+void PulseSound::TimeFresh(pa_stream* stream, int success, void* self) {
+    auto* sound = static_cast<PulseSound*>(self);
+    if (success && stream == sound->m_stream && !sound->m_corked) sound->m_timeFresh = true;
 }
 
 Result PulseSound::Connect() {
@@ -162,6 +179,7 @@ bool PulseSound::NewStream() {
     const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
                                          PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
     m_corked = true;
+    m_timeFresh = false;
     m_written = 0;
     if (pa_stream_connect_playback(m_stream, nullptr, &queue, flags, nullptr, nullptr) < 0) {
         m_failure = ServerFailure(m_context, "the sound server refuses the video's sound");
@@ -190,7 +208,9 @@ void PulseSound::DropStream() {
 void PulseSound::Cork(bool cork) {
     if (!m_stream || pa_stream_get_state(m_stream) != PA_STREAM_READY || cork == m_corked) return;
     m_corked = cork;
-    if (pa_operation* o = pa_stream_cork(m_stream, cork ? 1 : 0, nullptr, nullptr)) pa_operation_unref(o);
+    m_timeFresh = false;
+    if (pa_operation* o = pa_stream_cork(m_stream, cork ? 1 : 0, cork ? nullptr : Uncorked, this))
+        pa_operation_unref(o);
     // The last of the sound may be less than the queue the server waits
     // for before it starts.
     if (!cork && m_sourceEnded)
@@ -272,7 +292,7 @@ bool PulseSound::Position(double* seconds) {
         return true;
     }
     pa_usec_t heard = 0;
-    if (!m_stream || pa_stream_get_state(m_stream) != PA_STREAM_READY || pa_stream_get_time(m_stream, &heard) < 0)
+    if (!m_timeFresh || !m_stream || pa_stream_get_state(m_stream) != PA_STREAM_READY || pa_stream_get_time(m_stream, &heard) < 0)
         return false;
     const double played = double(heard) / PA_USEC_PER_SEC;
     // Played out: the sound is over, and says nothing more of the time.
