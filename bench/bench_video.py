@@ -14,7 +14,11 @@ files in the same run:
 - 5760 x 2880 H.265 at 50 Mbit/s (with --large): the pictures shown per
   second against 0.8 times ffmpeg's decode rate of the file
   (`ffmpeg -threads 2 -f null -`), and the program's peak resident memory
-  against 900 MiB;
+  against 900 MiB, and how far each picture shown lagged the sound heard
+  then, against 0.5 s; beside it VLC's pictures shown per second of the same
+  file (apt's vlc, run as the unprivileged user nobody in the same display,
+  its sound to the same server), where vlc is installed and the benchmark
+  runs as root;
 - the sound: each clip carries a steady tone, played through a sound server
   of the benchmark's own into a null sink and recorded there; a break is a
   silence in the recording other than the one each loop point and seek
@@ -26,10 +30,13 @@ for the 5.7K one).
 
   bench_video.py PROGRAM MEDIA [--large]"""
 import os
+import pwd
 import queue
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -43,6 +50,7 @@ START_OVER_FFMPEG_S = 0.3
 SEEK_LIMIT_S = 0.6
 RATE_SHARE = 0.8
 RSS_LIMIT_MIB = 900
+MAX_LAG_S = 0.5
 
 CLIPS = {
     # name: (width, height, codec options, seconds)
@@ -123,11 +131,15 @@ class Traced:
         self.p = subprocess.Popen(args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         self.lines = queue.Queue()
         self.all = []
+        self.heard = []  # (milliseconds, the picture's time, the time of the sound heard then)
         threading.Thread(target=self._read, daemon=True).start()
 
     def _read(self):
         for line in self.p.stderr:
             m = re.match(r"orvalen-trace (\S+) (\S+)\s*(\S*)", line)
+            heard = re.match(r"orvalen-trace (\S+) video-frame (\S+) sound (\S+)", line)
+            if heard:
+                self.heard.append(tuple(float(v) for v in heard.groups()))
             if m:
                 entry = (float(m.group(1)), m.group(2), m.group(3))
                 self.all.append(entry)
@@ -195,7 +207,7 @@ def play(x, sound, program, path, home, seek=False):
             raise RuntimeError("the program played no sound")
         gaps = silences(recording)
         breaks = None if gaps is None else max(0, gaps - restarts(t.all))
-        return t.all, (first - t.started_ms) / 1000, (first - opened) / 1000, seek_s, rss, breaks
+        return t, (first - t.started_ms) / 1000, (first - opened) / 1000, seek_s, rss, breaks
     finally:
         t.close()
         if recorder.poll() is None:
@@ -203,26 +215,77 @@ def play(x, sound, program, path, home, seek=False):
             recorder.wait()
 
 
+def vlc_rate(x, sound, clip, seconds=20.0):
+    """VLC's pictures shown per second of clip: read from its rc
+    interface's statistics 3 s after its start and again seconds later.
+    VLC refuses to run as root, so it runs as nobody, with a home of its
+    own and the sound server's folder opened to it. None, saying why, where
+    it cannot run."""
+    if not shutil.which("vlc"):
+        return None, "vlc is not installed (scripts/setup-deps.sh bench installs it)"
+    if os.geteuid() != 0:
+        return None, "running vlc as nobody needs root"
+    nobody = pwd.getpwnam("nobody")
+    home = tempfile.mkdtemp(prefix="orvalen-vlc-")
+    os.chown(home, nobody.pw_uid, nobody.pw_gid)
+    for folder in (sound.dir, os.path.join(sound.dir, "pulse")):
+        os.chmod(folder, 0o755)
+    env = dict(PATH=os.environ.get("PATH", "/usr/bin:/bin"), DISPLAY=x.display, HOME=home, XDG_RUNTIME_DIR=home,
+               PULSE_SERVER=sound.env["PULSE_SERVER"])
+    p = subprocess.Popen(["vlc", "-I", "rc", "--rc-fake-tty", "--loop", "--no-video-title-show", clip], env=env,
+                         user=nobody.pw_uid, group=nobody.pw_gid, extra_groups=[], cwd=home,
+                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    displayed = queue.Queue()
+    def read():
+        for line in p.stdout:
+            m = re.search(r"frames displayed\s*:\s*(\d+)", line)
+            if m:
+                displayed.put(int(m.group(1)))
+    threading.Thread(target=read, daemon=True).start()
+    def count():
+        p.stdin.write("stats\n")
+        p.stdin.flush()
+        return displayed.get(timeout=10)
+    try:
+        time.sleep(3.0)
+        before = count()
+        time.sleep(seconds)
+        return (count() - before) / seconds, None
+    except (queue.Empty, BrokenPipeError) as e:
+        return None, f"vlc gave no statistics ({type(e).__name__})"
+    finally:
+        p.kill()
+        p.wait()
+        shutil.rmtree(home, ignore_errors=True)
+
+
 def counted(trace):
     """Pictures shown and dropped, leaving out the second after each loop
-    point (where the video starts again) and after a seek."""
+    point (where the video starts again) and after a seek; and the seconds
+    of playing they were counted over."""
     shown = dropped = 0
     last = None
     calm_from = 0.0
+    seconds = 0.0
+    counted_ms = None  # the last picture counted, while no restart came since
     for ms, what, rest in trace:
         if what not in ("video-frame", "video-dropped"):
             continue
         t = float(rest)
         if last is not None and t < last - 0.5 or last is not None and t > last + 2:
             calm_from = ms + 1000
+            counted_ms = None
         last = t
         if ms < calm_from:
             continue
+        if counted_ms is not None:
+            seconds += (ms - counted_ms) / 1000
+        counted_ms = ms
         if what == "video-frame":
             shown += 1
         else:
             dropped += 1
-    return shown, dropped
+    return shown, dropped, seconds
 
 
 def main():
@@ -235,9 +298,9 @@ def main():
     decode_s = ffmpeg_seconds(["-i", clip])
     first_s = ffmpeg_seconds(["-i", clip, "-frames:v", "1"])
     with XSession(width=1280, height=800, window_manager=True) as x, SoundServer() as sound:
-        trace, from_start, from_open, seek_s, rss, breaks = play(x, sound, program, with_sound(clip),
+        traced, from_start, from_open, seek_s, rss, breaks = play(x, sound, program, with_sound(clip),
                                                                  looping_home(root), seek=True)
-    shown, dropped = counted(trace)
+    shown, dropped, _ = counted(traced.all)
     share = dropped / max(1, shown + dropped)
     print(f"4K H.264: ffmpeg decodes {CLIPS['4k-h264.mp4'][3] * 30 / decode_s:.1f} pictures/s")
     print(f"4K H.264 playing {PLAY_S:.0f} s: {shown} shown, {dropped} dropped ({share * 300:.2f} in 300; "
@@ -258,13 +321,22 @@ def main():
         decode_s = ffmpeg_seconds(["-i", clip])
         rate = CLIPS["5k7-h265.mp4"][3] * 30 / decode_s
         with XSession(width=1280, height=800, window_manager=True) as x, SoundServer() as sound:
-            trace, _, _, _, rss, breaks = play(x, sound, program, with_sound(clip), looping_home(root))
-        shown, dropped = counted(trace)
-        ours = shown / PLAY_S
-        print(f"5.7K H.265: {ours:.1f} pictures shown per second ({dropped} dropped); ffmpeg decodes {rate:.1f}/s, "
+            traced, _, _, _, rss, breaks = play(x, sound, program, with_sound(clip), looping_home(root))
+            vlc, why_not = vlc_rate(x, sound, with_sound(clip))
+        shown, dropped, seconds = counted(traced.all)
+        behind = [sound - picture for _, picture, sound in traced.heard]
+        late = sum(1 for b in behind if b > MAX_LAG_S)
+        # Over the seconds counted: the second after each loop point is not.
+        ours = shown / seconds
+        print(f"5.7K H.265: {ours:.1f} pictures shown per second ({shown} shown and {dropped} dropped in "
+              f"{seconds:.1f} s counted); ffmpeg decodes {rate:.1f}/s, "
               f"limit {RATE_SHARE * rate:.1f}; peak resident memory {rss:.0f} MiB (limit {RSS_LIMIT_MIB})")
         print(f"5.7K sound: {breaks} breaks (limit 0)")
-        status |= ours < RATE_SHARE * rate or rss > RSS_LIMIT_MIB or breaks != 0
+        print(f"5.7K picture behind the sound: at most {max(behind, default=0):.3f} s; {late} of "
+              f"{len(behind)} pictures more than {MAX_LAG_S} s behind (limit 0)")
+        print(f"5.7K H.265 in VLC: {vlc:.1f} pictures shown per second" if vlc is not None
+              else f"5.7K H.265 in VLC: not measured: {why_not}")
+        status |= ours < RATE_SHARE * rate or rss > RSS_LIMIT_MIB or breaks != 0 or late != 0
     return 1 if status else 0
 
 

@@ -60,7 +60,8 @@ commands=(cmake c++ pkg-config cpack dpkg-shlibdeps dpkg-deb file python3 ctest 
 for group in "$@"; do
   case "$group" in
     fuzz) packages+=(clang libclang-rt-14-dev); commands+=(clang clang++) ;;
-    bench) packages+=(libgdk-pixbuf2.0-bin libjpeg-turbo-progs); commands+=(gdk-pixbuf-thumbnailer djpeg) ;;
+    bench) packages+=(libgdk-pixbuf2.0-bin libjpeg-turbo-progs vlc-bin vlc-plugin-base vlc-plugin-video-output)
+           commands+=(gdk-pixbuf-thumbnailer djpeg vlc) ;;
     *) echo "setup-deps.sh: unknown group '$group' (fuzz, bench)" >&2; exit 2 ;;
   esac
 done
