@@ -236,9 +236,11 @@ class XSession:
         dialog titled title that they show, and Return. On a loaded machine
         the dialog's completer can still be open when Return comes, and take
         it: Return again while the dialog stays. Keys typed while the window
-        manager still moves the focus to the new dialog can go astray: a
-        dialog still open after that is closed, the screen kept in
-        keep_folder for a look, and the whole step made once more."""
+        manager still moves the focus to the new dialog can go astray, and a
+        completion that comes late can change the name typed: a dialog
+        still open after that is closed (with its message, if it shows
+        one), the screen kept in keep_folder for a look, and the whole step
+        made once more."""
         owner = self.xdotool("getwindowfocus").strip()
         for attempt in range(2):
             if attempt:
@@ -246,6 +248,9 @@ class XSession:
             self.xdotool("key", keys)
             dialog = self.wait_for_window(f"^{title}$")
             self.xdotool("windowfocus", "--sync", dialog)
+            # Whatever the name field holds is replaced (a completion that
+            # came late on a loaded machine could otherwise stay in it).
+            self.xdotool("key", "ctrl+a")
             self.xdotool("type", "--delay", "5", path)
             for _ in range(3):
                 self.xdotool("key", "Return")
@@ -255,7 +260,12 @@ class XSession:
             kept = os.path.join(keep_folder, f"dialog-stayed-{time.monotonic():.0f}.png")
             self.screenshot().save(kept)
             print(f"     the dialog {title} stayed open after {path} was typed; the screen: {kept}", flush=True)
-            self.press_in(dialog, "Escape")
+            # The first Escape may only close the dialog's own message (a
+            # name it could not find); the next ones close the dialog.
+            for _ in range(3):
+                self.press_in(dialog, "Escape")
+                if self.wait_closed(dialog, 1):
+                    break
             time.sleep(0.5)
         raise RuntimeError(f"the dialog {title} did not take {path}")
 
