@@ -327,8 +327,8 @@ void FfmpegDecoder::SkipToKeyframe() {
     // it. The decoder is neither flushed nor drained: the pictures under
     // way come out as they would have, and the keyframe's decoding begins
     // on the thread that is free, beside them. (At 5.7K a flush threw away
-    // half a second's work, and the keyframe then was decoded alone, with
-    // the other core idle, before any picture came out.)
+    // the pictures under way and those held for reordering: about half a
+    // second's decoding at every skip.)
     if (m->draining || m->ended || m->skipping) return;
     m->skipping = true;
 }
