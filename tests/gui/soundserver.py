@@ -47,7 +47,13 @@ class SoundServer:
                 if time.time() - started > timeout:
                     raise RuntimeError(f"the null sink did not come: {self.log_tail()}")
                 time.sleep(0.05)
-            self.pactl("set-default-sink", SINK)
+            # The default is kept by the session manager, which may not
+            # have taken up its duties yet: the server refuses it until then.
+            while subprocess.run(["pactl", "set-default-sink", SINK], env=self.tool_env, capture_output=True,
+                                 timeout=10).returncode != 0:
+                if time.time() - started > timeout:
+                    raise RuntimeError(f"the null sink cannot be made the default: {self.log_tail()}")
+                time.sleep(0.05)
         except Exception:
             self.close()
             raise
