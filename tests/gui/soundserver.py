@@ -28,14 +28,20 @@ class SoundServer:
         base["DBUS_SESSION_BUS_ADDRESS"] = address
         self.logs = {}
         try:
+            started = time.time()
             for program in ("pipewire", "wireplumber", "pipewire-pulse"):
                 log = open(os.path.join(self.dir, program + ".log"), "w+b")
                 self.logs[program] = log
                 self.processes.append(subprocess.Popen([program], env=base, stdout=log, stderr=log))
+                # The session manager gives up at once when PipeWire is not
+                # listening yet, and without it no sink becomes the default.
+                while program == "pipewire" and not os.path.exists(os.path.join(self.dir, "pipewire-0")):
+                    if time.time() - started > timeout:
+                        raise RuntimeError(f"PipeWire did not start: {self.log_tail()}")
+                    time.sleep(0.02)
             # What a client of the server needs.
             self.env = {"XDG_RUNTIME_DIR": self.dir, "PULSE_SERVER": f"unix:{self.dir}/pulse/native"}
             self.tool_env = dict(base, **self.env)
-            started = time.time()
             while subprocess.run(["pactl", "info"], env=self.tool_env, capture_output=True).returncode != 0:
                 if time.time() - started > timeout:
                     raise RuntimeError(f"the sound server did not start: {self.log_tail()}")
