@@ -38,8 +38,8 @@ public:
     // Leaves out the pictures up to the next keyframe, for a player that
     // has fallen behind (a picture between keyframes needs the ones before
     // it). The pictures the decoder holds or is working on already still
-    // come first, in order: their work is done, and the player may still
-    // show them. Nothing is left out once the stream's last packet has been
+    // come first, in order and at once, not after the keyframe's decoding:
+    // their work is done, and the player may still show them. Nothing is left out once the stream's last packet has been
     // read, and a second call before the keyframe adds nothing.
     virtual void SkipToKeyframe() = 0;
 
@@ -47,11 +47,6 @@ public:
     // holds where its keyframes lie, and the next one after the packets
     // read so far is the one. Negative where the index knows of none.
     virtual double NextKeyframe() = 0;
-
-    // Hurrying leaves out the pictures no other picture is decoded from
-    // (most B pictures): the decoder then keeps up with a clock it could not
-    // keep up with otherwise, at a lower rate, rather than falling behind.
-    virtual void SetHurry(bool hurry) = 0;
 };
 
 }  // namespace orv::video

@@ -26,12 +26,10 @@ void VideoReader::Run() {
         const bool seek = std::exchange(m_seek, false);
         const double to = m_seekTo;
         const bool skip = std::exchange(m_skip, false);
-        const bool hurry = m_hurry && !seek;  // the picture sought is always decoded
         const unsigned generation = m_generation;
         hold.unlock();
         VideoFrame frame;
         if (skip) m_decoder->SkipToKeyframe();
-        if (hurry != m_hurrying) m_decoder->SetHurry(m_hurrying = hurry);
         const Result r = seek ? m_decoder->FrameAt(to, &frame) : m_decoder->Next(&frame);
         const double nextKey = m_decoder->NextKeyframe();
         hold.lock();
@@ -68,17 +66,16 @@ bool VideoReader::TakeDue(double seconds, VideoFrame* frame, std::vector<double>
     // Behind, with a slow decoder, and the clock as near the next keyframe
     // as a skip takes: the pictures still to be decoded before it would
     // only make it late, and every one after it.
-    if (lag > kHurryLag && decoderBehind && !m_atEnd && m_nextKey > frame->Seconds() &&
+    if (lag > kSkipLag && decoderBehind && !m_atEnd && m_nextKey > frame->Seconds() &&
         seconds + m_skipTakes >= m_nextKey)
         AskSkip();
-    // Behind by more than the lag allowed, with nothing later ready because
-    // the decoder is slow, and no nearer than last time: what is still to
-    // be decoded before the next keyframe would be late too. A lag that
-    // shrinks (after a skip, or a moment's hold-up) is the decoder catching
-    // up on its own.
-    if (lag > kMaxLag && lag >= m_lastLag && decoderBehind && m_ready.empty() && !m_atEnd) AskSkip();
-    if (lag > kHurryLag && decoderBehind) m_hurry = true;
-    if (lag < kCaughtUpLag || !decoderBehind) m_hurry = false;
+    // Near the lag allowed (the pictures the decoder holds still come
+    // after this one), with nothing later ready because the decoder is
+    // slow, and no nearer than last time: what is still to be decoded before
+    // the next keyframe would be late too. A lag that shrinks (after a skip,
+    // or a moment's hold-up) is the decoder catching up on its own.
+    if (lag > kMaxLag - kHeldComeOut && lag >= m_lastLag && decoderBehind && m_ready.empty() && !m_atEnd)
+        AskSkip();
     m_lastLag = lag;
     m_wake.notify_all();
     return true;
@@ -119,7 +116,6 @@ void VideoReader::SeekTo(double seconds) {
         m_seekTo = seconds;
         m_skip = false;
         m_skipAsked = false;
-        m_hurry = false;
         m_lastLag = 0;
         m_atEnd = false;
         m_failure = {};

@@ -1,16 +1,18 @@
 // A video decoded ahead of its playing, on a thread of its own: a few
 // pictures kept ready in order, which the player takes as their times come
 // on its clock. The player never waits for the decoder: a picture whose time
-// has passed while a later one is due too is dropped; when the picture is
-// more than kHurryLag behind, the decoder hurries (leaves out the pictures
-// no other one needs) until it has caught up. A decoder that cannot keep up
-// at all leaves out the end of each run between keyframes: once the clock
+// has passed while a later one is due too is dropped. A decoder that cannot
+// keep up leaves out the end of each run between keyframes: once the clock
 // nears the next keyframe's time by as much as a skip to it takes, it skips
 // there, so that the keyframe comes about on time instead of after the late
 // pictures before it. Where the file has no index of its keyframes, it
-// skips only when the picture is more than kMaxLag behind the clock and not
-// catching up. Either way the picture never lags the sound by much more
-// than kMaxLag. Seeking drops what is ready and decodes on from the time
+// skips only when the picture comes near kMaxLag behind the clock and is
+// not catching up. Either way the picture never lags the sound by much more
+// than kMaxLag. Leaving out the end of a run is cheaper per picture shown
+// than leaving out the pictures no other one needs (most B pictures) all
+// along: those are the cheapest to decode, and without them frame threads
+// wait on each other's reference pictures: at 5.7K that showed 15-25 %
+// fewer pictures. Seeking drops what is ready and decodes on from the time
 // asked for.
 #pragma once
 
@@ -29,10 +31,14 @@ namespace orv::video {
 
 // How far the picture may lag the clock before the decoder skips ahead.
 constexpr double kMaxLag = 0.5;
-// How far behind the decoder starts hurrying, and how near it must come
-// again before it stops.
-constexpr double kHurryLag = 0.1;
-constexpr double kCaughtUpLag = 0.02;
+// How far the picture must lag the clock before a skip to the next keyframe
+// is thought of: less is a moment's hold-up, which a decoder that keeps up
+// makes good by itself.
+constexpr double kSkipLag = 0.1;
+// How long the pictures a decoder holds take to come out once it is told to
+// skip (two frame threads' pictures at 5.7K): a skip asked for only at
+// kMaxLag behind would show them later than that.
+constexpr double kHeldComeOut = 0.15;
 
 class VideoReader {
 public:
@@ -81,8 +87,6 @@ private:
     double m_seekTo = 0;
     unsigned m_generation = 0;  // counts seeks: a picture decoded before one is dropped
     bool m_skip = false;        // the player has fallen behind
-    bool m_hurry = false;       // the decoder is to hurry
-    bool m_hurrying = false;    // as the decoder was last told (the thread's alone)
     double m_lastLag = 0;       // how far the last picture taken was behind the clock
     double m_nextKey = -1;      // when the keyframe a skip goes to is shown (negative: unknown)
     bool m_skipAsked = false;   // a skip is under way

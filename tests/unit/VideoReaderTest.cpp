@@ -136,6 +136,10 @@ TEST(VideoReader, SkippingToTheNextKeyframe) {
             before.push_back(frame.Seconds());
             ASSERT_TRUE(plain->FrameAt(frame.Seconds(), &expected));
             EXPECT_TRUE(SamePicture(frame, expected)) << "the picture at " << frame.Seconds();
+            // They come at once, before the keyframe is read (and decoded,
+            // which for a large picture takes long): the next keyframe is
+            // still the one the skip goes to.
+            EXPECT_NEAR(decoder->NextKeyframe(), key, 1e-3) << "after the picture at " << frame.Seconds();
         }
         EXPECT_LT(before.size(), size_t(std::lround((key - 0.3) / 0.1)) - 1);
         EXPECT_NEAR(frame.Seconds(), key, 1e-6);
@@ -168,42 +172,6 @@ TEST(VideoReader, SkippingToTheNextKeyframe) {
         }
         EXPECT_TRUE(frame.Empty());
         EXPECT_LE(last, 2.9 + 1e-6);
-    }
-}
-
-TEST(VideoReader, AHurriedDecoderLeavesOutWhatNoPictureNeeds) {
-    // The clip's seconds each hold an I, a P and eight B pictures, most of
-    // which no other picture is decoded from. Hurried through its first
-    // second and a half, the decoder gives the others, in order; then every
-    // picture again.
-    for (const char* name : {"plain_2to1.mp4", "equirect_h265.mp4"}) {
-        SCOPED_TRACE(name);
-        std::unique_ptr<VideoDecoder> decoder;
-        ASSERT_TRUE(VideoDecoder::Open(std::string(ORV_FIXTURE_DIR) + "/videos/" + name, 2, &decoder));
-        decoder->SetHurry(true);
-        std::vector<double> times;
-        VideoFrame frame;
-        while (decoder->Next(&frame) && !frame.Empty() && frame.Seconds() < 1.5) times.push_back(frame.Seconds());
-        ASSERT_FALSE(frame.Empty());
-        EXPECT_GE(times.size(), 2u);
-        EXPECT_LT(times.size(), 10u);  // of 15
-        EXPECT_NEAR(times.front(), 0, 1e-6);
-        for (size_t i = 1; i < times.size(); ++i) EXPECT_GT(times[i], times[i - 1]);
-        decoder->SetHurry(false);
-        // What the decoder holds already may still have been hurried; from
-        // the next second on nothing is left out.
-        double last = frame.Seconds();
-        int after = 0;
-        while (decoder->Next(&frame) && !frame.Empty()) {
-            EXPECT_GT(frame.Seconds(), last);
-            if (frame.Seconds() > 2.05) {
-                EXPECT_NEAR(frame.Seconds() - last, 0.1, 1e-6);
-            }
-            last = frame.Seconds();
-            ++after;
-        }
-        EXPECT_NEAR(last, 2.9, 1e-6);
-        EXPECT_GE(after, 9);
     }
 }
 
@@ -243,7 +211,6 @@ public:
         m_next = std::min(50, (m_next + 9) / 10 * 10);
     }
     double NextKeyframe() override { return m_next < 40 ? (m_next + 9) / 10 * 1.0 : -1; }
-    void SetHurry(bool) override {}
     std::atomic<int> skips{0};
 
 private:

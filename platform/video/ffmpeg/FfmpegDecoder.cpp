@@ -110,6 +110,8 @@ struct DecoderState {
     bool draining = false;  // the packets are all sent; the decoder gives what it holds
     bool ended = false;
     bool skipping = false;  // leaving out the packets before the next keyframe
+    // At a skip, the decoder gives what it holds before the keyframe is sent.
+    bool emptying = false;
     // After a skip, the keyframe's showing time: the pictures just after it
     // in the stream that show before it are left out too.
     int64_t skippedTo = AV_NOPTS_VALUE;
@@ -184,10 +186,6 @@ public:
     Result FrameAt(double seconds, VideoFrame* frame) override;
     void SkipToKeyframe() override;
     double NextKeyframe() override;
-    void SetHurry(bool hurry) override {
-        // Frame threads take the setting over with the next packet.
-        m->codec->skip_frame = hurry ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
-    }
 
 private:
     std::unique_ptr<DecoderState> m;
@@ -280,6 +278,13 @@ Result FfmpegDecoder::Next(VideoFrame* frame) {
             AdoptFrame(decoded, seconds, frame);
             return {};
         }
+        if (m->emptying) {
+            // All it held is given (or it fails on the rest, which the skip
+            // leaves out anyway): from the keyframe on, a decoder as new.
+            avcodec_flush_buffers(m->codec);
+            m->emptying = false;
+            continue;
+        }
         if (got == AVERROR_EOF) {
             m->ended = true;
             break;
@@ -324,13 +329,15 @@ void FfmpegDecoder::SkipToKeyframe() {
     // The packets are left out before they reach the decoder: with frame
     // threads it works several packets ahead, so a switch of its own
     // skipping at the keyframe would come too late for the packets after
-    // it. The decoder is neither flushed nor drained: the pictures under
-    // way come out as they would have, and the keyframe's decoding begins
-    // on the thread that is free, beside them. (At 5.7K a flush threw away
-    // the pictures under way and those held for reordering: about half a
-    // second's decoding at every skip.)
+    // it. The decoder is told its stream ends here, so that it gives the
+    // pictures it holds at once: left to the keyframe's decoding to push
+    // them out, they came half a second late at 5.7K, and the picture
+    // lagged the sound by more than the skip was there to prevent. (A flush
+    // instead threw away the pictures under way and those held for
+    // reordering: about half a second's decoding at every skip.)
     if (m->draining || m->ended || m->skipping) return;
     m->skipping = true;
+    m->emptying = avcodec_send_packet(m->codec, nullptr) == 0;
 }
 
 double FfmpegDecoder::NextKeyframe() {
@@ -347,7 +354,7 @@ Result FfmpegDecoder::FrameAt(double seconds, VideoFrame* frame) {
     if (av_seek_frame(m->format, m->stream, target, AVSEEK_FLAG_BACKWARD) < 0)
         av_seek_frame(m->format, m->stream, m->start, AVSEEK_FLAG_BACKWARD);
     avcodec_flush_buffers(m->codec);
-    m->draining = m->ended = m->skipping = false;
+    m->draining = m->ended = m->skipping = m->emptying = false;
     m->skippedTo = AV_NOPTS_VALUE;
     m->readTo = AV_NOPTS_VALUE;
     m->lastSeconds = -1;
