@@ -39,8 +39,9 @@ public:
     // has fallen behind (a picture between keyframes needs the ones before
     // it). The pictures the decoder holds or is working on already still
     // come first, in order and at once, not after the keyframe's decoding:
-    // their work is done, and the player may still show them. Nothing is left out once the stream's last packet has been
-    // read, and a second call before the keyframe adds nothing.
+    // their work is done, and the player may still show them. Nothing is
+    // left out once the stream's last packet has been read, and a second
+    // call before the keyframe adds nothing.
     virtual void SkipToKeyframe() = 0;
 
     // About when the keyframe a skip would go to is shown: the file's index
