@@ -5,7 +5,10 @@
 namespace orv::video {
 
 VideoReader::VideoReader(std::unique_ptr<VideoDecoder> decoder, size_t ahead)
-    : m_info(decoder->Info()), m_decoder(std::move(decoder)), m_ahead(ahead < 1 ? 1 : ahead) {
+    : m_info(decoder->Info()),
+      m_decoder(std::move(decoder)),
+      m_ahead(ahead < 1 ? 1 : ahead),
+      m_halfPeriod(m_info.framesPerSecond > 0 ? 0.5 / m_info.framesPerSecond : 1.0 / 60) {
     m_thread = std::thread([this] { Run(); });
 }
 
@@ -51,17 +54,46 @@ void VideoReader::Run() {
 
 bool VideoReader::TakeDue(double seconds, VideoFrame* frame, std::vector<double>* dropped) {
     std::lock_guard<std::mutex> hold(m_lock);
+    // A player that has not looked for a while: a window held up for a
+    // moment.
+    const bool playerHeldUp = seconds - std::exchange(m_lookedAt, seconds) > 2 * m_halfPeriod;
     if (m_ready.empty() || m_ready.front().Seconds() > seconds) {
         return false;
     }
-    // A full queue is a decoder held back by the queue, not one that is slow.
-    const bool decoderBehind = m_ready.size() < m_ahead;
-    while (m_ready.size() > 1 && m_ready[1].Seconds() <= seconds) {
-        dropped->push_back(m_ready.front().Seconds());
-        m_ready.pop_front();
+    // The decoder keeps up while it has a picture ready that is not due yet,
+    // or while it fills the queue as the player is held up: the player then
+    // goes straight to the latest picture due. A queue full of late
+    // pictures that the player is working through is a slow decoder's.
+    const bool decoderBehind = m_ready.back().Seconds() <= seconds && (m_ready.size() < m_ahead || !playerHeldUp);
+    if (decoderBehind) {
+        // A slow decoder's late pictures are shown rather than dropped, each
+        // for at least half a period (the video catches up at twice its
+        // speed), as long as they keep within the lag allowed: they come in
+        // bursts (the frame threads', and those the decoder holds at a
+        // skip), and dropping all but the last of a burst threw away work
+        // the decoder could not spare.
+        while (m_ready.size() > 1 && m_ready[1].Seconds() <= seconds && seconds - m_ready.front().Seconds() > kMaxLag) {
+            dropped->push_back(m_ready.front().Seconds());
+            m_ready.pop_front();
+        }
+        // By the steady clock: the player's clock stands still at the end
+        // of the sound, and follows the sound server's reports back and
+        // forth by a few milliseconds.
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_takenAt < std::chrono::duration<double>(m_halfPeriod) &&
+            seconds - m_ready.front().Seconds() <= kMaxLag) {
+            m_wake.notify_all();  // room for the decoder, where pictures were dropped
+            return false;
+        }
+    } else {
+        while (m_ready.size() > 1 && m_ready[1].Seconds() <= seconds) {
+            dropped->push_back(m_ready.front().Seconds());
+            m_ready.pop_front();
+        }
     }
     *frame = std::move(m_ready.front());
     m_ready.pop_front();
+    m_takenAt = std::chrono::steady_clock::now();
     const double lag = seconds - frame->Seconds();
     // Behind, with a slow decoder, and the clock as near the next keyframe
     // as a skip takes: the pictures still to be decoded before it would
@@ -74,8 +106,7 @@ bool VideoReader::TakeDue(double seconds, VideoFrame* frame, std::vector<double>
     // slow, and no nearer than last time: what is still to be decoded before
     // the next keyframe would be late too. A lag that shrinks (after a skip,
     // or a moment's hold-up) is the decoder catching up on its own.
-    if (lag > kMaxLag - kHeldComeOut && lag >= m_lastLag && decoderBehind && m_ready.empty() && !m_atEnd)
-        AskSkip();
+    if (lag > kMaxLag - kHeldComeOut && lag >= m_lastLag && decoderBehind && !m_atEnd) AskSkip();
     m_lastLag = lag;
     m_wake.notify_all();
     return true;
@@ -104,6 +135,8 @@ bool VideoReader::TakeNext(VideoFrame* frame) {
     *frame = std::move(m_ready.front());
     m_ready.pop_front();
     m_lastLag = 0;
+    m_takenAt = std::chrono::steady_clock::now();
+    m_lookedAt = -1e9;
     m_wake.notify_all();
     return true;
 }
@@ -117,6 +150,8 @@ void VideoReader::SeekTo(double seconds) {
         m_skip = false;
         m_skipAsked = false;
         m_lastLag = 0;
+        m_takenAt = {};
+        m_lookedAt = -1e9;
         m_atEnd = false;
         m_failure = {};
         ++m_generation;

@@ -1,11 +1,13 @@
 // A video decoded ahead of its playing, on a thread of its own: a few
 // pictures kept ready in order, which the player takes as their times come
-// on its clock. The player never waits for the decoder: a picture whose time
-// has passed while a later one is due too is dropped. A decoder that cannot
-// keep up leaves out the end of each run between keyframes: once the clock
-// nears the next keyframe's time by as much as a skip to it takes, it skips
-// there, so that the keyframe comes about on time instead of after the late
-// pictures before it. Where the file has no index of its keyframes, it
+// on its clock. The player never waits for the decoder. While the decoder
+// keeps up, a picture whose time has passed while a later one is due too is
+// dropped; a slow decoder's late pictures are shown one after the other at
+// up to twice the speed, as long as they keep within kMaxLag. A decoder that
+// cannot keep up leaves out the end of each run between keyframes: once the
+// clock nears the next keyframe's time by as much as a skip to it takes, it
+// skips there, so that the keyframe comes about on time instead of after the
+// late pictures before it. Where the file has no index of its keyframes, it
 // skips only when the picture comes near kMaxLag behind the clock and is
 // not catching up. Either way the picture never lags the sound by much more
 // than kMaxLag. Leaving out the end of a run is cheaper per picture shown
@@ -50,10 +52,12 @@ public:
 
     const VideoInfo& Info() const { return m_info; }
 
-    // The picture due at seconds on the player's clock: the latest ready
-    // one whose time has come, into frame; the ready ones before it are
-    // dropped, their times added to *dropped. False when none is due yet
-    // (frame untouched).
+    // The picture due at seconds on the player's clock, into frame: the
+    // latest ready one whose time has come, the ready ones before it
+    // dropped, or, where the decoder is slow, the earliest one not more
+    // than kMaxLag late, half a period after the last at the soonest. The
+    // times of the dropped ones are added to *dropped. False when none is
+    // due yet (frame untouched).
     bool TakeDue(double seconds, VideoFrame* frame, std::vector<double>* dropped);
     // The next ready picture, whatever its time (the first one of a start
     // or a seek). False when none is ready yet.
@@ -78,6 +82,7 @@ private:
     VideoInfo m_info;
     std::unique_ptr<VideoDecoder> m_decoder;  // the thread's alone
     const size_t m_ahead;
+    const double m_halfPeriod;  // half the time between pictures
     std::mutex m_lock;
     std::condition_variable m_wake;
     std::deque<VideoFrame> m_ready;
@@ -88,11 +93,14 @@ private:
     unsigned m_generation = 0;  // counts seeks: a picture decoded before one is dropped
     bool m_skip = false;        // the player has fallen behind
     double m_lastLag = 0;       // how far the last picture taken was behind the clock
+    double m_lookedAt = -1e9;   // the clock when the player last looked for a picture
     double m_nextKey = -1;      // when the keyframe a skip goes to is shown (negative: unknown)
     bool m_skipAsked = false;   // a skip is under way
     double m_skipTarget = -1;   // the keyframe it goes to
     std::chrono::steady_clock::time_point m_skipAskedAt;
     double m_skipTakes = 0.3;   // seconds from asking for a skip to the keyframe's picture, as lately measured
+    // When the last picture was taken, by the steady clock.
+    std::chrono::steady_clock::time_point m_takenAt;
     Result m_failure;
     std::thread m_thread;
 };

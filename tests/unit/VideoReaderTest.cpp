@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -178,11 +179,13 @@ TEST(VideoReader, SkippingToTheNextKeyframe) {
 namespace {
 
 // A decoder that takes 0.15 s for each picture of a clip with ten a second
-// and a keyframe each second: two thirds of the rate it must keep.
+// and a keyframe each second: two thirds of the rate it must keep. Told to
+// skip, it first gives the pictures it holds (held of them) at once, as a
+// decoder with frame threads does; it notes the times of all it gives.
 class SlowDecoder final : public VideoDecoder {
 public:
     static constexpr double kCost = 0.15;
-    SlowDecoder() {
+    explicit SlowDecoder(int held = 0) : m_held(held) {
         m_info.width = m_info.height = 1;
         m_info.seconds = 5;
         m_info.framesPerSecond = 10;
@@ -190,8 +193,9 @@ public:
     const VideoInfo& Info() const override { return m_info; }
     orv::Result Next(VideoFrame* frame) override {
         frame->Reset();
+        if (m_holding > 0 && --m_holding == 0) m_next = m_skipTo;
         if (m_next >= 50) return {};
-        std::this_thread::sleep_for(std::chrono::duration<double>(kCost));
+        if (m_holding == 0) std::this_thread::sleep_for(std::chrono::duration<double>(kCost));
         struct Held final : HeldPicture {
             bool ToBgra(uint32_t, uint32_t, uint32_t, uint32_t, uint8_t*, size_t) const override { return false; }
         };
@@ -199,23 +203,45 @@ public:
         std::array<VideoPlane, 3> planes;
         for (VideoPlane& plane : planes) plane = {&sample, 1, 1, 1};
         frame->Adopt(std::make_unique<Held>(), planes, {}, m_next * 0.1);
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_given.push_back(frame->Seconds());
+        }
         ++m_next;
         return {};
     }
     orv::Result FrameAt(double seconds, VideoFrame* frame) override {
         m_next = int(std::lround(seconds * 10));
+        m_holding = 0;
         return Next(frame);
     }
     void SkipToKeyframe() override {
         ++skips;
-        m_next = std::min(50, (m_next + 9) / 10 * 10);
+        m_skipTo = std::min(50, (m_next + 9) / 10 * 10);
+        m_holding = std::min(m_held, m_skipTo - m_next) + 1;
+        if (m_holding == 1) {  // nothing held: on to the keyframe at once
+            m_next = m_skipTo;
+            m_holding = 0;
+        }
     }
-    double NextKeyframe() override { return m_next < 40 ? (m_next + 9) / 10 * 1.0 : -1; }
+    double NextKeyframe() override {
+        const int at = m_holding > 0 ? m_skipTo : m_next;
+        return at < 40 ? (at + 9) / 10 * 1.0 : -1;
+    }
+    std::vector<double> Given() {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_given;
+    }
     std::atomic<int> skips{0};
 
 private:
     VideoInfo m_info;
+    const int m_held;
     int m_next = 0;
+    int m_skipTo = 0;
+    int m_holding = 0;  // 1 + the held pictures still to come at once, after a skip
+    std::mutex m_lock;
+    std::vector<double> m_given;
 };
 
 }  // namespace
@@ -224,35 +250,52 @@ TEST(VideoReader, ADecoderTooSlowLeavesOutTheEndOfEachSecond) {
     // Played by a clock that runs in real time, the decoder skips to each
     // keyframe shortly before its time: the keyframes show about on time,
     // the picture never lags by more than allowed, and what is shown is
-    // near all the decoder can give.
-    auto owned = std::make_unique<SlowDecoder>();
-    SlowDecoder* decoder = owned.get();
-    VideoReader reader(std::move(owned));
-    VideoFrame frame;
-    ASSERT_TRUE([&] {
-        for (int i = 0; i < 1000 && !reader.TakeNext(&frame); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return !frame.Empty();
-    }());
-    const auto start = std::chrono::steady_clock::now();
-    std::vector<double> dropped;
-    std::vector<std::pair<double, double>> shown;  // (picture, clock)
-    for (;;) {
-        const double clock = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (clock > 4.5 || reader.Ended()) break;
-        if (reader.TakeDue(clock, &frame, &dropped)) shown.emplace_back(frame.Seconds(), clock);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // near all the decoder can give. The pictures a decoder holds at a skip
+    // come at once, late: they are shown one after the other, each for at
+    // least half a period, rather than all but the last dropped.
+    for (int held : {0, 3}) {
+        SCOPED_TRACE(held);
+        auto owned = std::make_unique<SlowDecoder>(held);
+        SlowDecoder* decoder = owned.get();
+        VideoReader reader(std::move(owned));
+        VideoFrame frame;
+        ASSERT_TRUE([&] {
+            for (int i = 0; i < 1000 && !reader.TakeNext(&frame); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return !frame.Empty();
+        }());
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<double> dropped;
+        std::vector<std::pair<double, double>> shown;  // (picture, clock)
+        for (;;) {
+            const double clock = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (clock > 4.5 || reader.Ended()) break;
+            if (reader.TakeDue(clock, &frame, &dropped)) shown.emplace_back(frame.Seconds(), clock);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        for (const auto& [picture, clock] : shown) EXPECT_LT(clock - picture, kMaxLag + 0.1) << picture;
+        for (size_t i = 1; i < shown.size(); ++i) {
+            EXPECT_GT(shown[i].first, shown[i - 1].first);
+            // Half of the clip's 0.1 s period, less the clock's rounding.
+            EXPECT_GE(shown[i].second - shown[i - 1].second, 0.049) << shown[i].first;
+        }
+        for (double key : {1.0, 2.0, 3.0, 4.0}) {
+            const auto at = std::find_if(shown.begin(), shown.end(), [&](const auto& s) { return s.first == key; });
+            ASSERT_NE(at, shown.end()) << "keyframe " << key << " not shown";
+            EXPECT_LT(at->second - key, 0.3) << "keyframe " << key;
+        }
+        EXPECT_GE(decoder->skips.load(), 3);
+        // The decoder gives 6.7 pictures a second; a skip that came late or
+        // early, or pictures dropped that came together, would cost more
+        // than a few of them.
+        EXPECT_GE(shown.size(), size_t(0.8 * 4.5 / SlowDecoder::kCost)) << shown.size();
+        // Nearly every picture decoded is shown.
+        const std::vector<double> given = decoder->Given();
+        const auto lost = std::count_if(given.begin(), given.end(), [&](double t) {
+            return t < shown.back().first && std::find(dropped.begin(), dropped.end(), t) != dropped.end();
+        });
+        EXPECT_LE(lost * 10, std::ptrdiff_t(given.size())) << lost << " of " << given.size() << " dropped";
     }
-    for (const auto& [picture, clock] : shown) EXPECT_LT(clock - picture, kMaxLag + 0.1) << picture;
-    for (double key : {1.0, 2.0, 3.0, 4.0}) {
-        const auto at = std::find_if(shown.begin(), shown.end(), [&](const auto& s) { return s.first == key; });
-        ASSERT_NE(at, shown.end()) << "keyframe " << key << " not shown";
-        EXPECT_LT(at->second - key, 0.3) << "keyframe " << key;
-    }
-    EXPECT_GE(decoder->skips.load(), 3);
-    // The decoder gives 6.7 pictures a second; a skip that came late or
-    // early would cost more than a few of them.
-    EXPECT_GE(shown.size(), size_t(0.8 * 4.5 / SlowDecoder::kCost)) << shown.size();
 }
 
 TEST(VideoReader, SeekAndTheEnd) {
@@ -296,4 +339,22 @@ TEST(VideoReader, AFileCutShortEndsWhereItEnds) {
     EXPECT_LT(last, 2.0);
     EXPECT_TRUE(reader->Ended());
     EXPECT_TRUE(reader->Failure()) << reader->Failure().reason;
+}
+
+TEST(VideoReader, AClockThatStandsStillPastTheEndStillGetsTheLastPictures) {
+    // The player's clock stops where the sound ends, which may be before
+    // the last pictures have come: late ones are still given one after the
+    // other, until the end.
+    auto reader = Reader("plain_2to1.mp4");
+    ASSERT_TRUE(reader);
+    std::vector<double> dropped;
+    double last = -1;
+    VideoFrame frame;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!reader->Ended() && std::chrono::steady_clock::now() < until) {
+        if (reader->TakeDue(3.0, &frame, &dropped)) last = frame.Seconds();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(reader->Ended());
+    EXPECT_NEAR(last, 2.9, 1e-6);
 }
