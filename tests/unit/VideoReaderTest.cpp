@@ -358,3 +358,23 @@ TEST(VideoReader, AClockThatStandsStillPastTheEndStillGetsTheLastPictures) {
     EXPECT_TRUE(reader->Ended());
     EXPECT_NEAR(last, 2.9, 1e-6);
 }
+
+TEST(VideoReader, AContainerThatSaysLittleInItsHeadersIsProbed) {
+    // MP4 and Matroska are read from their headers alone; a transport
+    // stream (here under an MP4's name) is probed, and plays as the MP4 it
+    // was made from: the same size and rate, its times from 0.
+    std::unique_ptr<VideoDecoder> probed, plain;
+    const std::string videos = std::string(ORV_FIXTURE_DIR) + "/videos/";
+    ASSERT_TRUE(VideoDecoder::Open(videos + "transport_stream.mp4", 2, &probed));
+    ASSERT_TRUE(VideoDecoder::Open(videos + "plain_2to1.mp4", 2, &plain));
+    EXPECT_EQ(probed->Info().width, plain->Info().width);
+    EXPECT_EQ(probed->Info().height, plain->Info().height);
+    EXPECT_NEAR(probed->Info().framesPerSecond, 10, 1e-6);
+    VideoFrame a, b;
+    for (int i = 0; i < 12; ++i) {
+        ASSERT_TRUE(probed->Next(&a));
+        ASSERT_TRUE(plain->Next(&b));
+        EXPECT_NEAR(a.Seconds(), i * 0.1, 1e-6);
+        EXPECT_TRUE(SamePicture(a, b)) << "the picture at " << b.Seconds();
+    }
+}

@@ -99,6 +99,25 @@ bool Drawable(int format) {
     }
 }
 
+bool IsMatroska(const AVFormatContext* format) {
+    return format->iformat && std::string(format->iformat->name).find("matroska") != std::string::npos;
+}
+
+// Whether the container's headers say all the decoder needs of its video:
+// MP4/MOV and Matroska/WebM give the codec, its parameters and the
+// picture's size there. avformat_find_stream_info would decode pictures to
+// learn what they say already: at 4K that took 0.15 s of the time to the
+// first picture. Other containers, and headers that leave the codec or the
+// size open, are probed.
+bool DescribedByHeaders(const AVFormatContext* format) {
+    const std::string container = format->iformat ? format->iformat->name : "";
+    if (container.find("mov") == std::string::npos && !IsMatroska(format)) return false;
+    const int best = av_find_best_stream(const_cast<AVFormatContext*>(format), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (best < 0) return false;
+    const AVCodecParameters* p = format->streams[best]->codecpar;
+    return p->codec_id != AV_CODEC_ID_NONE && p->width > 0 && p->height > 0;
+}
+
 struct DecoderState {
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
@@ -198,8 +217,10 @@ Result OpenFfmpegDecoder(const std::string& path, unsigned threads, std::unique_
     auto s = std::make_unique<DecoderState>();
     if (int e = avformat_open_input(&s->format, path.c_str(), nullptr, nullptr); e < 0)
         return Result::Fail(ResultStatus::BadInput, "not a video that can be read (" + Why(e) + ")");
-    if (int e = avformat_find_stream_info(s->format, nullptr); e < 0)
-        return Result::Fail(ResultStatus::BadInput, "its streams cannot be read (" + Why(e) + ")");
+    if (!DescribedByHeaders(s->format)) {
+        if (int e = avformat_find_stream_info(s->format, nullptr); e < 0)
+            return Result::Fail(ResultStatus::BadInput, "its streams cannot be read (" + Why(e) + ")");
+    }
     const AVCodec* codec = nullptr;
     s->stream = av_find_best_stream(s->format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (s->stream == AVERROR_STREAM_NOT_FOUND)
@@ -240,8 +261,10 @@ Result OpenFfmpegDecoder(const std::string& path, unsigned threads, std::unique_
     info.spherical = ReadSpherical(stream);
     // Matroska reads its index of keyframes (the cues, at the file's end)
     // only on its first seek; a player skipping to a keyframe needs it from
-    // the start.
-    if (avformat_index_get_entries_count(stream) < 2 && s->format->pb &&
+    // the start. (Other containers without an index are left alone: a seek
+    // to the start of a transport stream, which has none, went on to its
+    // second keyframe.)
+    if (IsMatroska(s->format) && avformat_index_get_entries_count(stream) < 2 && s->format->pb &&
         (s->format->pb->seekable & AVIO_SEEKABLE_NORMAL))
         av_seek_frame(s->format, s->stream, s->start, AVSEEK_FLAG_BACKWARD);
     // Only the video's packets are wanted here.
