@@ -13,6 +13,7 @@
 #include <pulse/thread-mainloop.h>
 #include <pulse/timeval.h>
 
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -67,6 +68,12 @@ private:
     // made, corked: after a slow seek it told the sound a second ahead of
     // what was heard, and the pictures jumped there.
     bool m_timeFresh = false;
+    // How long the stream has been uncorked, by the steady clock: the time
+    // it tells can be no more than that. Now and then, at a 5.7K loop
+    // point, the time told stood at 1.1 s for the first half second after
+    // the new stream began to play, and the pictures jumped there.
+    double m_uncorkedBefore = 0;  // seconds, over the stream's earlier plays
+    std::chrono::steady_clock::time_point m_uncorkedAt;
     bool m_seek = true;  // a new stream is due, from m_seekTo
     double m_seekTo = 0;
     double m_base = 0;       // the time of the stream's first sample
@@ -180,6 +187,7 @@ bool PulseSound::NewStream() {
                                          PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
     m_corked = true;
     m_timeFresh = false;
+    m_uncorkedBefore = 0;
     m_written = 0;
     if (pa_stream_connect_playback(m_stream, nullptr, &queue, flags, nullptr, nullptr) < 0) {
         m_failure = ServerFailure(m_context, "the sound server refuses the video's sound");
@@ -209,6 +217,11 @@ void PulseSound::Cork(bool cork) {
     if (!m_stream || pa_stream_get_state(m_stream) != PA_STREAM_READY || cork == m_corked) return;
     m_corked = cork;
     m_timeFresh = false;
+    const auto now = std::chrono::steady_clock::now();
+    if (cork)
+        m_uncorkedBefore += std::chrono::duration<double>(now - m_uncorkedAt).count();
+    else
+        m_uncorkedAt = now;
     if (pa_operation* o = pa_stream_cork(m_stream, cork ? 1 : 0, cork ? nullptr : Uncorked, this))
         pa_operation_unref(o);
     // The last of the sound may be less than the queue the server waits
@@ -295,6 +308,11 @@ bool PulseSound::Position(double* seconds) {
     if (!m_timeFresh || !m_stream || pa_stream_get_state(m_stream) != PA_STREAM_READY || pa_stream_get_time(m_stream, &heard) < 0)
         return false;
     const double played = double(heard) / PA_USEC_PER_SEC;
+    // More than it could have played: not a time heard. (A percent for a
+    // sound card's clock that runs faster than the system's.)
+    double uncorked = m_uncorkedBefore;
+    if (!m_corked) uncorked += std::chrono::duration<double>(std::chrono::steady_clock::now() - m_uncorkedAt).count();
+    if (played > 1.01 * uncorked + 0.05) return false;
     // Played out: the sound is over, and says nothing more of the time.
     if (m_sourceEnded && played * m_source->Rate() + 1 >= double(m_written)) return false;
     *seconds = m_base + played;
