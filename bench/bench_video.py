@@ -13,7 +13,8 @@ files in the same run:
   screen, against 0.6 s;
 - 5760 x 2880 H.265 at 50 Mbit/s (with --large): the pictures shown per
   second against 0.8 times ffmpeg's decode rate of the file
-  (`ffmpeg -threads 2 -f null -`), and the program's peak resident memory
+  (`ffmpeg -threads 2 -f null -`, timed just before and just after the
+  program plays, the two averaged), and the program's peak resident memory
   against 900 MiB, and how far each picture shown lagged the sound heard
   then, against 0.5 s; beside it VLC's pictures shown per second of the same
   file (apt's vlc, run as the unprivileged user nobody in the same display,
@@ -318,18 +319,25 @@ def main():
 
     if large:
         clip = make_clip(media, "5k7-h265.mp4")
-        decode_s = ffmpeg_seconds(["-i", clip])
-        rate = CLIPS["5k7-h265.mp4"][3] * 30 / decode_s
+        # ffmpeg's rate just before and just after the program's minute, so
+        # that the floor is taken over the same stretch of the machine's time
+        # as the figure (one decode alone caught this machine's speed at
+        # anywhere from 19.6 to 26.5 pictures a second within minutes).
+        before_s = ffmpeg_seconds(["-i", clip])
         with XSession(width=1280, height=800, window_manager=True) as x, SoundServer() as sound:
             traced, _, _, _, rss, breaks = play(x, sound, program, with_sound(clip), looping_home(root))
+            after_s = ffmpeg_seconds(["-i", clip])
             vlc, why_not = vlc_rate(x, sound, with_sound(clip))
+        pictures = CLIPS["5k7-h265.mp4"][3] * 30
+        rate = 2 * pictures / (before_s + after_s)
         shown, dropped, seconds = counted(traced.all)
         behind = [sound - picture for _, picture, sound in traced.heard]
         late = sum(1 for b in behind if b > MAX_LAG_S)
         # Over the seconds counted: the second after each loop point is not.
         ours = shown / seconds
         print(f"5.7K H.265: {ours:.1f} pictures shown per second ({shown} shown and {dropped} dropped in "
-              f"{seconds:.1f} s counted); ffmpeg decodes {rate:.1f}/s, "
+              f"{seconds:.1f} s counted); ffmpeg decodes {rate:.1f}/s ({pictures / before_s:.1f} before, "
+              f"{pictures / after_s:.1f} after), "
               f"limit {RATE_SHARE * rate:.1f}; peak resident memory {rss:.0f} MiB (limit {RSS_LIMIT_MIB})")
         print(f"5.7K sound: {breaks} breaks (limit 0)")
         print(f"5.7K picture behind the sound: at most {max(behind, default=0):.3f} s; {late} of "
