@@ -33,10 +33,11 @@ public:
     };
 
     // now: the clock the video plays by, in seconds (a steady clock's by
-    // default).
+    // default). The video is decoded on two decoders at once where it was
+    // opened with two threads or more (see VideoReader).
     VideoPlayer(orv::panorama::OpenedVideo video, std::function<double()> now = nullptr);
 
-    const orv::video::VideoInfo& Info() const { return m_reader.Info(); }
+    const orv::video::VideoInfo& Info() const { return m_reader->Info(); }
     const orv::panorama::VideoPlacement& Placement() const { return m_file.placement; }
     // The video's sound, which the clock follows from then on; set before
     // Start.
@@ -68,7 +69,10 @@ public:
     // The position now, within [0, the video's length].
     double Position() const;
     double Length() const { return m_length; }
-    void SetLooping(bool loop) { m_loop = loop; }
+    void SetLooping(bool loop) {
+        m_loop = loop;
+        m_reader->SetLooping(loop);
+    }
 
     // Why the video stopped early; Ok while it plays.
     Result Failure() { return m_failure; }
@@ -82,7 +86,7 @@ private:
 
     std::function<double()> m_now;
     orv::panorama::OpenedVideo m_file;  // its placement, path and size (the decoder is the reader's)
-    orv::video::VideoReader m_reader;
+    std::unique_ptr<orv::video::VideoReader> m_reader;
     std::unique_ptr<orv::video::SoundPlayer> m_sound;  // none for a silent video, or one that failed
     bool m_soundPlaying = false;
     double m_soundTrusted = 0;  // when the clock starts following the sound that plays

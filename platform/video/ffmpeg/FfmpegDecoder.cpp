@@ -14,8 +14,12 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace orv::video {
 
@@ -118,7 +122,15 @@ bool DescribedByHeaders(const AVFormatContext* format) {
     return p->codec_id != AV_CODEC_ID_NONE && p->width > 0 && p->height > 0;
 }
 
+// Where a run of pictures that ends before a keyframe has come to.
+enum class RunEnd {
+    Reading,  // the keyframe is not read yet
+    Peeking,  // it is read and held: whether pictures that show before it follow decides what is sent
+    Leading,  // it is sent, and so are the pictures that follow it and show before it
+};
+
 struct DecoderState {
+    std::string path;
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
     AVPacket* packet = nullptr;
@@ -137,10 +149,25 @@ struct DecoderState {
     int64_t readTo = AV_NOPTS_VALUE;  // the decoding time of the last video packet read
     double keyShift = 0;  // how much later a keyframe is shown than decoded, in seconds
     double lastSeconds = -1;
+    // The index's keyframes: their stamps (decoding times in MP4's index,
+    // showing times in Matroska's) and about when each shows.
+    bool indexByDecodingTime = false;
+    std::vector<int64_t> keyStamps;
+    std::vector<double> keyTimes;
+    // The run's end: the stamp of the keyframe it ends before (none: the
+    // stream's end), that keyframe's packet while it is held, and its
+    // showing time once read (no picture from then on is given).
+    int64_t startStamp = AV_NOPTS_VALUE;  // a run's keyframe, which the skip to it goes on to
+    int64_t endStamp = AV_NOPTS_VALUE;
+    AVPacket* held = nullptr;
+    int64_t endPts = AV_NOPTS_VALUE;
+    RunEnd runEnd = RunEnd::Reading;
+    bool heldToSend = false;  // held is a leading picture's packet, sent next
     VideoInfo info;
 
     ~DecoderState() {
         sws_freeContext(convert);
+        av_packet_free(&held);
         av_packet_free(&packet);
         avcodec_free_context(&codec);
         avformat_close_input(&format);
@@ -167,6 +194,12 @@ struct DecoderState {
     }
 };
 
+// The packet's stamp as the index keeps its keyframes'.
+int64_t IndexStamp(const DecoderState& s, const AVPacket& packet) {
+    const int64_t first = s.indexByDecodingTime ? packet.dts : packet.pts;
+    return first != AV_NOPTS_VALUE ? first : s.indexByDecodingTime ? packet.pts : packet.dts;
+}
+
 // Where the reading has come to, and how the index's times relate to the
 // keyframes' showing times: MP4's index holds decoding times, which for a
 // stream with reordered pictures come a few frames before the showing
@@ -187,7 +220,9 @@ void NotePacketRead(DecoderState& s, const AVPacket& packet) {
 bool LeftOutBySkip(DecoderState& s, const AVPacket& packet) {
     if (s.skipping) {
         if (!(packet.flags & AV_PKT_FLAG_KEY)) return true;
+        if (s.startStamp != AV_NOPTS_VALUE && IndexStamp(s, packet) < s.startStamp) return true;
         s.skipping = false;
+        s.startStamp = AV_NOPTS_VALUE;
         s.skippedTo = packet.pts;
         return false;
     }
@@ -195,6 +230,96 @@ bool LeftOutBySkip(DecoderState& s, const AVPacket& packet) {
     if (packet.pts != AV_NOPTS_VALUE && packet.pts < s.skippedTo && !(packet.flags & AV_PKT_FLAG_KEY)) return true;
     s.skippedTo = AV_NOPTS_VALUE;  // the first picture after the keyframe
     return false;
+}
+
+// The index's keyframes, for MP4/MOV and Matroska/WebM, whose demuxers keep
+// the stamps of their sample tables and cues there (other containers' index
+// entries, where there are any, are not known to be keyframes).
+void ReadKeyframes(DecoderState& s) {
+    const std::string container = s.format->iformat ? s.format->iformat->name : "";
+    if (container.find("mov") == std::string::npos && !IsMatroska(s.format)) return;
+    s.indexByDecodingTime = !IsMatroska(s.format);
+    const AVStream* stream = s.format->streams[s.stream];
+    const int entries = avformat_index_get_entries_count(stream);
+    for (int i = 0; i < entries; ++i) {
+        const AVIndexEntry* e = avformat_index_get_entry(const_cast<AVStream*>(stream), i);
+        if (!e || !(e->flags & AVINDEX_KEYFRAME) || (e->flags & AVINDEX_DISCARD_FRAME)) continue;
+        if (!s.keyStamps.empty() && e->timestamp <= s.keyStamps.back()) continue;
+        s.keyStamps.push_back(e->timestamp);
+        s.keyTimes.push_back(double(e->timestamp - s.keyStamps.front()) * s.timeBase);
+    }
+}
+
+// Where a seek landed: the index stamp of the keyframe read first, where it
+// shows after pts; none otherwise. Reads a packet: the caller seeks again.
+int64_t KeyShownAfter(DecoderState& s, int64_t pts) {
+    int64_t landed = AV_NOPTS_VALUE;
+    while (av_read_frame(s.format, s.packet) >= 0) {
+        const bool ours = s.packet->stream_index == s.stream;
+        if (ours && (s.packet->flags & AV_PKT_FLAG_KEY) && s.packet->pts != AV_NOPTS_VALUE && s.packet->pts > pts)
+            landed = IndexStamp(s, *s.packet);
+        av_packet_unref(s.packet);
+        if (ours) break;
+    }
+    return landed;
+}
+
+// Back to a decoder as new, after a seek.
+void Restart(DecoderState& s) {
+    avcodec_flush_buffers(s.codec);
+    s.draining = s.ended = s.skipping = s.emptying = false;
+    s.skippedTo = AV_NOPTS_VALUE;
+    s.startStamp = AV_NOPTS_VALUE;
+    s.readTo = AV_NOPTS_VALUE;
+    s.lastSeconds = -1;
+    av_packet_unref(s.held);
+    s.heldToSend = false;
+    s.endPts = AV_NOPTS_VALUE;
+    s.runEnd = RunEnd::Reading;
+}
+
+// Tells the decoder that nothing more comes, so that it gives what it holds.
+void Drain(DecoderState& s) {
+    avcodec_send_packet(s.codec, nullptr);
+    s.draining = true;
+}
+
+// Whether the packet of the video read last is taken care of by the end of
+// the run: the keyframe the run ends before is held until the next packet
+// shows whether pictures that show before it follow; if so, it is sent (they
+// are decoded from it) and so are they, otherwise neither is; after them the
+// decoder is drained. False when the packet is to be sent as any other.
+bool TakenByRunEnd(DecoderState& s, AVPacket* packet) {
+    const bool key = packet->flags & AV_PKT_FLAG_KEY;
+    const bool leading = !key && packet->pts != AV_NOPTS_VALUE && s.endPts != AV_NOPTS_VALUE && packet->pts < s.endPts;
+    switch (s.runEnd) {
+    case RunEnd::Reading:
+        if (s.endStamp == AV_NOPTS_VALUE || !key || IndexStamp(s, *packet) < s.endStamp) return false;
+        if (s.skipping) break;  // the rest of the run was left out: so are the pictures just before the keyframe
+        s.endPts = packet->pts;
+        av_packet_move_ref(s.held, packet);
+        s.runEnd = RunEnd::Peeking;
+        return true;
+    case RunEnd::Peeking:
+        if (leading) {
+            // One packet a turn: a decoder may take no second one before a
+            // picture is received.
+            avcodec_send_packet(s.codec, s.held);
+            av_packet_unref(s.held);
+            av_packet_move_ref(s.held, packet);
+            s.heldToSend = true;
+            s.runEnd = RunEnd::Leading;
+            return true;
+        }
+        av_packet_unref(s.held);
+        break;
+    case RunEnd::Leading:
+        if (leading) return false;
+        break;
+    }
+    av_packet_unref(packet);
+    Drain(s);
+    return true;
 }
 
 class FfmpegDecoder final : public VideoDecoder {
@@ -205,6 +330,17 @@ public:
     Result FrameAt(double seconds, VideoFrame* frame) override;
     void SkipToKeyframe() override;
     double NextKeyframe() override;
+    std::vector<double> Keyframes() override { return m->keyTimes; }
+    Result StartAtKeyframe(size_t key) override;
+    // To keyframe key of the index, or the one before where the demuxer
+    // lands there; the packets from there on are all decoded.
+    Result SeekToKeyframe(size_t key);
+    void EndBeforeKeyframe(size_t key) override {
+        m->endStamp = key < m->keyStamps.size() ? m->keyStamps[key] : AV_NOPTS_VALUE;
+    }
+    Result OpenAnother(unsigned threads, std::unique_ptr<VideoDecoder>* another) const override {
+        return OpenFfmpegDecoder(m->path, threads, another);
+    }
 
 private:
     std::unique_ptr<DecoderState> m;
@@ -215,6 +351,7 @@ private:
 Result OpenFfmpegDecoder(const std::string& path, unsigned threads, std::unique_ptr<VideoDecoder>* decoder) {
     HookLog();
     auto s = std::make_unique<DecoderState>();
+    s->path = path;
     if (int e = avformat_open_input(&s->format, path.c_str(), nullptr, nullptr); e < 0)
         return Result::Fail(ResultStatus::BadInput, "not a video that can be read (" + Why(e) + ")");
     if (!DescribedByHeaders(s->format)) {
@@ -232,7 +369,8 @@ Result OpenFfmpegDecoder(const std::string& path, unsigned threads, std::unique_
                                                            ") on this system");
     s->codec = avcodec_alloc_context3(codec);
     s->packet = av_packet_alloc();
-    if (!s->codec || !s->packet) return Result::Fail(ResultStatus::BadInput, "out of memory");
+    s->held = av_packet_alloc();
+    if (!s->codec || !s->packet || !s->held) return Result::Fail(ResultStatus::BadInput, "out of memory");
     if (avcodec_parameters_to_context(s->codec, stream->codecpar) < 0)
         return Result::Fail(ResultStatus::BadInput, "its video's parameters cannot be read");
     // Frames and slices on every thread given: a 5.7K picture takes more
@@ -267,6 +405,7 @@ Result OpenFfmpegDecoder(const std::string& path, unsigned threads, std::unique_
     if (IsMatroska(s->format) && avformat_index_get_entries_count(stream) < 2 && s->format->pb &&
         (s->format->pb->seekable & AVIO_SEEKABLE_NORMAL))
         av_seek_frame(s->format, s->stream, s->start, AVSEEK_FLAG_BACKWARD);
+    ReadKeyframes(*s);
     // Only the video's packets are wanted here.
     for (unsigned i = 0; i < s->format->nb_streams; ++i)
         if (int(i) != s->stream) s->format->streams[i]->discard = AVDISCARD_ALL;
@@ -286,6 +425,10 @@ Result FfmpegDecoder::Next(VideoFrame* frame) {
         if (got == 0) {
             // Times from the stream's start, which a container may put past 0.
             const int64_t stamp = decoded->best_effort_timestamp;
+            if (m->endPts != AV_NOPTS_VALUE && stamp != AV_NOPTS_VALUE && stamp >= m->endPts) {
+                av_frame_unref(decoded);  // the keyframe the run ends before, decoded for its leading pictures
+                continue;
+            }
             // A picture without a stamp follows the last one by a frame.
             const double period = m->info.framesPerSecond > 0 ? 1.0 / m->info.framesPerSecond : 1.0 / 30;
             const double seconds =
@@ -320,15 +463,21 @@ Result FfmpegDecoder::Next(VideoFrame* frame) {
             m->ended = true;
             break;
         }
+        if (std::exchange(m->heldToSend, false)) {
+            avcodec_send_packet(m->codec, m->held);
+            av_packet_unref(m->held);
+            continue;
+        }
         const int read = av_read_frame(m->format, m->packet);
         if (read < 0) {
             // The end, or data that ends early or breaks off: what was read
             // is all there is.
-            avcodec_send_packet(m->codec, nullptr);
-            m->draining = true;
+            av_packet_unref(m->held);
+            Drain(*m);
             continue;
         }
         if (m->packet->stream_index == m->stream) NotePacketRead(*m, *m->packet);
+        if (m->packet->stream_index == m->stream && TakenByRunEnd(*m, m->packet)) continue;
         if (m->packet->stream_index == m->stream && LeftOutBySkip(*m, *m->packet)) {
             av_packet_unref(m->packet);
             continue;
@@ -374,16 +523,23 @@ double FfmpegDecoder::NextKeyframe() {
 
 Result FfmpegDecoder::FrameAt(double seconds, VideoFrame* frame) {
     const int64_t target = m->start + int64_t(std::floor(seconds / m->timeBase));
-    if (av_seek_frame(m->format, m->stream, target, AVSEEK_FLAG_BACKWARD) < 0)
-        av_seek_frame(m->format, m->stream, m->start, AVSEEK_FLAG_BACKWARD);
-    avcodec_flush_buffers(m->codec);
-    m->draining = m->ended = m->skipping = m->emptying = false;
-    m->skippedTo = AV_NOPTS_VALUE;
-    m->readTo = AV_NOPTS_VALUE;
-    m->lastSeconds = -1;
     // Half a frame's leeway: a picture's stamp and the time asked for may
     // differ by a rounding.
     const double leeway = m->info.framesPerSecond > 0 ? 0.5 / m->info.framesPerSecond : 0.001;
+    if (av_seek_frame(m->format, m->stream, target, AVSEEK_FLAG_BACKWARD) < 0)
+        av_seek_frame(m->format, m->stream, m->start, AVSEEK_FLAG_BACKWARD);
+    // MP4's demuxer finds keyframes by their decoding time, and may land on
+    // one that shows after the time: an open GOP's keyframe, decoded before
+    // the pictures just ahead of it, which cannot be decoded from it. They
+    // can from the keyframe before.
+    const int64_t landed = KeyShownAfter(*m, target + int64_t(leeway / m->timeBase));
+    const auto at = std::lower_bound(m->keyStamps.begin(), m->keyStamps.end(), landed);
+    if (landed != AV_NOPTS_VALUE && at != m->keyStamps.begin()) {
+        if (Result r = SeekToKeyframe(size_t(at - m->keyStamps.begin()) - 1); !r) return r;
+    } else {
+        av_seek_frame(m->format, m->stream, target, AVSEEK_FLAG_BACKWARD);
+        Restart(*m);
+    }
     VideoFrame next;
     frame->Reset();
     for (;;) {
@@ -392,6 +548,36 @@ Result FfmpegDecoder::FrameAt(double seconds, VideoFrame* frame) {
         *frame = std::move(next);
         if (frame->Seconds() >= seconds - leeway) return {};
     }
+}
+
+Result FfmpegDecoder::StartAtKeyframe(size_t key) {
+    if (Result r = SeekToKeyframe(key); !r) return r;
+    // From the keyframe on: what lies before it in the stream, and the
+    // pictures after it that show before it, are left out.
+    m->skipping = true;
+    m->startStamp = m->keyStamps[key];
+    return {};
+}
+
+Result FfmpegDecoder::SeekToKeyframe(size_t key) {
+    if (key >= m->keyStamps.size()) return Result::Fail(ResultStatus::BadInput, "no such keyframe in its index");
+    // The demuxers seek by showing time, to the last keyframe shown at or
+    // before it. Matroska's index holds showing times. MP4's holds decoding
+    // times, which come before the showing times: its keyframe's decoding
+    // time could lead to the keyframe before (a picture shows after it is
+    // decoded). Just before the next keyframe's decoding time lies after
+    // this keyframe's showing time in any stream whose keyframes are
+    // further apart than its pictures are reordered; where they are not,
+    // the seek lands on an earlier keyframe, and the packets up to this one
+    // are left out.
+    int64_t target = m->keyStamps[key];
+    if (m->indexByDecodingTime)
+        target = key + 1 < m->keyStamps.size() ? std::max(target, m->keyStamps[key + 1] - 1)
+                                               : std::numeric_limits<int64_t>::max() / 2;
+    if (int e = av_seek_frame(m->format, m->stream, target, AVSEEK_FLAG_BACKWARD); e < 0)
+        return Result::Fail(ResultStatus::BadInput, "its video cannot be sought (" + Why(e) + ")");
+    Restart(*m);
+    return {};
 }
 
 }  // namespace

@@ -14,23 +14,23 @@
 #include <thread>
 #include <vector>
 
-#include "platform/video/VideoReader.h"
+#include "platform/video/StreamReader.h"
 
 using namespace orv::video;
 
 namespace {
 
-std::unique_ptr<VideoReader> Reader(const char* name) {
+std::unique_ptr<StreamReader> Reader(const char* name) {
     std::unique_ptr<VideoDecoder> decoder;
     const orv::Result opened =
         VideoDecoder::Open(std::string(ORV_FIXTURE_DIR) + "/videos/" + name, 2, &decoder);
     EXPECT_TRUE(opened) << opened.reason;
-    return opened ? std::make_unique<VideoReader>(std::move(decoder)) : nullptr;
+    return opened ? std::make_unique<StreamReader>(std::move(decoder)) : nullptr;
 }
 
 // The picture due at seconds, waiting up to a second for the decoder; its
 // time, or -1 when none came.
-double Due(VideoReader& reader, double seconds, std::vector<double>* dropped) {
+double Due(StreamReader& reader, double seconds, std::vector<double>* dropped) {
     VideoFrame frame;
     for (int i = 0; i < 1000; ++i) {
         if (reader.TakeDue(seconds, &frame, dropped)) return frame.Seconds();
@@ -57,7 +57,7 @@ bool SamePicture(const VideoFrame& a, const VideoFrame& b) {
 
 }  // namespace
 
-TEST(VideoReader, EveryPictureInStep) {
+TEST(StreamReader, EveryPictureInStep) {
     auto reader = Reader("plain_2to1.mp4");
     ASSERT_TRUE(reader);
     std::vector<double> dropped;
@@ -74,7 +74,7 @@ TEST(VideoReader, EveryPictureInStep) {
     EXPECT_TRUE(reader->Failure());
 }
 
-TEST(VideoReader, ASlowPlayerDropsAndCatchesUp) {
+TEST(StreamReader, ASlowPlayerDropsAndCatchesUp) {
     auto reader = Reader("plain_2to1.mp4");
     ASSERT_TRUE(reader);
     std::vector<double> dropped;
@@ -103,7 +103,7 @@ TEST(VideoReader, ASlowPlayerDropsAndCatchesUp) {
     }
 }
 
-TEST(VideoReader, SkippingToTheNextKeyframe) {
+TEST(StreamReader, SkippingToTheNextKeyframe) {
     // What a reader asks of its decoder when the picture falls behind, in
     // each container and with pictures reordered (H.264, and H.265 with
     // open GOPs, whose pictures just before a keyframe are decoded after
@@ -228,6 +228,13 @@ public:
         const int at = m_holding > 0 ? m_skipTo : m_next;
         return at < 40 ? (at + 9) / 10 * 1.0 : -1;
     }
+    // Runs are not this reader's.
+    std::vector<double> Keyframes() override { return {}; }
+    orv::Result StartAtKeyframe(size_t) override { return orv::Result::Fail(orv::ResultStatus::BadInput, "none"); }
+    void EndBeforeKeyframe(size_t) override {}
+    orv::Result OpenAnother(unsigned, std::unique_ptr<VideoDecoder>*) const override {
+        return orv::Result::Fail(orv::ResultStatus::BadInput, "none");
+    }
     std::vector<double> Given() {
         std::lock_guard<std::mutex> hold(m_lock);
         return m_given;
@@ -246,7 +253,7 @@ private:
 
 }  // namespace
 
-TEST(VideoReader, ADecoderTooSlowLeavesOutTheEndOfEachSecond) {
+TEST(StreamReader, ADecoderTooSlowLeavesOutTheEndOfEachSecond) {
     // Played by a clock that runs in real time, the decoder skips to each
     // keyframe shortly before its time: the keyframes show about on time,
     // the picture never lags by more than allowed, and what is shown is
@@ -257,7 +264,7 @@ TEST(VideoReader, ADecoderTooSlowLeavesOutTheEndOfEachSecond) {
         SCOPED_TRACE(held);
         auto owned = std::make_unique<SlowDecoder>(held);
         SlowDecoder* decoder = owned.get();
-        VideoReader reader(std::move(owned));
+        StreamReader reader(std::move(owned));
         VideoFrame frame;
         ASSERT_TRUE([&] {
             for (int i = 0; i < 1000 && !reader.TakeNext(&frame); ++i)
@@ -298,7 +305,7 @@ TEST(VideoReader, ADecoderTooSlowLeavesOutTheEndOfEachSecond) {
     }
 }
 
-TEST(VideoReader, SeekAndTheEnd) {
+TEST(StreamReader, SeekAndTheEnd) {
     auto reader = Reader("plain_2to1.mp4");
     ASSERT_TRUE(reader);
     std::vector<double> dropped;
@@ -323,7 +330,7 @@ TEST(VideoReader, SeekAndTheEnd) {
     EXPECT_TRUE(dropped.empty());
 }
 
-TEST(VideoReader, AFileCutShortEndsWhereItEnds) {
+TEST(StreamReader, AFileCutShortEndsWhereItEnds) {
     auto reader = Reader("truncated.mkv");
     ASSERT_TRUE(reader);
     std::vector<double> dropped;
@@ -341,7 +348,7 @@ TEST(VideoReader, AFileCutShortEndsWhereItEnds) {
     EXPECT_TRUE(reader->Failure()) << reader->Failure().reason;
 }
 
-TEST(VideoReader, AClockThatStandsStillPastTheEndStillGetsTheLastPictures) {
+TEST(StreamReader, AClockThatStandsStillPastTheEndStillGetsTheLastPictures) {
     // The player's clock stops where the sound ends, which may be before
     // the last pictures have come: late ones are still given one after the
     // other, until the end.
@@ -359,7 +366,7 @@ TEST(VideoReader, AClockThatStandsStillPastTheEndStillGetsTheLastPictures) {
     EXPECT_NEAR(last, 2.9, 1e-6);
 }
 
-TEST(VideoReader, AContainerThatSaysLittleInItsHeadersIsProbed) {
+TEST(StreamReader, AContainerThatSaysLittleInItsHeadersIsProbed) {
     // MP4 and Matroska are read from their headers alone; a transport
     // stream (here under an MP4's name) is probed, and plays as the MP4 it
     // was made from: the same size and rate, its times from 0.
