@@ -146,7 +146,8 @@ void RunReader::Work(size_t w) {
 }
 
 bool RunReader::NearsTheEnd(const Worker& worker) const {
-    if (!ClockKnown() || worker.lastSeconds < 0 || worker.takes <= 0) return false;
+    // A decoder whose pictures come ahead of their time goes on to the end.
+    if (!ClockKnown() || worker.lastSeconds < 0 || worker.takes <= 0 || worker.lastLag <= 0) return false;
     // About when the next picture would be ready, on the player's clock,
     // and when it shows; what the decoder holds comes after it.
     const double ready = Clock() + worker.takes + kHeldComeOut;
