@@ -7,10 +7,6 @@ namespace orv::video {
 
 namespace {
 
-// How late a run's first picture may come for the run still to be taken: a
-// decoder that comes free just as a run begins starts on it, rather than
-// leave the picture standing until the next run.
-constexpr double kStartLate = 0.2;
 // How long the player's run counts as behind after it last was: the
 // decoders of later runs work ahead meanwhile.
 constexpr auto kBehindKept = std::chrono::seconds(1);
@@ -33,6 +29,7 @@ RunReader::RunReader(std::unique_ptr<VideoDecoder> decoder, std::vector<Run> run
       m_maxReady(std::max(m_ahead, std::min<size_t>(32, kRunReadyBytes / PictureBytes(m_info)))),
       m_halfPeriod(m_info.framesPerSecond > 0 ? 0.5 / m_info.framesPerSecond : 1.0 / 60),
       m_starts(m_runs.size()),
+      m_begun(m_runs.size()),
       m_state(m_runs.size()),
       m_workers(std::max(workers, 1u)) {
     for (size_t run = 0; run < m_runs.size(); ++run) m_starts[run] = m_runs[run].start;
@@ -123,9 +120,15 @@ void RunReader::Work(size_t w) {
             continue;
         }
         if (begin && !seek) {
-            // The keyframe's own time: MP4's index tells only when it is
-            // decoded, which for an open GOP is well before.
-            m_starts[run] = frame.Seconds();
+            if (!m_begun[run]) {
+                // The keyframe's own time: MP4's index tells only when it is
+                // decoded, which for an open GOP is well before. The runs not
+                // begun yet are likely shifted as much.
+                m_begun[run] = true;
+                const double shift = frame.Seconds() - m_runs[run].start;
+                for (size_t later = run; later < m_runs.size(); ++later)
+                    if (later == run || !m_begun[later]) m_starts[later] = m_runs[later].start + shift;
+            }
             // Smoothed, so that one slow moment does not move the next claim far.
             m_keyTakes = 0.5 * m_keyTakes + 0.5 * std::chrono::duration<double>(finished - me.begunAt).count();
         } else if (!begin && !me.draining) {
@@ -183,14 +186,23 @@ size_t RunReader::NextToTake(size_t w) const {
     // The seek's run is the first decoder's, which has every core.
     if (m_seekPending && w == 0) return m_front;
     size_t next = m_next;
-    // A run whose first picture would come too late is passed over for the
-    // next one (but for the last run).
-    while (ClockKnown() && next + 1 < m_runs.size() && m_starts[next] + kStartLate < Clock() + m_keyTakes) ++next;
+    // A run whose first picture would come more than kMaxLag late is passed
+    // over for the next one (but for the last run), unless the decoder of
+    // the run before it keeps up: that one goes on into it.
+    while (ClockKnown() && next + 1 < m_runs.size() && m_starts[next] + kMaxLag < Clock() + m_keyTakes &&
+           !KeepsUpBefore(next))
+        ++next;
     if (next < m_runs.size()) return next;
     // Every run to the end is taken: a video played again from its start
     // has its first pictures decoded meanwhile, so that they show at once
     // (the first keyframes of a video are often its largest).
     return m_looping && m_preparer == kNoRun && !m_preparedWhole && m_front > 0 ? kStart : kNoRun;
+}
+
+bool RunReader::KeepsUpBefore(size_t run) const {
+    return run > 0 && std::any_of(m_workers.begin(), m_workers.end(), [&](const Worker& worker) {
+               return worker.run == run - 1 && !worker.preparing && worker.lastLag <= 0;
+           });
 }
 
 void RunReader::Claim(Worker& worker, size_t w) {

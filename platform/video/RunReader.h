@@ -107,6 +107,8 @@ private:
     // The run a free decoder takes next: the seek's, or the first one no
     // decoder has taken that can still start about on time.
     size_t NextToTake(size_t w) const;
+    // Whether a decoder on the run before run keeps up with its pictures.
+    bool KeepsUpBefore(size_t run) const;
     void Claim(Worker& worker, size_t w);
     void AddPicture(Worker& worker, VideoFrame frame);
     // The player has moved on to run: the ones before it are done.
@@ -124,6 +126,7 @@ private:
     std::mutex m_lock;
     std::condition_variable m_wake;
     std::vector<double> m_starts;   // when each run's first picture shows, as last seen
+    std::vector<bool> m_begun;      // whether a decoder has begun each run at its keyframe
     std::vector<RunState> m_state;  // for each run
     std::deque<ReadyPicture> m_ready;
     std::vector<Worker> m_workers;

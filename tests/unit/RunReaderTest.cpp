@@ -20,8 +20,11 @@
 #include <vector>
 
 #include "platform/video/RunReader.h"
+#include "support/VideoPictures.h"
 
 using namespace orv::video;
+using orv::test::Due;
+using orv::test::SamePicture;
 
 namespace {
 
@@ -46,31 +49,7 @@ std::unique_ptr<VideoReader> Reader(const std::string& name) {
     return std::make_unique<RunReader>(std::move(decoder), std::move(runs), 2);
 }
 
-// The picture due at seconds, waiting up to a second for the decoders; its
-// time, or -1 when none came.
-double Due(VideoReader& reader, double seconds, std::vector<double>* dropped) {
-    VideoFrame frame;
-    for (int i = 0; i < 1000; ++i) {
-        if (reader.TakeDue(seconds, &frame, dropped)) return frame.Seconds();
-        if (reader.Ended()) return -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return -1;
-}
 
-bool SamePicture(const VideoFrame& a, const VideoFrame& b) {
-    if (a.Empty() || b.Empty() || a.BitsPerSample() != b.BitsPerSample()) return false;
-    const size_t bytes = a.BitsPerSample() > 8 ? 2 : 1;
-    for (int p = 0; p < 3; ++p) {
-        const VideoPlane &x = a.Plane(p), &y = b.Plane(p);
-        if (x.width != y.width || x.height != y.height) return false;
-        for (uint32_t row = 0; row < x.height; ++row)
-            if (std::memcmp(x.data + size_t(row) * size_t(x.bytesPerRow), y.data + size_t(row) * size_t(y.bytesPerRow),
-                            x.width * bytes) != 0)
-                return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -245,13 +224,7 @@ public:
         frame->Reset();
         if (m_next >= 50 || m_next >= m_end) return {};
         std::this_thread::sleep_for(std::chrono::duration<double>(m_next % 10 ? kCost : kKeyCost));
-        struct Held final : HeldPicture {
-            bool ToBgra(uint32_t, uint32_t, uint32_t, uint32_t, uint8_t*, size_t) const override { return false; }
-        };
-        static const uint8_t sample = 0;
-        std::array<VideoPlane, 3> planes;
-        for (VideoPlane& plane : planes) plane = {&sample, 1, 1, 1};
-        frame->Adopt(std::make_unique<Held>(), planes, {}, m_next * 0.1);
+        orv::test::AdoptPixel(m_next * 0.1, frame);
         {
             std::lock_guard<std::mutex> hold(m->lock);
             m->given.push_back(frame->Seconds());

@@ -15,8 +15,11 @@
 #include <vector>
 
 #include "platform/video/StreamReader.h"
+#include "support/VideoPictures.h"
 
 using namespace orv::video;
+using orv::test::Due;
+using orv::test::SamePicture;
 
 namespace {
 
@@ -28,32 +31,7 @@ std::unique_ptr<StreamReader> Reader(const char* name) {
     return opened ? std::make_unique<StreamReader>(std::move(decoder)) : nullptr;
 }
 
-// The picture due at seconds, waiting up to a second for the decoder; its
-// time, or -1 when none came.
-double Due(StreamReader& reader, double seconds, std::vector<double>* dropped) {
-    VideoFrame frame;
-    for (int i = 0; i < 1000; ++i) {
-        if (reader.TakeDue(seconds, &frame, dropped)) return frame.Seconds();
-        if (reader.Ended()) return -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return -1;
-}
 
-// Whether two pictures hold the same samples.
-bool SamePicture(const VideoFrame& a, const VideoFrame& b) {
-    if (a.Empty() || b.Empty() || a.BitsPerSample() != b.BitsPerSample()) return false;
-    const size_t bytes = a.BitsPerSample() > 8 ? 2 : 1;
-    for (int p = 0; p < 3; ++p) {
-        const VideoPlane &x = a.Plane(p), &y = b.Plane(p);
-        if (x.width != y.width || x.height != y.height) return false;
-        for (uint32_t row = 0; row < x.height; ++row)
-            if (std::memcmp(x.data + size_t(row) * size_t(x.bytesPerRow), y.data + size_t(row) * size_t(y.bytesPerRow),
-                            x.width * bytes) != 0)
-                return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -196,13 +174,7 @@ public:
         if (m_holding > 0 && --m_holding == 0) m_next = m_skipTo;
         if (m_next >= 50) return {};
         if (m_holding == 0) std::this_thread::sleep_for(std::chrono::duration<double>(kCost));
-        struct Held final : HeldPicture {
-            bool ToBgra(uint32_t, uint32_t, uint32_t, uint32_t, uint8_t*, size_t) const override { return false; }
-        };
-        static const uint8_t sample = 0;
-        std::array<VideoPlane, 3> planes;
-        for (VideoPlane& plane : planes) plane = {&sample, 1, 1, 1};
-        frame->Adopt(std::make_unique<Held>(), planes, {}, m_next * 0.1);
+        orv::test::AdoptPixel(m_next * 0.1, frame);
         {
             std::lock_guard<std::mutex> hold(m_lock);
             m_given.push_back(frame->Seconds());
