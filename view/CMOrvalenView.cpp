@@ -53,6 +53,13 @@ constexpr int kAheadPeriodMs = 10;
 // How often a playing video's clock is looked at: a picture shows within
 // this of its time.
 constexpr int kVideoPeriodMs = 5;
+// While a video's pictures come, they draw the camera's moves with them, and
+// the camera's ticks only move it: drawn at each tick as well, a window
+// gliding over a 4K video drew half as often again as the video has
+// pictures, and the draws held up the pictures after them, which were
+// dropped. A video whose pictures stop coming (a seek, a slow decoder) for
+// this long has the ticks draw again.
+constexpr double kVideoCarriesCameraS = 0.1;
 
 unsigned MouseFlags(const QMouseEvent& event) {
     unsigned flags = 0;
@@ -518,8 +525,10 @@ void CMOrvalenView::timerEvent(QTimerEvent* event) {
         // The clock starts once the first picture is on screen.
         if (!m_tracedFirstFrame) return;
         if (m_context) m_context->makeCurrent(this);
-        // A gliding camera's own ticks draw the new picture.
-        if (m_document->ContinueVideo() && !m_camera.Running()) DrawNow();
+        if (m_document->ContinueVideo()) {
+            DrawNow();
+            m_videoDrawnAt = Now();
+        }
         return;
     }
     if (event->timerId() == m_idleTimerId) {
@@ -536,10 +545,10 @@ void CMOrvalenView::timerEvent(QTimerEvent* event) {
     if (event->timerId() == m_turnTimerId) {
         const double degrees = m_autoTurn.Advance(Now());
         // Only a panorama or a video turns; the camera's own glide draws its
-        // frames.
+        // frames, and so do a playing video's pictures.
         if (m_document && m_document->GetScene().Shows() && degrees != 0) {
             m_camera.TurnBy(degrees);
-            if (!m_camera.Running()) DrawNow();
+            if (!m_camera.Running() && !VideoCarriesCamera()) DrawNow();
         }
         return;
     }
@@ -548,7 +557,12 @@ void CMOrvalenView::timerEvent(QTimerEvent* event) {
     // slower than the period lowers the tick rate instead of piling up ticks.
     ++m_ticks;
     m_camera.Tick();
-    DrawNow();
+    if (!VideoCarriesCamera()) DrawNow();
+}
+
+bool CMOrvalenView::VideoCarriesCamera() const {
+    const orv::document::VideoPlayer* video = m_document ? m_document->Video() : nullptr;
+    return video && video->Playing() && m_videoTimerId && Now() - m_videoDrawnAt < kVideoCarriesCameraS;
 }
 
 }  // namespace orv::view

@@ -136,6 +136,8 @@ private:
     // The timers of the turn by itself, as its state asks.
     void ScheduleAutoTurn();
     double Now() const;
+    // Whether the camera's ticks leave drawing to a playing video's pictures.
+    bool VideoCarriesCamera() const;
     void OnTouch(const QTouchEvent& event);
     // The open video's seek bar: shown on the pointer's moves, hidden by
     // its timer; a press on it seeks, and so does dragging from there.
@@ -165,6 +167,7 @@ private:
     int m_loadTimerId = 0;  // while a load goes on beside the window
     int m_aheadTimerId = 0;  // while the next file is made ready
     int m_videoTimerId = 0;  // while a video is open
+    double m_videoDrawnAt = -1;  // by Now(), when a video's picture last drew
     int m_seekBarTimerId = 0;  // while the seek bar shows
     SeekBar m_seekBar;
     SeekBarDrawing m_seekBarDrawing;
