@@ -40,7 +40,12 @@ Result Changed() { return Result::Fail(ResultStatus::BadInput, "the file was cha
 
 VideoPlayer::VideoPlayer(orv::panorama::OpenedVideo video, std::function<double()> now)
     : m_now(now ? std::move(now) : SteadySeconds),
-      m_reader(orv::video::VideoReader::Make(std::move(video.decoder), video.threads >= 2 ? 2 : 1)) {
+      // One decoder, on the threads it was opened with. Two decoders at once,
+      // each on a run between keyframes, did worse on two cores: at 5.7K
+      // 15.5 pictures a second against one decoder's 16.1 to 16.8, with
+      // 290 MiB more memory, and at 4K 10 and 58 pictures dropped in a
+      // minute against 0 and 1.
+      m_reader(orv::video::VideoReader::Make(std::move(video.decoder), 1)) {
     video.decoder = nullptr;
     m_file = std::move(video);
     m_length = std::max(0.0, Info().seconds);

@@ -33,8 +33,7 @@ public:
     };
 
     // now: the clock the video plays by, in seconds (a steady clock's by
-    // default). The video is decoded on two decoders at once where it was
-    // opened with two threads or more (see VideoReader).
+    // default).
     VideoPlayer(orv::panorama::OpenedVideo video, std::function<double()> now = nullptr);
 
     const orv::video::VideoInfo& Info() const { return m_reader->Info(); }

@@ -1,9 +1,7 @@
 #include "panorama/video/OpenVideo.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <system_error>
-#include <thread>
 
 namespace orv::panorama {
 
@@ -17,7 +15,6 @@ Result OpenVideo(const std::string& path, unsigned threads, OpenedVideo* opened)
     opened->decoder = std::move(decoder);
     opened->placement = std::move(placement);
     opened->path = path;
-    opened->threads = threads ? threads : std::max(1u, std::thread::hardware_concurrency());
     std::error_code error;
     opened->bytes = std::filesystem::file_size(path, error);
     if (error) opened->bytes = 0;

@@ -17,7 +17,6 @@ struct OpenedVideo {
     VideoPlacement placement;
     std::string path;
     uintmax_t bytes = 0;  // the file's size at the open
-    unsigned threads = 1;  // the decoder's threads: a player may decode on as many decoders at once
 };
 
 // Whether the file opened is still there as it was opened: for a player

@@ -2,11 +2,15 @@
 // ready in order, which the player takes as their times come on its clock.
 // The player never waits for the decoder. Two ways of reading stand behind
 // it:
+// - StreamReader: one decoder goes through the stream, on the frame threads
+//   it was opened with. The player reads so.
 // - RunReader, where the file's index tells where its keyframes lie and
-//   there is more than one core: the runs of pictures from one keyframe to
-//   the next are decoded on several decoders at once, each on a run of its
-//   own, the next ones ahead of their time;
-// - StreamReader otherwise: one decoder goes through the stream.
+//   more than one worker is asked for: the runs of pictures from one
+//   keyframe to the next are decoded on several decoders at once, each on a
+//   run of its own, the next ones ahead of their time. On two cores it did
+//   worse than one decoder of two frame threads, at 4K and at 5.7K, and
+//   held more memory; it is kept, with its tests, for decoders whose own
+//   threads leave cores idle.
 // Either way the picture never lags the clock by much more than kMaxLag: a
 // decoder too slow for its video leaves out the end of each run rather than
 // falling further and further behind.
