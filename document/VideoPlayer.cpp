@@ -40,12 +40,7 @@ Result Changed() { return Result::Fail(ResultStatus::BadInput, "the file was cha
 
 VideoPlayer::VideoPlayer(orv::panorama::OpenedVideo video, std::function<double()> now)
     : m_now(now ? std::move(now) : SteadySeconds),
-      // One decoder, on the threads it was opened with. Two decoders at once,
-      // each on a run between keyframes, did worse on two cores: at 5.7K
-      // 15.5 pictures a second against one decoder's 16.1 to 16.8, with
-      // 290 MiB more memory, and at 4K 10 and 58 pictures dropped in a
-      // minute against 0 and 1.
-      m_reader(orv::video::VideoReader::Make(std::move(video.decoder), 1)) {
+      m_reader(std::move(video.decoder)) {
     video.decoder = nullptr;
     m_file = std::move(video);
     m_length = std::max(0.0, Info().seconds);
@@ -56,9 +51,9 @@ bool VideoPlayer::Start(orv::scene::VideoSurface& surface, std::chrono::millisec
                         orv::video::VideoFrame first) {
     const auto until = std::chrono::steady_clock::now() + timeout;
     orv::video::VideoFrame frame = std::move(first);
-    while (frame.Empty() && !m_reader->TakeNext(&frame)) {
-        if (m_reader->Ended()) {
-            m_failure = m_reader->Failure();
+    while (frame.Empty() && !m_reader.TakeNext(&frame)) {
+        if (m_reader.Ended()) {
+            m_failure = m_reader.Failure();
             if (m_failure) m_failure = Result::Fail(ResultStatus::BadInput, "no picture of its video can be decoded");
             return false;
         }
@@ -123,12 +118,12 @@ VideoPlayer::Step VideoPlayer::Advance(orv::scene::VideoSurface& surface) {
     if (m_seeking) {
         // The sought picture comes first; the clock waits for it, so that
         // the pictures after it are not late from the start.
-        if (!m_reader->TakeNext(&frame)) {
-            if (!m_reader->Ended()) return Step::Same;
+        if (!m_reader.TakeNext(&frame)) {
+            if (!m_reader.Ended()) return Step::Same;
             // Nothing decoded from there on: a file that broke off, or one
             // whose last picture is before the time sought.
             m_seeking = m_resume = false;
-            m_failure = m_reader->Failure();
+            m_failure = m_reader.Failure();
             if (m_failure && !orv::panorama::VideoFileIntact(m_file)) m_failure = Changed();
             if (!m_failure) return Step::Failed;
             m_ended = true;
@@ -148,7 +143,7 @@ VideoPlayer::Step VideoPlayer::Advance(orv::scene::VideoSurface& surface) {
     if (!m_clock.Playing()) return Step::Same;
     FollowSound(now);
     std::vector<double> dropped;
-    if (m_reader->TakeDue(m_clock.Position(now) + kLead, &frame, &dropped)) {
+    if (m_reader.TakeDue(m_clock.Position(now) + kLead, &frame, &dropped)) {
         for (double t : dropped) Trace("video-dropped", t);
         // Pictures the decoder left out to catch up (up to a keyframe) never
         // reached the queue: the gap before this one tells them.
@@ -159,8 +154,8 @@ VideoPlayer::Step VideoPlayer::Advance(orv::scene::VideoSurface& surface) {
         }
         return Upload(frame, surface) ? Step::Picture : Step::Failed;
     }
-    if (!m_reader->Ended()) return Step::Same;
-    if (Result failed = m_reader->Failure(); !failed) {
+    if (!m_reader.Ended()) return Step::Same;
+    if (Result failed = m_reader.Failure(); !failed) {
         m_failure = failed;
         m_clock.Pause(now);
         SoundAsClock();
@@ -212,7 +207,7 @@ void VideoPlayer::SeekTo(double seconds) {
     m_resume = Playing();
     m_clock.Pause(now);
     m_clock.SeekTo(seconds, now);
-    m_reader->SeekTo(seconds);
+    m_reader.SeekTo(seconds);
     if (m_sound) {
         // Silent until the clock plays again, from the picture sought: a
         // sound that played on meanwhile would run ahead of the pictures by

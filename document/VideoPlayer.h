@@ -36,7 +36,7 @@ public:
     // default).
     VideoPlayer(orv::panorama::OpenedVideo video, std::function<double()> now = nullptr);
 
-    const orv::video::VideoInfo& Info() const { return m_reader->Info(); }
+    const orv::video::VideoInfo& Info() const { return m_reader.Info(); }
     const orv::panorama::VideoPlacement& Placement() const { return m_file.placement; }
     // The video's sound, which the clock follows from then on; set before
     // Start.
@@ -68,10 +68,7 @@ public:
     // The position now, within [0, the video's length].
     double Position() const;
     double Length() const { return m_length; }
-    void SetLooping(bool loop) {
-        m_loop = loop;
-        m_reader->SetLooping(loop);
-    }
+    void SetLooping(bool loop) { m_loop = loop; }
 
     // Why the video stopped early; Ok while it plays.
     Result Failure() { return m_failure; }
@@ -85,7 +82,7 @@ private:
 
     std::function<double()> m_now;
     orv::panorama::OpenedVideo m_file;  // its placement, path and size (the decoder is the reader's)
-    std::unique_ptr<orv::video::VideoReader> m_reader;
+    orv::video::VideoReader m_reader;
     std::unique_ptr<orv::video::SoundPlayer> m_sound;  // none for a silent video, or one that failed
     bool m_soundPlaying = false;
     double m_soundTrusted = 0;  // when the clock starts following the sound that plays

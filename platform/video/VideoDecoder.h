@@ -7,7 +7,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/result/Result.h"
 #include "platform/video/VideoFrame.h"
@@ -49,30 +48,6 @@ public:
     // holds where its keyframes lie, and the next one after the packets
     // read so far is the one. Negative where the index knows of none.
     virtual double NextKeyframe() = 0;
-
-    // The keyframes the file's index lists (MP4/MOV's and Matroska/WebM's),
-    // as about when each is shown, in seconds from the stream's start (the
-    // index of MP4 holds decoding times: they are shifted by the first
-    // keyframe's). Empty where the container keeps no such index.
-    virtual std::vector<double> Keyframes() = 0;
-
-    // Goes to keyframe key of Keyframes(): Next gives its picture first.
-    // The pictures that follow it in the stream but show before it (an open
-    // GOP's leading pictures, decoded from pictures before the keyframe) are
-    // left out.
-    virtual Result StartAtKeyframe(size_t key) = 0;
-
-    // Makes Next end (Ok, the frame empty) before keyframe key's picture,
-    // once the pictures before it are given, the leading pictures that
-    // follow it in the stream among them (for which the keyframe itself is
-    // decoded, but not given); kNoKeyframe: at the stream's end. Kept across
-    // StartAtKeyframe and FrameAt.
-    static constexpr size_t kNoKeyframe = size_t(-1);
-    virtual void EndBeforeKeyframe(size_t key) = 0;
-
-    // Another decoder of the same file, on threads threads (0: one per
-    // core). Safe on any thread while this one decodes.
-    virtual Result OpenAnother(unsigned threads, std::unique_ptr<VideoDecoder>* another) const = 0;
 };
 
 }  // namespace orv::video

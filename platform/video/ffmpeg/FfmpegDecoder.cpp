@@ -122,15 +122,7 @@ bool DescribedByHeaders(const AVFormatContext* format) {
     return p->codec_id != AV_CODEC_ID_NONE && p->width > 0 && p->height > 0;
 }
 
-// Where a run of pictures that ends before a keyframe has come to.
-enum class RunEnd {
-    Reading,  // the keyframe is not read yet
-    Peeking,  // it is read and held: whether pictures that show before it follow decides what is sent
-    Leading,  // it is sent, and so are the pictures that follow it and show before it
-};
-
 struct DecoderState {
-    std::string path;
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
     AVPacket* packet = nullptr;
@@ -149,25 +141,14 @@ struct DecoderState {
     int64_t readTo = AV_NOPTS_VALUE;  // the decoding time of the last video packet read
     double keyShift = 0;  // how much later a keyframe is shown than decoded, in seconds
     double lastSeconds = -1;
-    // The index's keyframes: their stamps (decoding times in MP4's index,
-    // showing times in Matroska's) and about when each shows.
+    // The stamps of the index's keyframes: decoding times in MP4's index,
+    // showing times in Matroska's.
     bool indexByDecodingTime = false;
     std::vector<int64_t> keyStamps;
-    std::vector<double> keyTimes;
-    // The run's end: the stamp of the keyframe it ends before (none: the
-    // stream's end), that keyframe's packet while it is held, and its
-    // showing time once read (no picture from then on is given).
-    int64_t startStamp = AV_NOPTS_VALUE;  // a run's keyframe, which the skip to it goes on to
-    int64_t endStamp = AV_NOPTS_VALUE;
-    AVPacket* held = nullptr;
-    int64_t endPts = AV_NOPTS_VALUE;
-    RunEnd runEnd = RunEnd::Reading;
-    bool heldToSend = false;  // held is a leading picture's packet, sent next
     VideoInfo info;
 
     ~DecoderState() {
         sws_freeContext(convert);
-        av_packet_free(&held);
         av_packet_free(&packet);
         avcodec_free_context(&codec);
         avformat_close_input(&format);
@@ -220,9 +201,7 @@ void NotePacketRead(DecoderState& s, const AVPacket& packet) {
 bool LeftOutBySkip(DecoderState& s, const AVPacket& packet) {
     if (s.skipping) {
         if (!(packet.flags & AV_PKT_FLAG_KEY)) return true;
-        if (s.startStamp != AV_NOPTS_VALUE && IndexStamp(s, packet) < s.startStamp) return true;
         s.skipping = false;
-        s.startStamp = AV_NOPTS_VALUE;
         s.skippedTo = packet.pts;
         return false;
     }
@@ -246,7 +225,6 @@ void ReadKeyframes(DecoderState& s) {
         if (!e || !(e->flags & AVINDEX_KEYFRAME) || (e->flags & AVINDEX_DISCARD_FRAME)) continue;
         if (!s.keyStamps.empty() && e->timestamp <= s.keyStamps.back()) continue;
         s.keyStamps.push_back(e->timestamp);
-        s.keyTimes.push_back(double(e->timestamp - s.keyStamps.front()) * s.timeBase);
     }
 }
 
@@ -269,57 +247,14 @@ void Restart(DecoderState& s) {
     avcodec_flush_buffers(s.codec);
     s.draining = s.ended = s.skipping = s.emptying = false;
     s.skippedTo = AV_NOPTS_VALUE;
-    s.startStamp = AV_NOPTS_VALUE;
     s.readTo = AV_NOPTS_VALUE;
     s.lastSeconds = -1;
-    av_packet_unref(s.held);
-    s.heldToSend = false;
-    s.endPts = AV_NOPTS_VALUE;
-    s.runEnd = RunEnd::Reading;
 }
 
 // Tells the decoder that nothing more comes, so that it gives what it holds.
 void Drain(DecoderState& s) {
     avcodec_send_packet(s.codec, nullptr);
     s.draining = true;
-}
-
-// Whether the packet of the video read last is taken care of by the end of
-// the run: the keyframe the run ends before is held until the next packet
-// shows whether pictures that show before it follow; if so, it is sent (they
-// are decoded from it) and so are they, otherwise neither is; after them the
-// decoder is drained. False when the packet is to be sent as any other.
-bool TakenByRunEnd(DecoderState& s, AVPacket* packet) {
-    const bool key = packet->flags & AV_PKT_FLAG_KEY;
-    const bool leading = !key && packet->pts != AV_NOPTS_VALUE && s.endPts != AV_NOPTS_VALUE && packet->pts < s.endPts;
-    switch (s.runEnd) {
-    case RunEnd::Reading:
-        if (s.endStamp == AV_NOPTS_VALUE || !key || IndexStamp(s, *packet) < s.endStamp) return false;
-        if (s.skipping) break;  // the rest of the run was left out: so are the pictures just before the keyframe
-        s.endPts = packet->pts;
-        av_packet_move_ref(s.held, packet);
-        s.runEnd = RunEnd::Peeking;
-        return true;
-    case RunEnd::Peeking:
-        if (leading) {
-            // One packet a turn: a decoder may take no second one before a
-            // picture is received.
-            avcodec_send_packet(s.codec, s.held);
-            av_packet_unref(s.held);
-            av_packet_move_ref(s.held, packet);
-            s.heldToSend = true;
-            s.runEnd = RunEnd::Leading;
-            return true;
-        }
-        av_packet_unref(s.held);
-        break;
-    case RunEnd::Leading:
-        if (leading) return false;
-        break;
-    }
-    av_packet_unref(packet);
-    Drain(s);
-    return true;
 }
 
 class FfmpegDecoder final : public VideoDecoder {
@@ -330,19 +265,12 @@ public:
     Result FrameAt(double seconds, VideoFrame* frame) override;
     void SkipToKeyframe() override;
     double NextKeyframe() override;
-    std::vector<double> Keyframes() override { return m->keyTimes; }
-    Result StartAtKeyframe(size_t key) override;
+
+private:
     // To keyframe key of the index, or the one before where the demuxer
     // lands there; the packets from there on are all decoded.
     Result SeekToKeyframe(size_t key);
-    void EndBeforeKeyframe(size_t key) override {
-        m->endStamp = key < m->keyStamps.size() ? m->keyStamps[key] : AV_NOPTS_VALUE;
-    }
-    Result OpenAnother(unsigned threads, std::unique_ptr<VideoDecoder>* another) const override {
-        return OpenFfmpegDecoder(m->path, threads, another);
-    }
 
-private:
     std::unique_ptr<DecoderState> m;
 };
 
@@ -351,7 +279,6 @@ private:
 Result OpenFfmpegDecoder(const std::string& path, unsigned threads, std::unique_ptr<VideoDecoder>* decoder) {
     HookLog();
     auto s = std::make_unique<DecoderState>();
-    s->path = path;
     if (int e = avformat_open_input(&s->format, path.c_str(), nullptr, nullptr); e < 0)
         return Result::Fail(ResultStatus::BadInput, "not a video that can be read (" + Why(e) + ")");
     if (!DescribedByHeaders(s->format)) {
@@ -369,8 +296,7 @@ Result OpenFfmpegDecoder(const std::string& path, unsigned threads, std::unique_
                                                            ") on this system");
     s->codec = avcodec_alloc_context3(codec);
     s->packet = av_packet_alloc();
-    s->held = av_packet_alloc();
-    if (!s->codec || !s->packet || !s->held) return Result::Fail(ResultStatus::BadInput, "out of memory");
+    if (!s->codec || !s->packet) return Result::Fail(ResultStatus::BadInput, "out of memory");
     if (avcodec_parameters_to_context(s->codec, stream->codecpar) < 0)
         return Result::Fail(ResultStatus::BadInput, "its video's parameters cannot be read");
     // Frames and slices on every thread given: a 5.7K picture takes more
@@ -425,10 +351,6 @@ Result FfmpegDecoder::Next(VideoFrame* frame) {
         if (got == 0) {
             // Times from the stream's start, which a container may put past 0.
             const int64_t stamp = decoded->best_effort_timestamp;
-            if (m->endPts != AV_NOPTS_VALUE && stamp != AV_NOPTS_VALUE && stamp >= m->endPts) {
-                av_frame_unref(decoded);  // the keyframe the run ends before, decoded for its leading pictures
-                continue;
-            }
             // A picture without a stamp follows the last one by a frame.
             const double period = m->info.framesPerSecond > 0 ? 1.0 / m->info.framesPerSecond : 1.0 / 30;
             const double seconds =
@@ -463,21 +385,14 @@ Result FfmpegDecoder::Next(VideoFrame* frame) {
             m->ended = true;
             break;
         }
-        if (std::exchange(m->heldToSend, false)) {
-            avcodec_send_packet(m->codec, m->held);
-            av_packet_unref(m->held);
-            continue;
-        }
         const int read = av_read_frame(m->format, m->packet);
         if (read < 0) {
             // The end, or data that ends early or breaks off: what was read
             // is all there is.
-            av_packet_unref(m->held);
             Drain(*m);
             continue;
         }
         if (m->packet->stream_index == m->stream) NotePacketRead(*m, *m->packet);
-        if (m->packet->stream_index == m->stream && TakenByRunEnd(*m, m->packet)) continue;
         if (m->packet->stream_index == m->stream && LeftOutBySkip(*m, *m->packet)) {
             av_packet_unref(m->packet);
             continue;
@@ -550,15 +465,6 @@ Result FfmpegDecoder::FrameAt(double seconds, VideoFrame* frame) {
     }
 }
 
-Result FfmpegDecoder::StartAtKeyframe(size_t key) {
-    if (Result r = SeekToKeyframe(key); !r) return r;
-    // From the keyframe on: what lies before it in the stream, and the
-    // pictures after it that show before it, are left out.
-    m->skipping = true;
-    m->startStamp = m->keyStamps[key];
-    return {};
-}
-
 Result FfmpegDecoder::SeekToKeyframe(size_t key) {
     if (key >= m->keyStamps.size()) return Result::Fail(ResultStatus::BadInput, "no such keyframe in its index");
     // The demuxers seek by showing time, to the last keyframe shown at or
@@ -568,8 +474,8 @@ Result FfmpegDecoder::SeekToKeyframe(size_t key) {
     // decoded). Just before the next keyframe's decoding time lies after
     // this keyframe's showing time in any stream whose keyframes are
     // further apart than its pictures are reordered; where they are not,
-    // the seek lands on an earlier keyframe, and the packets up to this one
-    // are left out.
+    // the seek lands on an earlier keyframe, from which the same pictures
+    // are decoded, only later.
     int64_t target = m->keyStamps[key];
     if (m->indexByDecodingTime)
         target = key + 1 < m->keyStamps.size() ? std::max(target, m->keyStamps[key + 1] - 1)

@@ -14,28 +14,50 @@
 #include <thread>
 #include <vector>
 
-#include "platform/video/StreamReader.h"
-#include "support/VideoPictures.h"
+#include "platform/video/VideoReader.h"
 
 using namespace orv::video;
-using orv::test::Due;
-using orv::test::SamePicture;
 
 namespace {
 
-std::unique_ptr<StreamReader> Reader(const char* name) {
+std::unique_ptr<VideoReader> Reader(const char* name) {
     std::unique_ptr<VideoDecoder> decoder;
     const orv::Result opened =
         VideoDecoder::Open(std::string(ORV_FIXTURE_DIR) + "/videos/" + name, 2, &decoder);
     EXPECT_TRUE(opened) << opened.reason;
-    return opened ? std::make_unique<StreamReader>(std::move(decoder)) : nullptr;
+    return opened ? std::make_unique<VideoReader>(std::move(decoder)) : nullptr;
 }
 
+// The picture due at seconds, waiting up to a second for the decoder; its
+// time, or -1 when none came.
+double Due(VideoReader& reader, double seconds, std::vector<double>* dropped) {
+    VideoFrame frame;
+    for (int i = 0; i < 1000; ++i) {
+        if (reader.TakeDue(seconds, &frame, dropped)) return frame.Seconds();
+        if (reader.Ended()) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return -1;
+}
 
+// Whether two pictures hold the same samples.
+bool SamePicture(const VideoFrame& a, const VideoFrame& b) {
+    if (a.Empty() || b.Empty() || a.BitsPerSample() != b.BitsPerSample()) return false;
+    const size_t bytes = a.BitsPerSample() > 8 ? 2 : 1;
+    for (int p = 0; p < 3; ++p) {
+        const VideoPlane &x = a.Plane(p), &y = b.Plane(p);
+        if (x.width != y.width || x.height != y.height) return false;
+        for (uint32_t row = 0; row < x.height; ++row)
+            if (std::memcmp(x.data + size_t(row) * size_t(x.bytesPerRow), y.data + size_t(row) * size_t(y.bytesPerRow),
+                            x.width * bytes) != 0)
+                return false;
+    }
+    return true;
+}
 
 }  // namespace
 
-TEST(StreamReader, EveryPictureInStep) {
+TEST(VideoReader, EveryPictureInStep) {
     auto reader = Reader("plain_2to1.mp4");
     ASSERT_TRUE(reader);
     std::vector<double> dropped;
@@ -52,7 +74,7 @@ TEST(StreamReader, EveryPictureInStep) {
     EXPECT_TRUE(reader->Failure());
 }
 
-TEST(StreamReader, ASlowPlayerDropsAndCatchesUp) {
+TEST(VideoReader, ASlowPlayerDropsAndCatchesUp) {
     auto reader = Reader("plain_2to1.mp4");
     ASSERT_TRUE(reader);
     std::vector<double> dropped;
@@ -81,7 +103,7 @@ TEST(StreamReader, ASlowPlayerDropsAndCatchesUp) {
     }
 }
 
-TEST(StreamReader, SkippingToTheNextKeyframe) {
+TEST(VideoReader, SkippingToTheNextKeyframe) {
     // What a reader asks of its decoder when the picture falls behind, in
     // each container and with pictures reordered (H.264, and H.265 with
     // open GOPs, whose pictures just before a keyframe are decoded after
@@ -174,7 +196,13 @@ public:
         if (m_holding > 0 && --m_holding == 0) m_next = m_skipTo;
         if (m_next >= 50) return {};
         if (m_holding == 0) std::this_thread::sleep_for(std::chrono::duration<double>(kCost));
-        orv::test::AdoptPixel(m_next * 0.1, frame);
+        struct Held final : HeldPicture {
+            bool ToBgra(uint32_t, uint32_t, uint32_t, uint32_t, uint8_t*, size_t) const override { return false; }
+        };
+        static const uint8_t sample = 0;
+        std::array<VideoPlane, 3> planes;
+        for (VideoPlane& plane : planes) plane = {&sample, 1, 1, 1};
+        frame->Adopt(std::make_unique<Held>(), planes, {}, m_next * 0.1);
         {
             std::lock_guard<std::mutex> hold(m_lock);
             m_given.push_back(frame->Seconds());
@@ -200,13 +228,6 @@ public:
         const int at = m_holding > 0 ? m_skipTo : m_next;
         return at < 40 ? (at + 9) / 10 * 1.0 : -1;
     }
-    // Runs are not this reader's.
-    std::vector<double> Keyframes() override { return {}; }
-    orv::Result StartAtKeyframe(size_t) override { return orv::Result::Fail(orv::ResultStatus::BadInput, "none"); }
-    void EndBeforeKeyframe(size_t) override {}
-    orv::Result OpenAnother(unsigned, std::unique_ptr<VideoDecoder>*) const override {
-        return orv::Result::Fail(orv::ResultStatus::BadInput, "none");
-    }
     std::vector<double> Given() {
         std::lock_guard<std::mutex> hold(m_lock);
         return m_given;
@@ -225,7 +246,7 @@ private:
 
 }  // namespace
 
-TEST(StreamReader, ADecoderTooSlowLeavesOutTheEndOfEachSecond) {
+TEST(VideoReader, ADecoderTooSlowLeavesOutTheEndOfEachSecond) {
     // Played by a clock that runs in real time, the decoder skips to each
     // keyframe shortly before its time: the keyframes show about on time,
     // the picture never lags by more than allowed, and what is shown is
@@ -236,7 +257,7 @@ TEST(StreamReader, ADecoderTooSlowLeavesOutTheEndOfEachSecond) {
         SCOPED_TRACE(held);
         auto owned = std::make_unique<SlowDecoder>(held);
         SlowDecoder* decoder = owned.get();
-        StreamReader reader(std::move(owned));
+        VideoReader reader(std::move(owned));
         VideoFrame frame;
         ASSERT_TRUE([&] {
             for (int i = 0; i < 1000 && !reader.TakeNext(&frame); ++i)
@@ -277,7 +298,7 @@ TEST(StreamReader, ADecoderTooSlowLeavesOutTheEndOfEachSecond) {
     }
 }
 
-TEST(StreamReader, SeekAndTheEnd) {
+TEST(VideoReader, SeekAndTheEnd) {
     auto reader = Reader("plain_2to1.mp4");
     ASSERT_TRUE(reader);
     std::vector<double> dropped;
@@ -302,25 +323,57 @@ TEST(StreamReader, SeekAndTheEnd) {
     EXPECT_TRUE(dropped.empty());
 }
 
-TEST(StreamReader, AFileCutShortEndsWhereItEnds) {
-    auto reader = Reader("truncated.mkv");
-    ASSERT_TRUE(reader);
-    std::vector<double> dropped;
-    double last = -1;
-    VideoFrame frame;
-    for (int i = 0; i < 40; ++i) {
-        const double clock = i * 0.1 + 1e-6;
-        // Only what is due: the pictures the cut lost leave gaps.
-        if (reader->TakeDue(clock, &frame, &dropped)) last = frame.Seconds();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+TEST(VideoReader, AFileCutShortEndsWhereItEnds) {
+    // Matroska's cues come at the end, and are lost with it; the MP4 has its
+    // index at the front, which lists a keyframe past the cut.
+    const struct {
+        const char* name;
+        double lastAtLeast;
+    } kCut[] = {{"truncated.mkv", 0.5}, {"truncated_indexed.mp4", 1.0}};
+    for (const auto& cut : kCut) {
+        SCOPED_TRACE(cut.name);
+        auto reader = Reader(cut.name);
+        ASSERT_TRUE(reader);
+        std::vector<double> dropped;
+        double last = -1;
+        VideoFrame frame;
+        for (int i = 0; i < 40; ++i) {
+            const double clock = i * 0.1 + 1e-6;
+            // Only what is due: the pictures the cut lost leave gaps.
+            if (reader->TakeDue(clock, &frame, &dropped)) last = frame.Seconds();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_GE(last, cut.lastAtLeast);
+        EXPECT_LT(last, 2.0);
+        EXPECT_TRUE(reader->Ended());
+        EXPECT_TRUE(reader->Failure()) << reader->Failure().reason;
     }
-    EXPECT_GE(last, 0.5);
-    EXPECT_LT(last, 2.0);
-    EXPECT_TRUE(reader->Ended());
-    EXPECT_TRUE(reader->Failure()) << reader->Failure().reason;
 }
 
-TEST(StreamReader, AClockThatStandsStillPastTheEndStillGetsTheLastPictures) {
+TEST(VideoDecoder, SeekingToAnyPicture) {
+    // Every picture, as the decoding from the start makes it, in clips with
+    // reordered pictures (H.264, and H.265 with open GOPs, whose last
+    // pictures before a keyframe are decoded after it, from the pictures
+    // before it: MP4's demuxer takes a seek to them to that keyframe) or not
+    // (VP9), in MP4 (whose index holds decoding times) and Matroska (showing
+    // times).
+    for (const char* name : {"plain_2to1.mp4", "equirect_h264.mkv", "equirect_h265.mp4", "equirect_vp9.webm"}) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<VideoDecoder> sought, plain;
+        const std::string path = std::string(ORV_FIXTURE_DIR) + "/videos/" + name;
+        ASSERT_TRUE(VideoDecoder::Open(path, 2, &sought));
+        ASSERT_TRUE(VideoDecoder::Open(path, 2, &plain));
+        for (int i = 0; i < 30; ++i) {
+            VideoFrame frame, expected;
+            ASSERT_TRUE(plain->Next(&expected));
+            ASSERT_TRUE(sought->FrameAt(i * 0.1, &frame));
+            EXPECT_NEAR(frame.Seconds(), i * 0.1, 1e-6);
+            EXPECT_TRUE(SamePicture(frame, expected)) << "the picture at " << i * 0.1;
+        }
+    }
+}
+
+TEST(VideoReader, AClockThatStandsStillPastTheEndStillGetsTheLastPictures) {
     // The player's clock stops where the sound ends, which may be before
     // the last pictures have come: late ones are still given one after the
     // other, until the end.
@@ -338,7 +391,7 @@ TEST(StreamReader, AClockThatStandsStillPastTheEndStillGetsTheLastPictures) {
     EXPECT_NEAR(last, 2.9, 1e-6);
 }
 
-TEST(StreamReader, AContainerThatSaysLittleInItsHeadersIsProbed) {
+TEST(VideoReader, AContainerThatSaysLittleInItsHeadersIsProbed) {
     // MP4 and Matroska are read from their headers alone; a transport
     // stream (here under an MP4's name) is probed, and plays as the MP4 it
     // was made from: the same size and rate, its times from 0.
