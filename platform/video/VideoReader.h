@@ -14,8 +14,11 @@
 // than leaving out the pictures no other one needs (most B pictures) all
 // along: those are the cheapest to decode, and without them frame threads
 // wait on each other's reference pictures: at 5.7K that showed 15-25 %
-// fewer pictures. Seeking drops what is ready and decodes on from the time
-// asked for.
+// fewer pictures. One decoder with its frame threads also did better than
+// two decoders at once, each on its own run between keyframes: on two cores
+// those showed 4-6 % fewer pictures at 5.7K, held 290 MiB more, and at 4K
+// dropped pictures where one decoder dropped none. Seeking drops what is
+// ready and decodes on from the time asked for.
 #pragma once
 
 #include <chrono>
