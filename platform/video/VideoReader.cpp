@@ -65,31 +65,24 @@ bool VideoReader::TakeDue(double seconds, VideoFrame* frame, std::vector<double>
     // goes straight to the latest picture due. A queue full of late
     // pictures that the player is working through is a slow decoder's.
     const bool decoderBehind = m_ready.back().Seconds() <= seconds && (m_ready.size() < m_ahead || !playerHeldUp);
-    if (decoderBehind) {
-        // A slow decoder's late pictures are shown rather than dropped, each
-        // for at least half a period (the video catches up at twice its
-        // speed), as long as they keep within the lag allowed: they come in
-        // bursts (the frame threads', and those the decoder holds at a
-        // skip), and dropping all but the last of a burst threw away work
-        // the decoder could not spare.
-        while (m_ready.size() > 1 && m_ready[1].Seconds() <= seconds && seconds - m_ready.front().Seconds() > kMaxLag) {
-            dropped->push_back(m_ready.front().Seconds());
-            m_ready.pop_front();
-        }
-        // By the steady clock: the player's clock stands still at the end
-        // of the sound, and follows the sound server's reports back and
-        // forth by a few milliseconds.
-        const auto now = std::chrono::steady_clock::now();
-        if (now - m_takenAt < std::chrono::duration<double>(m_halfPeriod) &&
-            seconds - m_ready.front().Seconds() <= kMaxLag) {
-            m_wake.notify_all();  // room for the decoder, where pictures were dropped
-            return false;
-        }
-    } else {
-        while (m_ready.size() > 1 && m_ready[1].Seconds() <= seconds) {
-            dropped->push_back(m_ready.front().Seconds());
-            m_ready.pop_front();
-        }
+    // A slow decoder's late pictures are shown rather than dropped, each for
+    // at least half a period (the video catches up at twice its speed), as
+    // long as they keep within the lag allowed: they come in bursts (the
+    // frame threads', and those the decoder holds at a skip), and dropping
+    // all but the last of a burst threw away work the decoder could not
+    // spare.
+    while (m_ready.size() > 1 && m_ready[1].Seconds() <= seconds &&
+           (!decoderBehind || seconds - m_ready.front().Seconds() > kMaxLag)) {
+        dropped->push_back(m_ready.front().Seconds());
+        m_ready.pop_front();
+    }
+    // By the steady clock: the player's clock stands still at the end of the
+    // sound, and follows the sound server's reports back and forth by a few
+    // milliseconds.
+    if (decoderBehind && std::chrono::steady_clock::now() - m_takenAt < std::chrono::duration<double>(m_halfPeriod) &&
+        seconds - m_ready.front().Seconds() <= kMaxLag) {
+        m_wake.notify_all();  // room for the decoder, where pictures were dropped
+        return false;
     }
     *frame = std::move(m_ready.front());
     m_ready.pop_front();

@@ -441,8 +441,12 @@ Result FfmpegDecoder::FrameAt(double seconds, VideoFrame* frame) {
     // Half a frame's leeway: a picture's stamp and the time asked for may
     // differ by a rounding.
     const double leeway = m->info.framesPerSecond > 0 ? 0.5 / m->info.framesPerSecond : 0.001;
-    if (av_seek_frame(m->format, m->stream, target, AVSEEK_FLAG_BACKWARD) < 0)
-        av_seek_frame(m->format, m->stream, m->start, AVSEEK_FLAG_BACKWARD);
+    // A time the demuxer cannot seek to goes to the start instead.
+    int64_t soughtTo = target;
+    if (av_seek_frame(m->format, m->stream, soughtTo, AVSEEK_FLAG_BACKWARD) < 0) {
+        soughtTo = m->start;
+        av_seek_frame(m->format, m->stream, soughtTo, AVSEEK_FLAG_BACKWARD);
+    }
     // MP4's demuxer finds keyframes by their decoding time, and may land on
     // one that shows after the time: an open GOP's keyframe, decoded before
     // the pictures just ahead of it, which cannot be decoded from it. They
@@ -452,7 +456,7 @@ Result FfmpegDecoder::FrameAt(double seconds, VideoFrame* frame) {
     if (landed != AV_NOPTS_VALUE && at != m->keyStamps.begin()) {
         if (Result r = SeekToKeyframe(size_t(at - m->keyStamps.begin()) - 1); !r) return r;
     } else {
-        av_seek_frame(m->format, m->stream, target, AVSEEK_FLAG_BACKWARD);
+        av_seek_frame(m->format, m->stream, soughtTo, AVSEEK_FLAG_BACKWARD);  // back before the packet read
         Restart(*m);
     }
     VideoFrame next;
