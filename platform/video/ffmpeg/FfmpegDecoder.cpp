@@ -127,6 +127,9 @@ struct DecoderState {
     AVCodecContext* codec = nullptr;
     AVPacket* packet = nullptr;
     SwsContext* convert = nullptr;
+    const AVCodec* decoder = nullptr;
+    unsigned cores = 1;        // the threads the machine gives
+    bool widened = false;      // the decoder has its extra thread (see Widen)
     int stream = -1;
     double timeBase = 0;
     int64_t start = 0;  // the stream's first time, in its time base
@@ -242,6 +245,46 @@ int64_t KeyShownAfter(DecoderState& s, int64_t pts) {
     return landed;
 }
 
+// OpenCodec's failure where the stream's parameters cannot be taken.
+constexpr int kParametersRefused = FFERRTAG('P', 'A', 'R', 'M');
+
+// A decoder for the stream on threads threads, in place of the one there
+// (kept where the new one cannot be made).
+int OpenCodec(DecoderState& s, unsigned threads) {
+    AVCodecContext* codec = avcodec_alloc_context3(s.decoder);
+    if (!codec) return AVERROR(ENOMEM);
+    int e = avcodec_parameters_to_context(codec, s.format->streams[s.stream]->codecpar) < 0 ? kParametersRefused : 0;
+    if (e == 0) {
+        codec->thread_count = int(threads);
+        codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+        e = avcodec_open2(codec, s.decoder, nullptr);
+    }
+    if (e < 0) {
+        avcodec_free_context(&codec);
+        return e;
+    }
+    avcodec_free_context(&s.codec);  // its pictures still out keep their memory
+    s.codec = codec;
+    return 0;
+}
+
+// A decoder that falls behind (a skip is its sign) goes on with one frame
+// thread more than there are cores, as FFmpeg chooses by itself: its frame
+// threads wait on each other's reference pictures, and the extra one works
+// meanwhile. At 5.7K H.265 on two cores that showed 17.0 pictures a second
+// where two threads showed 14.4. A decoder that keeps up is left with one
+// thread a core: at 4K H.264 the extra one only took time from the window,
+// which then dropped 23 and 59 pictures in a minute against 4 and 18. The
+// new decoder starts at the keyframe the skip goes to, as a flushed one
+// would; a stream whose decoder needs what came before it in the stream
+// (parameters given only once, in the packets) keeps its decoder. Whether a
+// decoder was made anew: if not, it is to be flushed.
+bool Widen(DecoderState& s) {
+    if (s.widened || s.cores < 2 || s.format->streams[s.stream]->codecpar->extradata_size <= 0) return false;
+    s.widened = true;
+    return OpenCodec(s, s.cores + 1) == 0;
+}
+
 // Back to a decoder as new, after a seek.
 void Restart(DecoderState& s) {
     avcodec_flush_buffers(s.codec);
@@ -294,18 +337,19 @@ Result OpenFfmpegDecoder(const std::string& path, unsigned threads, std::unique_
         return Result::Fail(ResultStatus::Unsupported, std::string("no decoder for its video (") +
                                                            avcodec_get_name(stream->codecpar->codec_id) +
                                                            ") on this system");
-    s->codec = avcodec_alloc_context3(codec);
+    s->decoder = codec;
+    s->cores = std::max(1u, threads);
     s->packet = av_packet_alloc();
-    if (!s->codec || !s->packet) return Result::Fail(ResultStatus::BadInput, "out of memory");
-    if (avcodec_parameters_to_context(s->codec, stream->codecpar) < 0)
-        return Result::Fail(ResultStatus::BadInput, "its video's parameters cannot be read");
+    if (!s->packet) return Result::Fail(ResultStatus::BadInput, "out of memory");
     // Frames and slices on every thread given: a 5.7K picture takes more
     // than one core to decode in time.
-    s->codec->thread_count = int(threads);
-    s->codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-    if (int e = avcodec_open2(s->codec, codec, nullptr); e < 0)
+    if (int e = OpenCodec(*s, s->cores); e < 0) {
+        if (e == AVERROR(ENOMEM)) return Result::Fail(ResultStatus::BadInput, "out of memory");
+        if (e == kParametersRefused)
+            return Result::Fail(ResultStatus::BadInput, "its video's parameters cannot be read");
         return Result::Fail(ResultStatus::Unsupported,
                             std::string("its video (") + codec->name + ") cannot be decoded (" + Why(e) + ")");
+    }
     if (stream->codecpar->width <= 0 || stream->codecpar->height <= 0)
         return Result::Fail(ResultStatus::BadInput, "its video has no picture size");
 
@@ -369,7 +413,7 @@ Result FfmpegDecoder::Next(VideoFrame* frame) {
         if (m->emptying) {
             // All it held is given (or it fails on the rest, which the skip
             // leaves out anyway): from the keyframe on, a decoder as new.
-            avcodec_flush_buffers(m->codec);
+            if (!Widen(*m)) avcodec_flush_buffers(m->codec);
             m->emptying = false;
             continue;
         }
