@@ -271,8 +271,9 @@ int OpenCodec(DecoderState& s, unsigned threads) {
 // A decoder that falls behind (a skip is its sign) goes on with one frame
 // thread more than there are cores, as FFmpeg chooses by itself: its frame
 // threads wait on each other's reference pictures, and the extra one works
-// meanwhile. At 5.7K H.265 on two cores that showed 17.0 pictures a second
-// where two threads showed 14.4. A decoder that keeps up is left with one
+// meanwhile. At 5.7K H.265 on two cores, six rounds of 30 s in turns showed
+// 15.4 pictures a second against 14.8 (one round of the six less), with a
+// tenth of a core idle against a fifth. A decoder that keeps up is left with one
 // thread a core: at 4K H.264 the extra one only took time from the window,
 // which then dropped 23 and 59 pictures in a minute against 4 and 18. The
 // new decoder starts at the keyframe the skip goes to, as a flushed one
