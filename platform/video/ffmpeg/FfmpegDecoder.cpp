@@ -273,13 +273,13 @@ int OpenCodec(DecoderState& s, unsigned threads) {
 // threads wait on each other's reference pictures, and the extra one works
 // meanwhile. At 5.7K H.265 on two cores, six rounds of 30 s in turns showed
 // 15.4 pictures a second against 14.8 (one round of the six less), with a
-// tenth of a core idle against a fifth. A decoder that keeps up is left with one
-// thread a core: at 4K H.264 the extra one only took time from the window,
-// which then dropped 23 and 59 pictures in a minute against 4 and 18. The
-// new decoder starts at the keyframe the skip goes to, as a flushed one
-// would; a stream whose decoder needs what came before it in the stream
-// (parameters given only once, in the packets) keeps its decoder. Whether a
-// decoder was made anew: if not, it is to be flushed.
+// tenth of a core idle against a fifth. A decoder that keeps up is left
+// with one thread a core: at 4K H.264 the extra one only took time from the
+// window, which then dropped 23 and 59 pictures in a minute against 4 and
+// 18. The new decoder starts at the keyframe the skip goes to, as a flushed
+// one would; a stream whose decoder needs what came before it in the
+// stream (parameters given only once, in the packets) keeps its decoder.
+// Whether a decoder was made anew: if not, it is to be flushed.
 bool Widen(DecoderState& s) {
     if (s.widened || s.cores < 2 || s.format->streams[s.stream]->codecpar->extradata_size <= 0) return false;
     s.widened = true;
