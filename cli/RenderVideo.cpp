@@ -54,8 +54,7 @@ int RenderVideoFrame(const RenderOptions& options) {
     glDisable(GL_DEPTH_TEST);
     orv::scene::Scene scene;
     scene.Video().SetPlacement(placement);
-    scene.Video().Upload(frame);
-    frame.Reset();
+    scene.Video().Show(std::move(frame));
     const orv::view::FrameCamera camera = CameraFromOptions(options, orv::panorama::OpeningView{});
     orv::memory::PixelBuffer rgb;
     const bool drawn = orv::view::DrawOffscreenFrame(scene, camera, options.width, options.height, nullptr, &rgb);

@@ -63,22 +63,22 @@ bool VideoPlayer::Start(orv::scene::VideoSurface& surface, std::chrono::millisec
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    if (!Upload(frame, surface)) return false;
+    if (!Show(frame, surface)) return false;
     // The clock starts at the first Advance, when the window shows the
     // picture: a window that takes a moment to appear loses no pictures.
-    m_clock.SeekTo(frame.Seconds(), m_now());
+    m_clock.SeekTo(m_shown, m_now());
     m_resume = true;
     return true;
 }
 
-bool VideoPlayer::Upload(orv::video::VideoFrame& frame, orv::scene::VideoSurface& surface) {
+bool VideoPlayer::Show(orv::video::VideoFrame& frame, orv::scene::VideoSurface& surface) {
     // The placement was made for the stream's size.
     if (frame.Width() != Info().width || frame.Height() != Info().height) {
         m_failure = Result::Fail(ResultStatus::BadInput, "its pictures change size");
         return false;
     }
-    surface.Upload(frame);
     m_shown = frame.Seconds();
+    surface.Show(std::move(frame));
     double heard = 0;
     if (m_sound && m_sound->Position(&heard)) {
         char line[80];
@@ -130,8 +130,8 @@ VideoPlayer::Step VideoPlayer::Advance(orv::scene::VideoSurface& surface) {
             return Step::Ended;
         }
         m_seeking = false;
-        if (!Upload(frame, surface)) return Step::Failed;
-        m_clock.SeekTo(frame.Seconds(), now);
+        if (!Show(frame, surface)) return Step::Failed;
+        m_clock.SeekTo(m_shown, now);
         if (std::exchange(m_resume, false)) m_clock.Play(now);
         SoundAsClock();
         return Step::Picture;
@@ -152,7 +152,7 @@ VideoPlayer::Step VideoPlayer::Advance(orv::scene::VideoSurface& surface) {
             double t = std::max(m_shown, dropped.empty() ? m_shown : dropped.back()) + period;
             for (; t < frame.Seconds() - m_halfPeriod; t += period) Trace("video-dropped", t);
         }
-        return Upload(frame, surface) ? Step::Picture : Step::Failed;
+        return Show(frame, surface) ? Step::Picture : Step::Failed;
     }
     if (!m_reader.Ended()) return Step::Same;
     if (Result failed = m_reader.Failure(); !failed) {

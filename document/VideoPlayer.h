@@ -74,7 +74,9 @@ public:
     Result Failure() { return m_failure; }
 
 private:
-    bool Upload(orv::video::VideoFrame& frame, orv::scene::VideoSurface& surface);
+    // Hands the picture to the surface to be drawn next (the frame is left
+    // empty), and traces it.
+    bool Show(orv::video::VideoFrame& frame, orv::scene::VideoSurface& surface);
     // The sound plays while the clock does.
     void SoundAsClock();
     // The clock put to the sound's time where they differ.

@@ -2,13 +2,17 @@
 // planes of samples (Y, Cb, Cr), filled as the decoder made them, with no
 // conversion on the CPU; and where the picture lies on the sphere. The
 // frame's wide-view program samples the planes by direction and converts
-// them to RGB (view/WideViewProgram).
+// them to RGB (view/WideViewProgram). Only the part of the picture a frame
+// samples goes up, as it is drawn: the surface keeps the decoded picture
+// until the next one, so that a view that turns meanwhile (a paused video
+// dragged) sends up the rest it comes to.
 #pragma once
 
 #include <GL/gl.h>
 
 #include <cstdint>
 
+#include "panorama/video/SeenRegion.h"
 #include "panorama/video/VideoPlacement.h"
 #include "platform/video/VideoFrame.h"
 #include "scene/GlObjects.h"
@@ -17,15 +21,20 @@ namespace orv::scene {
 
 class VideoSurface {
 public:
-    // Where the pictures lie; set before the first upload.
+    // Where the pictures lie; set before the first picture is shown.
     void SetPlacement(const orv::panorama::VideoPlacement& placement) { m_placement = placement; }
     const orv::panorama::VideoPlacement& Placement() const { return m_placement; }
 
-    // Sends the frame's planes up, making the textures anew when the
-    // picture's size or sample depth changes. Needs the context current.
-    void Upload(const orv::video::VideoFrame& frame);
+    // Takes the picture to be drawn next, making the textures anew when the
+    // picture's size or sample depth changes; none of it is up yet. Needs
+    // the context current.
+    void Show(orv::video::VideoFrame frame);
 
-    // Whether a picture is up to be drawn.
+    // Sends up what of the region is not up yet (all of it, for a picture
+    // just shown). Needs the context current.
+    void Cover(const orv::panorama::PictureRegion& region) const;
+
+    // Whether a picture is there to be drawn.
     bool Ready() const { return m_ready; }
     GLuint Plane(int i) const { return m_planes[i].Id(); }
     uint32_t Width() const { return m_width; }
@@ -35,7 +44,8 @@ public:
     bool FullRange() const { return m_fullRange; }
     double Seconds() const { return m_seconds; }
 
-    // Deletes the textures; nothing is drawn until the next upload.
+    // Deletes the textures and lets the picture go; nothing is drawn until
+    // the next one is shown.
     void Release();
 
 private:
@@ -48,6 +58,9 @@ private:
     bool m_fullRange = false;
     double m_seconds = 0;
     bool m_ready = false;
+    orv::video::VideoFrame m_frame;
+    // What of m_frame the textures hold: drawing fills them.
+    mutable orv::panorama::PictureRegion m_up;
 };
 
 }  // namespace orv::scene

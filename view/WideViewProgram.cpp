@@ -6,6 +6,7 @@
 #include <string>
 
 #include "panorama/geometry/SceneGeometry.h"
+#include "panorama/video/SeenRegion.h"
 
 namespace orv::view {
 
@@ -298,17 +299,22 @@ bool WideViewProgram::DrawVideo(const orv::scene::VideoSurface& video, const Fra
     const EyeToWorld toWorld(camera);
     double toPicture[9];
     orv::panorama::WorldToPicture(place, toPicture);
-    float eyeToPicture[9];
+    double eyeToPicture[9];
+    float eyeToPictureF[9];
     for (int c = 0; c < 3; ++c) {
         const double axis[3] = {c == 0 ? 1.0 : 0.0, c == 1 ? 1.0 : 0.0, c == 2 ? 1.0 : 0.0};
         double world[3];
         toWorld(axis, world);
-        for (int r = 0; r < 3; ++r)
+        for (int r = 0; r < 3; ++r) {
             eyeToPicture[c * 3 + r] =
-                float(toPicture[r * 3] * world[0] + toPicture[r * 3 + 1] * world[1] + toPicture[r * 3 + 2] * world[2]);
+                toPicture[r * 3] * world[0] + toPicture[r * 3 + 1] * world[1] + toPicture[r * 3 + 2] * world[2];
+            eyeToPictureF[c * 3 + r] = float(eyeToPicture[c * 3 + r]);
+        }
     }
+    // Only what this frame samples of the picture goes up.
+    video.Cover(orv::panorama::SeenRegion(mapping, eyeToPicture, width / height, place, video.Width(), video.Height()));
     glUseProgram(v.program.Id());
-    SetMapping(v, mapping, eyeToPicture, width, height);
+    SetMapping(v, mapping, eyeToPictureF, width, height);
 
     const double W = video.Width(), H = video.Height();
     glUniform4f(v.at.eye, float(place.eyeX / W), float(place.eyeY / H), float(place.eyeWidth / W),
