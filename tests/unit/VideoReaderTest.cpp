@@ -161,6 +161,25 @@ TEST(VideoReader, SkippingToTheNextKeyframe) {
             EXPECT_NEAR(frame.Seconds(), key + 0.1 * i, 1e-6);
             EXPECT_TRUE(SamePicture(frame, expected)) << "the picture at " << frame.Seconds();
         }
+        // A second skip soon after (a decoder that keeps falling behind,
+        // which goes on with a thread more): from the next keyframe on,
+        // again every picture as a plain decoding makes it.
+        if (key < 1.5) {
+            decoder->SkipToKeyframe();
+            do {
+                ASSERT_TRUE(decoder->Next(&frame));
+                ASSERT_FALSE(frame.Empty());
+            } while (frame.Seconds() < 2.0 - 0.05);
+            ASSERT_TRUE(plain->FrameAt(2.0, &expected));
+            for (int i = 0; i < 4; ++i) {
+                if (i > 0) {
+                    ASSERT_TRUE(decoder->Next(&frame));
+                    ASSERT_TRUE(plain->Next(&expected));
+                }
+                EXPECT_NEAR(frame.Seconds(), 2.0 + 0.1 * i, 1e-6);
+                EXPECT_TRUE(SamePicture(frame, expected)) << "the picture at " << frame.Seconds();
+            }
+        }
         // Past the last keyframe, a skip leaves nothing but what is under
         // way: the stream ends.
         ASSERT_TRUE(decoder->FrameAt(2.5, &frame));

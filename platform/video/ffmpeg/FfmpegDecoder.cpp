@@ -130,6 +130,8 @@ struct DecoderState {
     const AVCodec* decoder = nullptr;
     unsigned cores = 1;        // the threads the machine gives
     bool widened = false;      // the decoder has its extra thread (see Widen)
+    double lastSkipAt = -1e9;  // the picture's time at the last skip, since the last seek
+    bool skipsClose = false;   // the last skip came soon after the one before
     int stream = -1;
     double timeBase = 0;
     int64_t start = 0;  // the stream's first time, in its time base
@@ -268,20 +270,27 @@ int OpenCodec(DecoderState& s, unsigned threads) {
     return 0;
 }
 
-// A decoder that falls behind (a skip is its sign) goes on with one frame
-// thread more than there are cores, as FFmpeg chooses by itself: its frame
-// threads wait on each other's reference pictures, and the extra one works
-// meanwhile. At 5.7K H.265 on two cores, six rounds of 30 s in turns showed
-// 15.4 pictures a second against 14.8 (one round of the six less), with a
-// tenth of a core idle against a fifth. A decoder that keeps up is left
-// with one thread a core: at 4K H.264 the extra one only took time from the
-// window, which then dropped 23 and 59 pictures in a minute against 4 and
-// 18. The new decoder starts at the keyframe the skip goes to, as a flushed
-// one would; a stream whose decoder needs what came before it in the
-// stream (parameters given only once, in the packets) keeps its decoder.
-// Whether a decoder was made anew: if not, it is to be flushed.
+// Skips this near each other, in seconds of the video, are a decoder that
+// keeps falling behind.
+constexpr double kCloseSkips = 2.5;
+
+// A decoder that keeps falling behind (a skip soon after another) goes on
+// with one frame thread more than there are cores, as FFmpeg chooses by
+// itself: its frame threads wait on each other's reference pictures, and
+// the extra one works meanwhile. At 5.7K H.265 on two cores, six rounds of
+// 30 s in turns showed 15.4 pictures a second against 14.8 (one round of
+// the six less), with a tenth of a core idle against a fifth. A decoder
+// that keeps up is left with one thread a core: at 4K H.264 the extra one
+// only took time from the window, which then dropped 23 and 59 pictures in
+// a minute against 4 and 18; and a single skip there (the window held up
+// for a moment) once left it with the extra thread and 79 dropped. The new
+// decoder starts at the keyframe the skip goes to, as a flushed one would;
+// a stream whose decoder needs what came before it in the stream
+// (parameters given only once, in the packets) keeps its decoder. Whether
+// a decoder was made anew: if not, it is to be flushed.
 bool Widen(DecoderState& s) {
-    if (s.widened || s.cores < 2 || s.format->streams[s.stream]->codecpar->extradata_size <= 0) return false;
+    if (s.widened || !s.skipsClose || s.cores < 2 || s.format->streams[s.stream]->codecpar->extradata_size <= 0)
+        return false;
     s.widened = true;
     return OpenCodec(s, s.cores + 1) == 0;
 }
@@ -293,6 +302,7 @@ void Restart(DecoderState& s) {
     s.skippedTo = AV_NOPTS_VALUE;
     s.readTo = AV_NOPTS_VALUE;
     s.lastSeconds = -1;
+    s.lastSkipAt = -1e9;
 }
 
 // Tells the decoder that nothing more comes, so that it gives what it holds.
@@ -469,6 +479,8 @@ void FfmpegDecoder::SkipToKeyframe() {
     // reordering: about half a second's decoding at every skip.)
     if (m->draining || m->ended || m->skipping) return;
     m->skipping = true;
+    m->skipsClose = m->lastSeconds - m->lastSkipAt < kCloseSkips;
+    m->lastSkipAt = m->lastSeconds;
     m->emptying = avcodec_send_packet(m->codec, nullptr) == 0;
 }
 
