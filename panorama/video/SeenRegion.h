@@ -1,6 +1,6 @@
 // The part of a video's picture that a view samples, so that only that
 // part of each picture need go up to the GL side: at a level view of 90
-// degrees, about a fifth of an equirectangular picture. The part is found
+// degrees, under a third of an equirectangular picture. The part is found
 // from a grid of the view's directions, widened by the angle between
 // neighbouring ones (and the filter's neighbouring samples), so that
 // nothing between them is left out; a view that may show a pole takes
