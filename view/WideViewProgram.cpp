@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "panorama/geometry/SceneGeometry.h"
@@ -31,8 +32,10 @@ void main() {
 // After "#version 130" and the lines "#define KIND k" (0 general
 // perspective, 1 equisolid, 2 equidistant, 3 Pannini) and "#define SOURCE s"
 // (0 the faces' cube map, 1 a face's 2D tile, 2 a video's equirectangular
-// picture, 3 a video's equi-angular cube map): a program for each, so that
-// none pays for another's branches.
+// picture, 3 a video's equi-angular cube map, 4 and 5 the positions in
+// those two that 2 and 3 sample, written out, 6 a video's picture at the
+// positions written): a program for each, so that none pays for another's
+// branches.
 //
 // Each pixel's direction, in the closed forms that need no inverse
 // trigonometry (the CPU frame's FrameMapping::DirectionAt solves the same
@@ -68,6 +71,10 @@ uniform vec2 pixels;       // the picture's width and height in pixels
 uniform vec4 yuvOffset;    // samples less these (Y, Cb, Cr) ...
 uniform vec4 yuvScale;     // ... times these are Y' from 0 to 1 and Cb, Cr around 0
 uniform mat3 yuvToRgb;
+#if SOURCE == 6
+uniform sampler2D positions;  // a position or -1 for each pixel of the viewport
+uniform vec2 origin;       // the viewport's lower left corner in the window
+#endif
 
 // Video sites' equi-angular cube map: left, front, right across the top,
 // down, back, up across the bottom, the bottom ones turned; for each face
@@ -83,7 +90,7 @@ const vec3 faceDown[6] = vec3[6](vec3(0, -1, 0), vec3(0, -1, 0), vec3(0, -1, 0),
 // the picture; outside the eye's picture (beyond a cut sphere's bounds),
 // below 0.
 vec2 PictureAt(vec3 p) {
-#if SOURCE == 2
+#if SOURCE == 2 || SOURCE == 4
     p = normalize(p);
     vec2 share = vec2(atan(p.x, -p.z) / 6.28318531 + 0.5, 0.5 - asin(clamp(p.y, -1.0, 1.0)) / 3.14159265);
     vec2 uv = vec2(fract(share.x - sphere.x) / sphere.z, (share.y - sphere.y) / sphere.w);
@@ -128,6 +135,13 @@ vec3 EyeDirection(vec2 p, float r2) {
 #endif
 }
 
+#if SOURCE == 6
+void main() {
+    vec2 at = texelFetch(positions, ivec2(gl_FragCoord.xy - origin), 0).xy;
+    if (at.x < 0.0) discard;
+    gl_FragColor = vec4(VideoColour(at), 1.0);
+}
+#else
 void main() {
     float r2 = dot(point, point);
     vec3 lookup = eyeToCube * EyeDirection(point, r2);
@@ -151,13 +165,21 @@ void main() {
 #elif SOURCE == 0
     vec3 colour = texture(cube, lookup).rgb;
     if (outside) discard;
-#else
+#elif SOURCE <= 3
     vec2 at = PictureAt(lookup);
     if (outside || at.x < 0.0) discard;
     vec3 colour = VideoColour(at);
+#else
+    // The positions written out: every pixel, so that none keeps an earlier
+    // view's.
+    vec2 at = PictureAt(lookup);
+    gl_FragColor = vec4(outside || at.x < 0.0 ? vec2(-1.0) : at, 0.0, 0.0);
 #endif
+#if SOURCE <= 3
     gl_FragColor = vec4(colour, 1.0);
+#endif
 }
+#endif
 )";
 
 GLuint Compile(GLenum type, const char* source) {
@@ -272,7 +294,8 @@ bool WideViewProgram::Make(int kind, Source source, Variant* variant) {
                    glGetUniformLocation(id, "eye"),       glGetUniformLocation(id, "texel"),
                    glGetUniformLocation(id, "sphere"),    glGetUniformLocation(id, "padding"),
                    glGetUniformLocation(id, "pixels"),    glGetUniformLocation(id, "yuvOffset"),
-                   glGetUniformLocation(id, "yuvScale"),  glGetUniformLocation(id, "yuvToRgb")};
+                   glGetUniformLocation(id, "yuvScale"),  glGetUniformLocation(id, "yuvToRgb"),
+                   glGetUniformLocation(id, "positions"), glGetUniformLocation(id, "origin")};
     variant->program = std::move(program);
     return true;
 }
@@ -285,22 +308,51 @@ void WideViewProgram::SetMapping(const Variant& v, const FrameMapping& mapping, 
     glUniformMatrix3fv(v.at.eyeToCube, 1, GL_FALSE, eyeTo);
 }
 
+bool WideViewProgram::VideoLookup::operator==(const VideoLookup& o) const {
+    auto same = [](const auto& a, const auto& b) { return std::equal(std::begin(a), std::end(a), std::begin(b)); };
+    return kind == o.kind && source == o.source && same(viewport, o.viewport) && d == o.d && disc == o.disc &&
+           same(extent, o.extent) && same(eyeToPicture, o.eyeToPicture) && same(eye, o.eye) && same(texel, o.texel) &&
+           same(sphere, o.sphere) && padding == o.padding && same(pixels, o.pixels);
+}
+
+void WideViewProgram::SetLookup(const Variant& v, const VideoLookup& l) {
+    glUniform1f(v.at.d, l.d);
+    glUniform1f(v.at.disc, l.disc);
+    glUniform2fv(v.at.extent, 1, l.extent);
+    glUniformMatrix3fv(v.at.eyeToCube, 1, GL_FALSE, l.eyeToPicture);
+    glUniform4fv(v.at.eye, 1, l.eye);
+    glUniform2fv(v.at.texel, 1, l.texel);
+    glUniform4fv(v.at.sphere, 1, l.sphere);
+    glUniform1f(v.at.padding, l.padding);
+    glUniform2fv(v.at.pixels, 1, l.pixels);
+}
+
+bool WideViewProgram::FillPositions(const VideoLookup& lookup) {
+    const Variant* v =
+        Ready(lookup.kind, lookup.source == Source::VideoEquirect ? Source::EquirectPositions : Source::CubePositions);
+    if (!v || !m_positions.Begin(lookup.viewport[2], lookup.viewport[3])) return false;
+    glUseProgram(v->program.Id());
+    SetLookup(*v, lookup);
+    DrawViewportQuad();
+    glUseProgram(0);
+    m_positions.End();
+    m_positionsFor = lookup;
+    return true;
+}
+
 bool WideViewProgram::DrawVideo(const orv::scene::VideoSurface& video, const FrameCamera& camera, double width,
                                 double height) {
+    m_lastFromPositions = false;
     if (!video.Ready()) return false;
     const FrameMapping mapping = MappingOf(camera);
     const VideoPlacement& place = video.Placement();
-    const Variant* found =
-        Ready(mapping.ShaderKind(), place.mapping == VideoMapping::Equirect ? Source::VideoEquirect : Source::VideoCube);
-    if (!found) return false;
-    const Variant& v = *found;
     // Column c: eye axis c in the world, then in the picture's own
     // directions (the pose undone).
     const EyeToWorld toWorld(camera);
     double toPicture[9];
     orv::panorama::WorldToPicture(place, toPicture);
     double eyeToPicture[9];
-    float eyeToPictureF[9];
+    VideoLookup lookup;
     for (int c = 0; c < 3; ++c) {
         const double axis[3] = {c == 0 ? 1.0 : 0.0, c == 1 ? 1.0 : 0.0, c == 2 ? 1.0 : 0.0};
         double world[3];
@@ -308,21 +360,49 @@ bool WideViewProgram::DrawVideo(const orv::scene::VideoSurface& video, const Fra
         for (int r = 0; r < 3; ++r) {
             eyeToPicture[c * 3 + r] =
                 toPicture[r * 3] * world[0] + toPicture[r * 3 + 1] * world[1] + toPicture[r * 3 + 2] * world[2];
-            eyeToPictureF[c * 3 + r] = float(eyeToPicture[c * 3 + r]);
+            lookup.eyeToPicture[c * 3 + r] = float(eyeToPicture[c * 3 + r]);
         }
     }
     // Only what this frame samples of the picture goes up.
     video.Cover(orv::panorama::SeenRegion(mapping, eyeToPicture, width / height, place, video.Width(), video.Height()));
-    glUseProgram(v.program.Id());
-    SetMapping(v, mapping, eyeToPictureF, width, height);
 
     const double W = video.Width(), H = video.Height();
-    glUniform4f(v.at.eye, float(place.eyeX / W), float(place.eyeY / H), float(place.eyeWidth / W),
-                float(place.eyeHeight / H));
-    glUniform2f(v.at.texel, float(1 / W), float(1 / H));
-    glUniform4f(v.at.sphere, float(place.left), float(place.top), float(place.width), float(place.height));
-    glUniform1f(v.at.padding, float(place.padding));
-    glUniform2f(v.at.pixels, float(W), float(H));
+    lookup.kind = mapping.ShaderKind();
+    lookup.source = place.mapping == VideoMapping::Equirect ? Source::VideoEquirect : Source::VideoCube;
+    glGetIntegerv(GL_VIEWPORT, lookup.viewport);
+    lookup.d = float(mapping.PerspectiveD());
+    lookup.disc = float(mapping.DiscRadius());
+    lookup.extent[0] = float(mapping.TopEdge() * width / height);
+    lookup.extent[1] = float(mapping.TopEdge());
+    const float eye[4] = {float(place.eyeX / W), float(place.eyeY / H), float(place.eyeWidth / W),
+                          float(place.eyeHeight / H)};
+    const float sphere[4] = {float(place.left), float(place.top), float(place.width), float(place.height)};
+    std::copy(std::begin(eye), std::end(eye), lookup.eye);
+    std::copy(std::begin(sphere), std::end(sphere), lookup.sphere);
+    lookup.texel[0] = float(1 / W);
+    lookup.texel[1] = float(1 / H);
+    lookup.padding = float(place.padding);
+    lookup.pixels[0] = float(W);
+    lookup.pixels[1] = float(H);
+
+    // While the view moves, each frame works its positions out; once a
+    // frame has the same view as the one before (a video playing under a
+    // still view), they are written out once and read from then on.
+    const bool still = m_lastLookup && *m_lastLookup == lookup;
+    m_lastLookup = lookup;
+    const bool fromPositions = still && ((m_positionsFor && *m_positionsFor == lookup) || FillPositions(lookup));
+    const Variant* found = Ready(fromPositions ? 0 : lookup.kind, fromPositions ? Source::VideoAtPositions : lookup.source);
+    if (!found) return false;
+    const Variant& v = *found;
+    glUseProgram(v.program.Id());
+    if (fromPositions) {
+        glUniform2f(v.at.origin, float(lookup.viewport[0]), float(lookup.viewport[1]));
+        glActiveTexture(GL_TEXTURE5);
+        glBindTexture(GL_TEXTURE_2D, m_positions.Texture());
+        glUniform1i(v.at.positions, 5);
+    } else {
+        SetLookup(v, lookup);
+    }
     const YuvConversion yuv = ConversionOf(video.Matrix(), video.FullRange(), video.BitsPerSample());
     glUniform4f(v.at.yuvOffset, yuv.offset[0], yuv.offset[1], yuv.offset[2], 0);
     glUniform4f(v.at.yuvScale, yuv.scale[0], yuv.scale[1], yuv.scale[2], 1);
@@ -335,12 +415,13 @@ bool WideViewProgram::DrawVideo(const orv::scene::VideoSurface& video, const Fra
     glUniform1i(v.at.planeCb, 3);
     glUniform1i(v.at.planeCr, 4);
     DrawViewportQuad();
-    for (int i = 2; i >= 0; --i) {
+    for (int i = 3; i >= 0; --i) {
         glActiveTexture(GLenum(GL_TEXTURE2 + i));
         glBindTexture(GL_TEXTURE_2D, 0);
     }
     glActiveTexture(GL_TEXTURE0);
     glUseProgram(0);
+    m_lastFromPositions = fromPositions;
     return true;
 }
 

@@ -7,17 +7,20 @@
 // falls in its part of its face. Pixels no direction reaches (beyond a
 // fisheye's disc) keep the background the frame was cleared to. A video's
 // picture is drawn by the same program in every projection, its planes of
-// Y, Cb and Cr samples converted to RGB here.
+// Y, Cb and Cr samples converted to RGB here; while the view stands still,
+// from the positions in the picture its previous frame worked out.
 #pragma once
 
 #include <GL/gl.h>
 
 #include <array>
+#include <optional>
 
 #include "scene/FaceTextures.h"
 #include "scene/GlObjects.h"
 #include "scene/VideoSurface.h"
 #include "view/FrameProjection.h"
+#include "view/PicturePositions.h"
 
 namespace orv::view {
 
@@ -34,19 +37,39 @@ public:
     // drawn (no picture up, or no program).
     bool DrawVideo(const orv::scene::VideoSurface& video, const FrameCamera& camera, double width, double height);
 
-    // Deletes the program, with the context that made it current.
+    // Whether the last video frame drawn came from kept positions.
+    bool LastVideoFromPositions() const { return m_lastFromPositions; }
+
+    // Deletes the programs and the kept positions, with the context that
+    // made them current.
     void Release() {
         for (Variant& v : m_variants) v = {};
+        m_positions.Release();
+        m_lastLookup.reset();
+        m_positionsFor.reset();
     }
 
 private:
     struct Uniforms {
         GLint d, disc, extent, eyeToCube, cube, tile, faceS, faceT, faceM, tileRect, tileTexture;
         GLint planeY, planeCb, planeCr, eye, texel, sphere, padding, pixels, yuvOffset, yuvScale, yuvToRgb;
+        GLint positions, origin;
     };
-    // What a program samples.
-    enum class Source { CubeMap, Tile, VideoEquirect, VideoCube };
-    static constexpr int kSources = 4;
+    // What a program samples: the faces; a video's picture by its
+    // mapping, drawn, or its positions written; or a video's picture at
+    // positions written before.
+    enum class Source { CubeMap, Tile, VideoEquirect, VideoCube, EquirectPositions, CubePositions, VideoAtPositions };
+    static constexpr int kSources = 7;
+    // Everything a video frame's positions in the picture depend on: the
+    // program, the viewport, and the uniforms of the position's maths.
+    struct VideoLookup {
+        int kind = 0;
+        Source source = Source::VideoEquirect;
+        GLint viewport[4] = {};
+        float d = 0, disc = 0, extent[2] = {}, eyeToPicture[9] = {};
+        float eye[4] = {}, texel[2] = {}, sphere[4] = {}, padding = 0, pixels[2] = {};
+        bool operator==(const VideoLookup& other) const;
+    };
     // A program for each kind of mapping (FrameMapping::ShaderKind) and
     // each source, made when first drawn.
     struct Variant {
@@ -58,8 +81,15 @@ private:
     bool Make(int kind, Source source, Variant* variant);
     static void SetMapping(const Variant& v, const orv::panorama::FrameMapping& mapping, const float (&eyeTo)[9],
                            double width, double height);
+    static void SetLookup(const Variant& v, const VideoLookup& lookup);
+    // Fills m_positions for lookup; false where that cannot be done.
+    bool FillPositions(const VideoLookup& lookup);
 
     std::array<Variant, 4 * kSources> m_variants;
+    PicturePositions m_positions;
+    std::optional<VideoLookup> m_lastLookup;    // the last video frame's
+    std::optional<VideoLookup> m_positionsFor;  // what m_positions holds
+    bool m_lastFromPositions = false;
 };
 
 }  // namespace orv::view

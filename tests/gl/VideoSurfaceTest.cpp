@@ -2,7 +2,9 @@
 // goes up: each frame drawn is the very frame drawn from the whole picture,
 // for a picture just shown over an earlier one, for a view that turns while
 // the same picture stays (a paused video dragged), and for a view that
-// takes the whole picture.
+// takes the whole picture. And a view that stands still draws from the
+// positions its previous frame wrote out exactly what it would have worked
+// out.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -20,9 +22,10 @@ namespace {
 
 constexpr int kW = 200, kH = 150;
 
-std::string Drawn(const orv::scene::Scene& scene, const FrameCamera& camera) {
+std::string Drawn(const orv::scene::Scene& scene, const FrameCamera& camera,
+                  orv::view::WideViewProgram* kept = nullptr) {
     orv::memory::PixelBuffer rgb;
-    if (!orv::view::DrawOffscreenFrame(scene, camera, kW, kH, nullptr, &rgb)) return {};
+    if (!orv::view::DrawOffscreenFrame(scene, camera, kW, kH, kept, &rgb)) return {};
     return std::string(reinterpret_cast<const char*>(rgb.get()), size_t(kW) * kH * 3);
 }
 
@@ -76,4 +79,50 @@ TEST(VideoSurface, DrawsWhatTheWholePictureWouldDraw) {
         whole.ReleaseGl();
     }
     EXPECT_TRUE(picturesDiffer);
+}
+
+TEST(VideoSurface, AStillViewDrawsFromItsPositionsWhatItWouldWorkOut) {
+    ASSERT_TRUE(orv::test::EnsureGlContext());
+    for (const char* name : {"equirect_h264.mp4", "cropped.mp4", "cube.mp4", "stereo_left_right.mp4"}) {
+        SCOPED_TRACE(name);
+        orv::panorama::OpenedVideo video;
+        ASSERT_TRUE(orv::panorama::OpenVideo(std::string(ORV_FIXTURE_DIR) + "/videos/" + name, 2, &video));
+        auto show = [&](orv::scene::Scene& scene, double seconds) {
+            orv::video::VideoFrame frame;
+            ASSERT_TRUE(video.decoder->FrameAt(seconds, &frame));
+            scene.Video().Show(std::move(frame));
+        };
+        orv::scene::Scene scene;
+        scene.Video().SetPlacement(video.placement);
+        show(scene, 0.5);
+        orv::view::WideViewProgram kept;
+        const FrameCamera views[] = {
+            {30, 10, 30, Projection::Rectilinear},
+            {170, -20, 60, Projection::Pannini},
+            {-60, -50, 100, Projection::EquidistantFisheye},  // with a disc left black
+            {0, 0, 120, Projection::LittlePlanet},
+        };
+        for (const FrameCamera& camera : views) {
+            SCOPED_TRACE(std::to_string(camera.yaw) + " " + std::to_string(camera.pitch));
+            const std::string expected = Drawn(scene, camera);
+            ASSERT_FALSE(expected.empty());
+            // A view new to the program is worked out; the same view again
+            // writes its positions out and draws from them, and after that
+            // only draws from them.
+            for (int time = 0; time < 3; ++time) {
+                SCOPED_TRACE(time);
+                EXPECT_EQ(Drawn(scene, camera, &kept), expected);
+                EXPECT_EQ(kept.LastVideoFromPositions(), time > 0);
+            }
+        }
+        // A new picture under the same view still comes from the positions,
+        // and a turned view does not use those of the last.
+        show(scene, 1.5);
+        EXPECT_EQ(Drawn(scene, views[3], &kept), Drawn(scene, views[3]));
+        EXPECT_TRUE(kept.LastVideoFromPositions());
+        EXPECT_EQ(Drawn(scene, views[0], &kept), Drawn(scene, views[0]));
+        EXPECT_FALSE(kept.LastVideoFromPositions());
+        kept.Release();
+        scene.ReleaseGl();
+    }
 }
