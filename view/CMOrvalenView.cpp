@@ -173,6 +173,7 @@ void CMOrvalenView::DrawNow() {
         m_seekBarDrawing.Draw(m_seekBar, video.Position(), video.Length(), devicePixelRatio());
     }
     m_context->swapBuffers(this);
+    if (ShowsVideo()) m_wide.PrepareStillView();  // while the frame shows
     // The first frame that shows a panorama (or a video's first picture),
     // at any resolution, and the first that shows one at its full size.
     if (!m_tracedFirstFrame && scene.Shows()) {

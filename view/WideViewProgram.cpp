@@ -340,6 +340,10 @@ bool WideViewProgram::FillPositions(const VideoLookup& lookup) {
     return true;
 }
 
+void WideViewProgram::PrepareStillView() {
+    if (m_lastStill && !(m_positionsFor && *m_positionsFor == *m_lastLookup)) FillPositions(*m_lastLookup);
+}
+
 bool WideViewProgram::DrawVideo(const orv::scene::VideoSurface& video, const FrameCamera& camera, double width,
                                 double height) {
     m_lastFromPositions = false;
@@ -385,12 +389,13 @@ bool WideViewProgram::DrawVideo(const orv::scene::VideoSurface& video, const Fra
     lookup.pixels[0] = float(W);
     lookup.pixels[1] = float(H);
 
-    // While the view moves, each frame works its positions out; once a
-    // frame has the same view as the one before (a video playing under a
-    // still view), they are written out once and read from then on.
-    const bool still = m_lastLookup && *m_lastLookup == lookup;
+    // While the view moves, each frame works its positions out; once two
+    // frames running have the same view (a video playing under a still
+    // view), PrepareStillView writes them out between frames, and the
+    // frames after read them.
+    m_lastStill = m_lastLookup && *m_lastLookup == lookup;
     m_lastLookup = lookup;
-    const bool fromPositions = still && ((m_positionsFor && *m_positionsFor == lookup) || FillPositions(lookup));
+    const bool fromPositions = m_positionsFor && *m_positionsFor == lookup;
     const Variant* found = Ready(fromPositions ? 0 : lookup.kind, fromPositions ? Source::VideoAtPositions : lookup.source);
     if (!found) return false;
     const Variant& v = *found;

@@ -37,6 +37,14 @@ public:
     // drawn (no picture up, or no program).
     bool DrawVideo(const orv::scene::VideoSurface& video, const FrameCamera& camera, double width, double height);
 
+    // Between frames, after one is shown (its context current): where the
+    // last two video frames had the same view, writes its positions in the
+    // picture out, so that the frames after it read them instead of
+    // working them out. Here, rather than in a frame, so that no frame
+    // carries the work (at the start of playing, the frame that did showed
+    // its picture late).
+    void PrepareStillView();
+
     // Whether the last video frame drawn came from kept positions.
     bool LastVideoFromPositions() const { return m_lastFromPositions; }
 
@@ -47,6 +55,7 @@ public:
         m_positions.Release();
         m_lastLookup.reset();
         m_positionsFor.reset();
+        m_lastStill = false;
     }
 
 private:
@@ -89,6 +98,7 @@ private:
     PicturePositions m_positions;
     std::optional<VideoLookup> m_lastLookup;    // the last video frame's
     std::optional<VideoLookup> m_positionsFor;  // what m_positions holds
+    bool m_lastStill = false;  // the last video frame had the view of the one before
     bool m_lastFromPositions = false;
 };
 

@@ -106,13 +106,14 @@ TEST(VideoSurface, AStillViewDrawsFromItsPositionsWhatItWouldWorkOut) {
             SCOPED_TRACE(std::to_string(camera.yaw) + " " + std::to_string(camera.pitch));
             const std::string expected = Drawn(scene, camera);
             ASSERT_FALSE(expected.empty());
-            // A view new to the program is worked out; the same view again
-            // writes its positions out and draws from them, and after that
-            // only draws from them.
-            for (int time = 0; time < 3; ++time) {
+            // A view is worked out until two frames running had it and its
+            // positions were written out between frames; from then on they
+            // are read.
+            for (int time = 0; time < 4; ++time) {
                 SCOPED_TRACE(time);
                 EXPECT_EQ(Drawn(scene, camera, &kept), expected);
-                EXPECT_EQ(kept.LastVideoFromPositions(), time > 0);
+                EXPECT_EQ(kept.LastVideoFromPositions(), time > 1);
+                kept.PrepareStillView();
             }
         }
         // A new picture under the same view still comes from the positions,
@@ -120,6 +121,10 @@ TEST(VideoSurface, AStillViewDrawsFromItsPositionsWhatItWouldWorkOut) {
         show(scene, 1.5);
         EXPECT_EQ(Drawn(scene, views[3], &kept), Drawn(scene, views[3]));
         EXPECT_TRUE(kept.LastVideoFromPositions());
+        kept.PrepareStillView();
+        EXPECT_EQ(Drawn(scene, views[0], &kept), Drawn(scene, views[0]));
+        EXPECT_FALSE(kept.LastVideoFromPositions());
+        kept.PrepareStillView();  // one frame of the view: nothing written
         EXPECT_EQ(Drawn(scene, views[0], &kept), Drawn(scene, views[0]));
         EXPECT_FALSE(kept.LastVideoFromPositions());
         kept.Release();
