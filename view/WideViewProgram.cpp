@@ -300,26 +300,30 @@ bool WideViewProgram::Make(int kind, Source source, Variant* variant) {
     return true;
 }
 
-void WideViewProgram::SetMapping(const Variant& v, const FrameMapping& mapping, const float (&eyeTo)[9], double width,
-                                 double height) {
-    glUniform1f(v.at.d, float(mapping.PerspectiveD()));
-    glUniform1f(v.at.disc, float(mapping.DiscRadius()));
-    glUniform2f(v.at.extent, float(mapping.TopEdge() * width / height), float(mapping.TopEdge()));
+WideViewProgram::MappingUniforms WideViewProgram::MappingUniformsOf(const FrameMapping& mapping, double width,
+                                                                    double height) {
+    return {float(mapping.PerspectiveD()),
+            float(mapping.DiscRadius()),
+            {float(mapping.TopEdge() * width / height), float(mapping.TopEdge())}};
+}
+
+void WideViewProgram::SetMapping(const Variant& v, const MappingUniforms& m, const float (&eyeTo)[9]) {
+    glUniform1f(v.at.d, m.d);
+    glUniform1f(v.at.disc, m.disc);
+    glUniform2fv(v.at.extent, 1, m.extent);
     glUniformMatrix3fv(v.at.eyeToCube, 1, GL_FALSE, eyeTo);
 }
 
 bool WideViewProgram::VideoLookup::operator==(const VideoLookup& o) const {
     auto same = [](const auto& a, const auto& b) { return std::equal(std::begin(a), std::end(a), std::begin(b)); };
-    return kind == o.kind && source == o.source && same(viewport, o.viewport) && d == o.d && disc == o.disc &&
-           same(extent, o.extent) && same(eyeToPicture, o.eyeToPicture) && same(eye, o.eye) && same(texel, o.texel) &&
-           same(sphere, o.sphere) && padding == o.padding && same(pixels, o.pixels);
+    return kind == o.kind && source == o.source && same(viewport, o.viewport) && mapping.d == o.mapping.d &&
+           mapping.disc == o.mapping.disc && same(mapping.extent, o.mapping.extent) &&
+           same(eyeToPicture, o.eyeToPicture) && same(eye, o.eye) && same(texel, o.texel) && same(sphere, o.sphere) &&
+           padding == o.padding && same(pixels, o.pixels);
 }
 
 void WideViewProgram::SetLookup(const Variant& v, const VideoLookup& l) {
-    glUniform1f(v.at.d, l.d);
-    glUniform1f(v.at.disc, l.disc);
-    glUniform2fv(v.at.extent, 1, l.extent);
-    glUniformMatrix3fv(v.at.eyeToCube, 1, GL_FALSE, l.eyeToPicture);
+    SetMapping(v, l.mapping, l.eyeToPicture);
     glUniform4fv(v.at.eye, 1, l.eye);
     glUniform2fv(v.at.texel, 1, l.texel);
     glUniform4fv(v.at.sphere, 1, l.sphere);
@@ -340,6 +344,30 @@ bool WideViewProgram::FillPositions(const VideoLookup& lookup) {
     return true;
 }
 
+WideViewProgram::VideoLookup WideViewProgram::LookupOf(const orv::scene::VideoSurface& video,
+                                                       const FrameMapping& mapping, const double (&eyeToPicture)[9],
+                                                       double width, double height) {
+    const VideoPlacement& place = video.Placement();
+    const double W = video.Width(), H = video.Height();
+    VideoLookup l;
+    l.kind = mapping.ShaderKind();
+    l.source = place.mapping == VideoMapping::Equirect ? Source::VideoEquirect : Source::VideoCube;
+    glGetIntegerv(GL_VIEWPORT, l.viewport);
+    l.mapping = MappingUniformsOf(mapping, width, height);
+    for (int i = 0; i < 9; ++i) l.eyeToPicture[i] = float(eyeToPicture[i]);
+    const float eye[4] = {float(place.eyeX / W), float(place.eyeY / H), float(place.eyeWidth / W),
+                          float(place.eyeHeight / H)};
+    const float sphere[4] = {float(place.left), float(place.top), float(place.width), float(place.height)};
+    std::copy(std::begin(eye), std::end(eye), l.eye);
+    std::copy(std::begin(sphere), std::end(sphere), l.sphere);
+    l.texel[0] = float(1 / W);
+    l.texel[1] = float(1 / H);
+    l.padding = float(place.padding);
+    l.pixels[0] = float(W);
+    l.pixels[1] = float(H);
+    return l;
+}
+
 void WideViewProgram::PrepareStillView() {
     if (m_lastStill && !(m_positionsFor && *m_positionsFor == *m_lastLookup)) FillPositions(*m_lastLookup);
 }
@@ -356,38 +384,17 @@ bool WideViewProgram::DrawVideo(const orv::scene::VideoSurface& video, const Fra
     double toPicture[9];
     orv::panorama::WorldToPicture(place, toPicture);
     double eyeToPicture[9];
-    VideoLookup lookup;
     for (int c = 0; c < 3; ++c) {
         const double axis[3] = {c == 0 ? 1.0 : 0.0, c == 1 ? 1.0 : 0.0, c == 2 ? 1.0 : 0.0};
         double world[3];
         toWorld(axis, world);
-        for (int r = 0; r < 3; ++r) {
+        for (int r = 0; r < 3; ++r)
             eyeToPicture[c * 3 + r] =
                 toPicture[r * 3] * world[0] + toPicture[r * 3 + 1] * world[1] + toPicture[r * 3 + 2] * world[2];
-            lookup.eyeToPicture[c * 3 + r] = float(eyeToPicture[c * 3 + r]);
-        }
     }
     // Only what this frame samples of the picture goes up.
     video.Cover(orv::panorama::SeenRegion(mapping, eyeToPicture, width / height, place, video.Width(), video.Height()));
-
-    const double W = video.Width(), H = video.Height();
-    lookup.kind = mapping.ShaderKind();
-    lookup.source = place.mapping == VideoMapping::Equirect ? Source::VideoEquirect : Source::VideoCube;
-    glGetIntegerv(GL_VIEWPORT, lookup.viewport);
-    lookup.d = float(mapping.PerspectiveD());
-    lookup.disc = float(mapping.DiscRadius());
-    lookup.extent[0] = float(mapping.TopEdge() * width / height);
-    lookup.extent[1] = float(mapping.TopEdge());
-    const float eye[4] = {float(place.eyeX / W), float(place.eyeY / H), float(place.eyeWidth / W),
-                          float(place.eyeHeight / H)};
-    const float sphere[4] = {float(place.left), float(place.top), float(place.width), float(place.height)};
-    std::copy(std::begin(eye), std::end(eye), lookup.eye);
-    std::copy(std::begin(sphere), std::end(sphere), lookup.sphere);
-    lookup.texel[0] = float(1 / W);
-    lookup.texel[1] = float(1 / H);
-    lookup.padding = float(place.padding);
-    lookup.pixels[0] = float(W);
-    lookup.pixels[1] = float(H);
+    const VideoLookup lookup = LookupOf(video, mapping, eyeToPicture, width, height);
 
     // While the view moves, each frame works its positions out; once two
     // frames running have the same view (a video playing under a still
@@ -450,7 +457,7 @@ bool WideViewProgram::Draw(const orv::scene::FaceTextures& faces, const FrameCam
         eyeToCube[c * 3 + 2] = float(world[0]);
     }
     glUseProgram(v.program.Id());
-    SetMapping(v, mapping, eyeToCube, width, height);
+    SetMapping(v, MappingUniformsOf(mapping, width, height), eyeToCube);
     // The two kinds of sampler on units of their own, as GLSL requires.
     glUniform1i(v.at.cube, 0);
     glUniform1i(v.at.tile, 1);

@@ -69,13 +69,18 @@ private:
     // positions written before.
     enum class Source { CubeMap, Tile, VideoEquirect, VideoCube, EquirectPositions, CubePositions, VideoAtPositions };
     static constexpr int kSources = 7;
+    // The projection's uniforms for a viewport (FrameMapping's numbers).
+    struct MappingUniforms {
+        float d = 0, disc = 0, extent[2] = {};
+    };
     // Everything a video frame's positions in the picture depend on: the
     // program, the viewport, and the uniforms of the position's maths.
     struct VideoLookup {
         int kind = 0;
         Source source = Source::VideoEquirect;
         GLint viewport[4] = {};
-        float d = 0, disc = 0, extent[2] = {}, eyeToPicture[9] = {};
+        MappingUniforms mapping;
+        float eyeToPicture[9] = {};
         float eye[4] = {}, texel[2] = {}, sphere[4] = {}, padding = 0, pixels[2] = {};
         bool operator==(const VideoLookup& other) const;
     };
@@ -88,8 +93,12 @@ private:
     };
     const Variant* Ready(int kind, Source source);
     bool Make(int kind, Source source, Variant* variant);
-    static void SetMapping(const Variant& v, const orv::panorama::FrameMapping& mapping, const float (&eyeTo)[9],
-                           double width, double height);
+    static MappingUniforms MappingUniformsOf(const orv::panorama::FrameMapping& mapping, double width, double height);
+    static void SetMapping(const Variant& v, const MappingUniforms& mapping, const float (&eyeTo)[9]);
+    // The lookup of a frame of width x height pixels of the video at the
+    // view whose eye axes in the picture's directions are eyeToPicture.
+    static VideoLookup LookupOf(const orv::scene::VideoSurface& video, const orv::panorama::FrameMapping& mapping,
+                                const double (&eyeToPicture)[9], double width, double height);
     static void SetLookup(const Variant& v, const VideoLookup& lookup);
     // Fills m_positions for lookup; false where that cannot be done.
     bool FillPositions(const VideoLookup& lookup);
