@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "appbase/UserMessages.h"
 #include "document/CMOrvalenDoc.h"
@@ -162,9 +163,24 @@ void CMOrvalenView::MakeContextCurrent() {
 int CMOrvalenView::PixelWidth() const { return qRound(width() * devicePixelRatio()); }
 int CMOrvalenView::PixelHeight() const { return qRound(height() * devicePixelRatio()); }
 
+bool CMOrvalenView::TakeDuePicture() {
+    // The clock starts once the first picture is on screen.
+    if (!m_videoTimerId || !m_tracedFirstFrame || !m_document || !m_document->Video() ||
+        !m_document->Video()->Active())
+        return false;
+    if (m_context) m_context->makeCurrent(this);
+    if (m_document->ContinueVideo()) m_videoPictureToDraw = true;
+    return m_videoPictureToDraw;
+}
+
 void CMOrvalenView::DrawNow() {
     if (!m_context || !isExposed() || !m_document) return;
     m_context->makeCurrent(this);
+    // A frame drawn for whatever reason (a resize, an expose, the camera)
+    // shows the video's picture due: a resize's two or three frames in a
+    // row once kept the video's own tick waiting until its picture was
+    // 50 ms late.
+    TakeDuePicture();
     const orv::scene::Scene& scene = m_document->GetScene();
     DrawFrame(scene, m_camera.Frame(), PixelWidth(), PixelHeight(), &m_wide);
     if (ShowsVideo() && m_seekBar.Visible(Now())) {
@@ -173,7 +189,7 @@ void CMOrvalenView::DrawNow() {
         m_seekBarDrawing.Draw(m_seekBar, video.Position(), video.Length(), devicePixelRatio());
     }
     m_context->swapBuffers(this);
-    if (ShowsVideo()) m_wide.PrepareStillView();  // while the frame shows
+    if (std::exchange(m_videoPictureToDraw, false)) m_videoDrawnAt = Now();
     // The first frame that shows a panorama (or a video's first picture),
     // at any resolution, and the first that shows one at its full size.
     if (!m_tracedFirstFrame && scene.Shows()) {
@@ -185,6 +201,7 @@ void CMOrvalenView::DrawNow() {
         orv::process::TracePhase("sharp-frame");
         if (m_onSharpFrame) QMetaObject::invokeMethod(this, [this] { m_onSharpFrame(); }, Qt::QueuedConnection);
     }
+    if (ShowsVideo()) m_wide.PrepareStillView(scene.Video());  // while the frame shows
 }
 
 QImage CMOrvalenView::GrabView(int width, int height) {
@@ -523,13 +540,7 @@ void CMOrvalenView::timerEvent(QTimerEvent* event) {
             m_videoTimerId = 0;
             return;
         }
-        // The clock starts once the first picture is on screen.
-        if (!m_tracedFirstFrame) return;
-        if (m_context) m_context->makeCurrent(this);
-        if (m_document->ContinueVideo()) {
-            DrawNow();
-            m_videoDrawnAt = Now();
-        }
+        if (TakeDuePicture()) DrawNow();
         return;
     }
     if (event->timerId() == m_idleTimerId) {

@@ -126,6 +126,9 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // Where a video plays, puts up its picture due now, if that is another
+    // one; true when a picture is up that no frame has shown yet.
+    bool TakeDuePicture();
     void StartAnimationTimer() override;
     void StopAnimationTimer() override;
     bool PrepareLogo();
@@ -168,6 +171,7 @@ private:
     int m_aheadTimerId = 0;  // while the next file is made ready
     int m_videoTimerId = 0;  // while a video is open
     double m_videoDrawnAt = -1;  // by Now(), when a video's picture last drew
+    bool m_videoPictureToDraw = false;  // a video's picture went up since the last frame
     int m_seekBarTimerId = 0;  // while the seek bar shows
     SeekBar m_seekBar;
     SeekBarDrawing m_seekBarDrawing;

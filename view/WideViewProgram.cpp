@@ -251,6 +251,26 @@ void DrawViewportQuad() {
     glEnd();
 }
 
+// While it lives, only the pixel at x, y of the framebuffer is drawn to.
+class OnePixel {
+public:
+    OnePixel(GLint x, GLint y) : m_enabled(glIsEnabled(GL_SCISSOR_TEST)) {
+        glGetIntegerv(GL_SCISSOR_BOX, m_box);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(x, y, 1, 1);
+    }
+    ~OnePixel() {
+        glScissor(m_box[0], m_box[1], m_box[2], m_box[3]);
+        if (!m_enabled) glDisable(GL_SCISSOR_TEST);
+    }
+    OnePixel(const OnePixel&) = delete;
+    OnePixel& operator=(const OnePixel&) = delete;
+
+private:
+    GLboolean m_enabled;
+    GLint m_box[4] = {};
+};
+
 }  // namespace
 
 const WideViewProgram::Variant* WideViewProgram::Ready(int kind, Source source) {
@@ -331,16 +351,21 @@ void WideViewProgram::SetLookup(const Variant& v, const VideoLookup& l) {
     glUniform2fv(v.at.pixels, 1, l.pixels);
 }
 
-bool WideViewProgram::FillPositions(const VideoLookup& lookup) {
+bool WideViewProgram::FillPositions(const VideoLookup& lookup, bool onePixel) {
     const Variant* v =
         Ready(lookup.kind, lookup.source == Source::VideoEquirect ? Source::EquirectPositions : Source::CubePositions);
     if (!v || !m_positions.Begin(lookup.viewport[2], lookup.viewport[3])) return false;
     glUseProgram(v->program.Id());
     SetLookup(*v, lookup);
-    DrawViewportQuad();
+    {
+        std::optional<OnePixel> pixel;
+        if (onePixel) pixel.emplace(0, 0);
+        DrawViewportQuad();
+    }
     glUseProgram(0);
     m_positions.End();
-    m_positionsFor = lookup;
+    if (onePixel) m_positionsFor.reset();  // what they held, but for that pixel
+    else m_positionsFor = lookup;
     return true;
 }
 
@@ -368,8 +393,53 @@ WideViewProgram::VideoLookup WideViewProgram::LookupOf(const orv::scene::VideoSu
     return l;
 }
 
-void WideViewProgram::PrepareStillView() {
-    if (m_lastStill && !(m_positionsFor && *m_positionsFor == *m_lastLookup)) FillPositions(*m_lastLookup);
+void WideViewProgram::UsePositionPrograms(const orv::scene::VideoSurface& video, const VideoLookup& lookup) {
+    bool& used = m_variants[size_t(lookup.kind * kSources + int(lookup.source))]
+                     .positionsUsed[video.BitsPerSample() > 8 ? 1 : 0];
+    if (used) return;
+    used = true;
+    const Variant* at = Ready(0, Source::VideoAtPositions);
+    if (!at || !FillPositions(lookup, true)) return;
+    // Into the window's buffer, whose next frame clears it.
+    OnePixel pixel(lookup.viewport[0], lookup.viewport[1]);
+    DrawPicture(*at, video, lookup, true);
+}
+
+void WideViewProgram::DrawPicture(const Variant& v, const orv::scene::VideoSurface& video, const VideoLookup& lookup,
+                                  bool fromPositions) const {
+    glUseProgram(v.program.Id());
+    if (fromPositions) {
+        glUniform2f(v.at.origin, float(lookup.viewport[0]), float(lookup.viewport[1]));
+        glActiveTexture(GL_TEXTURE5);
+        glBindTexture(GL_TEXTURE_2D, m_positions.Texture());
+        glUniform1i(v.at.positions, 5);
+    } else {
+        SetLookup(v, lookup);
+    }
+    const YuvConversion yuv = ConversionOf(video.Matrix(), video.FullRange(), video.BitsPerSample());
+    glUniform4f(v.at.yuvOffset, yuv.offset[0], yuv.offset[1], yuv.offset[2], 0);
+    glUniform4f(v.at.yuvScale, yuv.scale[0], yuv.scale[1], yuv.scale[2], 1);
+    glUniformMatrix3fv(v.at.yuvToRgb, 1, GL_TRUE, yuv.toRgb);
+    for (int i = 0; i < 3; ++i) {
+        glActiveTexture(GLenum(GL_TEXTURE2 + i));
+        glBindTexture(GL_TEXTURE_2D, video.Plane(i));
+    }
+    glUniform1i(v.at.planeY, 2);
+    glUniform1i(v.at.planeCb, 3);
+    glUniform1i(v.at.planeCr, 4);
+    DrawViewportQuad();
+    for (int i = 3; i >= 0; --i) {
+        glActiveTexture(GLenum(GL_TEXTURE2 + i));
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glUseProgram(0);
+}
+
+void WideViewProgram::PrepareStillView(const orv::scene::VideoSurface& video) {
+    if (!m_lastLookup || !video.Ready()) return;
+    UsePositionPrograms(video, *m_lastLookup);
+    if (m_lastStill && !(m_positionsFor && *m_positionsFor == *m_lastLookup)) FillPositions(*m_lastLookup, false);
 }
 
 bool WideViewProgram::DrawVideo(const orv::scene::VideoSurface& video, const FrameCamera& camera, double width,
@@ -405,34 +475,7 @@ bool WideViewProgram::DrawVideo(const orv::scene::VideoSurface& video, const Fra
     const bool fromPositions = m_positionsFor && *m_positionsFor == lookup;
     const Variant* found = Ready(fromPositions ? 0 : lookup.kind, fromPositions ? Source::VideoAtPositions : lookup.source);
     if (!found) return false;
-    const Variant& v = *found;
-    glUseProgram(v.program.Id());
-    if (fromPositions) {
-        glUniform2f(v.at.origin, float(lookup.viewport[0]), float(lookup.viewport[1]));
-        glActiveTexture(GL_TEXTURE5);
-        glBindTexture(GL_TEXTURE_2D, m_positions.Texture());
-        glUniform1i(v.at.positions, 5);
-    } else {
-        SetLookup(v, lookup);
-    }
-    const YuvConversion yuv = ConversionOf(video.Matrix(), video.FullRange(), video.BitsPerSample());
-    glUniform4f(v.at.yuvOffset, yuv.offset[0], yuv.offset[1], yuv.offset[2], 0);
-    glUniform4f(v.at.yuvScale, yuv.scale[0], yuv.scale[1], yuv.scale[2], 1);
-    glUniformMatrix3fv(v.at.yuvToRgb, 1, GL_TRUE, yuv.toRgb);
-    for (int i = 0; i < 3; ++i) {
-        glActiveTexture(GLenum(GL_TEXTURE2 + i));
-        glBindTexture(GL_TEXTURE_2D, video.Plane(i));
-    }
-    glUniform1i(v.at.planeY, 2);
-    glUniform1i(v.at.planeCb, 3);
-    glUniform1i(v.at.planeCr, 4);
-    DrawViewportQuad();
-    for (int i = 3; i >= 0; --i) {
-        glActiveTexture(GLenum(GL_TEXTURE2 + i));
-        glBindTexture(GL_TEXTURE_2D, 0);
-    }
-    glActiveTexture(GL_TEXTURE0);
-    glUseProgram(0);
+    DrawPicture(*found, video, lookup, fromPositions);
     m_lastFromPositions = fromPositions;
     return true;
 }

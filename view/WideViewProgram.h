@@ -37,13 +37,18 @@ public:
     // drawn (no picture up, or no program).
     bool DrawVideo(const orv::scene::VideoSurface& video, const FrameCamera& camera, double width, double height);
 
-    // Between frames, after one is shown (its context current): where the
-    // last two video frames had the same view, writes its positions in the
-    // picture out, so that the frames after it read them instead of
-    // working them out. Here, rather than in a frame, so that no frame
-    // carries the work (at the start of playing, the frame that did showed
-    // its picture late).
-    void PrepareStillView();
+    // Between frames, after one of video is shown (its context current):
+    // where the last two video frames had the same view, writes its
+    // positions in the picture out, so that the frames after it read them
+    // instead of working them out. Here, rather than in a frame, so that no
+    // frame carries the work (at the start of playing, the frame that did
+    // showed its picture late). After the first frame of a projection and
+    // a kind of picture, it also draws a pixel with each program the
+    // positions take: a GL that compiles a program's code at its first
+    // draw (llvmpipe: 80 and 130 ms in the sanitizer build) does so then,
+    // while a video's first picture waits for its clock to start, rather
+    // than in the middle of playing.
+    void PrepareStillView(const orv::scene::VideoSurface& video);
 
     // Whether the last video frame drawn came from kept positions.
     bool LastVideoFromPositions() const { return m_lastFromPositions; }
@@ -90,6 +95,9 @@ private:
         orv::scene::GlProgram program;
         Uniforms at{};
         bool failed = false;
+        // For a video's worked-out variant: whether the programs of its
+        // positions have drawn, for 8-bit planes and for deeper ones.
+        bool positionsUsed[2] = {};
     };
     const Variant* Ready(int kind, Source source);
     bool Make(int kind, Source source, Variant* variant);
@@ -100,8 +108,17 @@ private:
     static VideoLookup LookupOf(const orv::scene::VideoSurface& video, const orv::panorama::FrameMapping& mapping,
                                 const double (&eyeToPicture)[9], double width, double height);
     static void SetLookup(const Variant& v, const VideoLookup& lookup);
-    // Fills m_positions for lookup; false where that cannot be done.
-    bool FillPositions(const VideoLookup& lookup);
+    // Fills m_positions for lookup, or only their first pixel; false where
+    // that cannot be done.
+    bool FillPositions(const VideoLookup& lookup, bool onePixel);
+    // Draws the video's picture with v over the viewport (from the kept
+    // positions, or worked out for lookup).
+    void DrawPicture(const Variant& v, const orv::scene::VideoSurface& video, const VideoLookup& lookup,
+                     bool fromPositions) const;
+    // Draws a pixel with each program that lookup's positions take, once
+    // for each kind of lookup and depth of the planes (see
+    // PrepareStillView).
+    void UsePositionPrograms(const orv::scene::VideoSurface& video, const VideoLookup& lookup);
 
     std::array<Variant, 4 * kSources> m_variants;
     PicturePositions m_positions;

@@ -113,7 +113,7 @@ TEST(VideoSurface, AStillViewDrawsFromItsPositionsWhatItWouldWorkOut) {
                 SCOPED_TRACE(time);
                 EXPECT_EQ(Drawn(scene, camera, &kept), expected);
                 EXPECT_EQ(kept.LastVideoFromPositions(), time > 1);
-                kept.PrepareStillView();
+                kept.PrepareStillView(scene.Video());
             }
         }
         // A new picture under the same view still comes from the positions,
@@ -121,10 +121,10 @@ TEST(VideoSurface, AStillViewDrawsFromItsPositionsWhatItWouldWorkOut) {
         show(scene, 1.5);
         EXPECT_EQ(Drawn(scene, views[3], &kept), Drawn(scene, views[3]));
         EXPECT_TRUE(kept.LastVideoFromPositions());
-        kept.PrepareStillView();
+        kept.PrepareStillView(scene.Video());
         EXPECT_EQ(Drawn(scene, views[0], &kept), Drawn(scene, views[0]));
         EXPECT_FALSE(kept.LastVideoFromPositions());
-        kept.PrepareStillView();  // one frame of the view: nothing written
+        kept.PrepareStillView(scene.Video());  // one frame of the view: nothing written
         EXPECT_EQ(Drawn(scene, views[0], &kept), Drawn(scene, views[0]));
         EXPECT_FALSE(kept.LastVideoFromPositions());
         kept.Release();

@@ -314,13 +314,26 @@ class Program:
         # start it again.
         for attempt in range(3):
             if Program.logs:
-                self._err = open(os.path.join(Program.logs, name + ".stderr"), "w+b")
+                path = os.path.join(Program.logs, name + ".stderr")
             else:
-                self._err = tempfile.TemporaryFile()
-            self._err.write((" ".join(map(str, args)) + "\n").encode())
-            self._err.flush()
-            self._head = self._err.tell()  # the command line, not the program's output
-            self.process = subprocess.Popen(args, env=env, stdout=subprocess.PIPE, stderr=self._err)
+                handle, path = tempfile.mkstemp(prefix="orvalen-", suffix=".stderr")
+                os.close(handle)
+            head = (" ".join(map(str, args)) + "\n").encode()
+            with open(path, "wb") as f:
+                f.write(head)
+            self._head = len(head)  # the command line, not the program's output
+            # The program appends through a file description of its own, and
+            # the test reads through another: with one shared, a read's seek
+            # to the start moved where the program wrote, and a line it wrote
+            # meanwhile overwrote the first ones.
+            err = open(path, "ab")
+            self._err = open(path, "rb")
+            if not Program.logs:
+                os.unlink(path)  # gone with the last description
+            try:
+                self.process = subprocess.Popen(args, env=env, stdout=subprocess.PIPE, stderr=err)
+            finally:
+                err.close()
             try:
                 self.process.wait(1.0)
             except subprocess.TimeoutExpired:
