@@ -37,7 +37,7 @@ public:
     // drawn (no picture up, or no program).
     bool DrawVideo(const orv::scene::VideoSurface& video, const FrameCamera& camera, double width, double height);
 
-    // Between frames, after one of video is shown (its context current):
+    // Between frames, after a video's frame is shown (its context current):
     // where the last two video frames had the same view, writes its
     // positions in the picture out, so that the frames after it read them
     // instead of working them out. Here, rather than in a frame, so that no
