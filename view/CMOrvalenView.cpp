@@ -168,7 +168,6 @@ bool CMOrvalenView::TakeDuePicture() {
     if (!m_videoTimerId || !m_tracedFirstFrame || !m_document || !m_document->Video() ||
         !m_document->Video()->Active())
         return false;
-    if (m_context) m_context->makeCurrent(this);
     if (m_document->ContinueVideo()) m_videoPictureToDraw = true;
     return m_videoPictureToDraw;
 }
@@ -179,8 +178,9 @@ void CMOrvalenView::DrawNow() {
     // A frame drawn for whatever reason (a resize, an expose, the camera)
     // shows the video's picture due: a resize's two or three frames in a
     // row once kept the video's own tick waiting until its picture was
-    // 50 ms late.
-    TakeDuePicture();
+    // 50 ms late. One taken just before (by the video's tick) is not
+    // looked for again.
+    if (!m_videoPictureToDraw) TakeDuePicture();
     const orv::scene::Scene& scene = m_document->GetScene();
     DrawFrame(scene, m_camera.Frame(), PixelWidth(), PixelHeight(), &m_wide);
     if (ShowsVideo() && m_seekBar.Visible(Now())) {
@@ -540,6 +540,7 @@ void CMOrvalenView::timerEvent(QTimerEvent* event) {
             m_videoTimerId = 0;
             return;
         }
+        if (m_context) m_context->makeCurrent(this);
         if (TakeDuePicture()) DrawNow();
         return;
     }

@@ -127,7 +127,8 @@ protected:
 
 private:
     // Where a video plays, puts up its picture due now, if that is another
-    // one; true when a picture is up that no frame has shown yet.
+    // one (the context current); true when a picture is up that no frame
+    // has shown yet.
     bool TakeDuePicture();
     void StartAnimationTimer() override;
     void StopAnimationTimer() override;
