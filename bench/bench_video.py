@@ -20,6 +20,13 @@ files in the same run:
   file (apt's vlc, run as the unprivileged user nobody in the same display,
   its sound to the same server), where vlc is installed and the benchmark
   runs as root;
+- the other players a viewer could be built on, on both clips in the same
+  display and sound server: libmpv's software render API (each picture
+  rendered as RGB at the video's size) and Qt Multimedia's two backends
+  (GStreamer and FFmpeg; each picture reaching its video sink, mapped), by
+  the probes bench/candidate_mpv and bench/candidate_qt built beside
+  PROGRAM's folder: their pictures per second and how far the pictures were
+  from the sound. Printed for comparison, with no limit;
 - the sound: each clip carries a steady tone, played through a sound server
   of the benchmark's own into a null sink and recorded there; a break is a
   silence in the recording other than the one each loop point and seek
@@ -260,6 +267,35 @@ def vlc_rate(x, sound, clip, seconds=20.0):
         shutil.rmtree(home, ignore_errors=True)
 
 
+CANDIDATES = [
+    # what is printed, the probe, its environment
+    ("libmpv, software render API", "candidate_mpv", {}),
+    ("Qt Multimedia, GStreamer", "candidate_qt", {"QT_MEDIA_BACKEND": "gstreamer"}),
+    ("Qt Multimedia, FFmpeg", "candidate_qt", {"QT_MEDIA_BACKEND": "ffmpeg"}),
+]
+
+
+def candidates(x, sound, program, clip, seconds=20.0):
+    """The lines the other players' probes print for clip, each after its
+    name, or why a probe did not run."""
+    probes = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(program))), "bench")
+    lines = []
+    for name, probe, extra in CANDIDATES:
+        path = os.path.join(probes, probe)
+        if not os.access(path, os.X_OK):
+            lines.append(f"{name}: not built (scripts/setup-deps.sh bench installs what it needs)")
+            continue
+        try:
+            done = subprocess.run([path, clip, str(seconds)], env=dict(x.env, **sound.env, **extra),
+                                  capture_output=True, text=True, timeout=seconds + 60)
+        except subprocess.TimeoutExpired:
+            lines.append(f"{name}: gave no figures in {seconds + 60:.0f} s")
+            continue
+        said = done.stdout.strip() or (done.stderr.strip().splitlines() or ["no output"])[-1]
+        lines.append(f"{name}: {said}" if done.returncode == 0 else f"{name}: failed ({said})")
+    return lines
+
+
 def counted(trace):
     """Pictures shown and dropped, leaving out the second after each loop
     point (where the video starts again) and after a seek; and the seconds
@@ -301,6 +337,7 @@ def main():
     with XSession(width=1280, height=800, window_manager=True) as x, SoundServer() as sound:
         traced, from_start, from_open, seek_s, rss, breaks = play(x, sound, program, with_sound(clip),
                                                                  looping_home(root), seek=True)
+        others = candidates(x, sound, program, with_sound(clip))
     shown, dropped, _ = counted(traced.all)
     share = dropped / max(1, shown + dropped)
     print(f"4K H.264: ffmpeg decodes {CLIPS['4k-h264.mp4'][3] * 30 / decode_s:.1f} pictures/s")
@@ -316,6 +353,8 @@ def main():
     print(f"peak resident memory: {rss:.0f} MiB")
     print(f"4K sound: {breaks} breaks (limit 0)")
     status |= breaks != 0
+    for line in others:
+        print(f"4K H.264 in {line}")
 
     if large:
         clip = make_clip(media, "5k7-h265.mp4")
@@ -328,6 +367,7 @@ def main():
             traced, _, _, _, rss, breaks = play(x, sound, program, with_sound(clip), looping_home(root))
             after_s = ffmpeg_seconds(["-i", clip])
             vlc, why_not = vlc_rate(x, sound, with_sound(clip))
+            others = candidates(x, sound, program, with_sound(clip))
         pictures = CLIPS["5k7-h265.mp4"][3] * 30
         rate = 2 * pictures / (before_s + after_s)
         shown, dropped, seconds = counted(traced.all)
@@ -344,6 +384,8 @@ def main():
               f"{len(behind)} pictures more than {MAX_LAG_S} s behind (limit 0)")
         print(f"5.7K H.265 in VLC: {vlc:.1f} pictures shown per second" if vlc is not None
               else f"5.7K H.265 in VLC: not measured: {why_not}")
+        for line in others:
+            print(f"5.7K H.265 in {line}")
         status |= ours < RATE_SHARE * rate or rss > RSS_LIMIT_MIB or breaks != 0 or late != 0
     return 1 if status else 0
 

@@ -60,7 +60,11 @@ commands=(cmake c++ pkg-config cpack dpkg-shlibdeps dpkg-deb file python3 ctest 
 for group in "$@"; do
   case "$group" in
     fuzz) packages+=(clang libclang-rt-14-dev); commands+=(clang clang++) ;;
-    bench) packages+=(libgdk-pixbuf2.0-bin libjpeg-turbo-progs vlc-bin vlc-plugin-base vlc-plugin-video-output)
+    # the video benchmark's other players: VLC, and the libraries a viewer
+    # could be built on (libmpv, Qt Multimedia with GStreamer's demuxers and
+    # decoders), for its probes
+    bench) packages+=(libgdk-pixbuf2.0-bin libjpeg-turbo-progs vlc-bin vlc-plugin-base vlc-plugin-video-output
+                      libmpv-dev qt6-multimedia-dev gstreamer1.0-plugins-good gstreamer1.0-libav)
            commands+=(gdk-pixbuf-thumbnailer djpeg vlc) ;;
     *) echo "setup-deps.sh: unknown group '$group' (fuzz, bench)" >&2; exit 2 ;;
   esac
