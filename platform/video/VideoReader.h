@@ -41,9 +41,13 @@ constexpr double kMaxLag = 0.5;
 // makes good by itself.
 constexpr double kSkipLag = 0.1;
 // How long the pictures a decoder holds take to come out once it is told to
-// skip (two frame threads' pictures at 5.7K): a skip asked for only at
-// kMaxLag behind would show them later than that.
-constexpr double kHeldComeOut = 0.15;
+// skip: a skip asked for only at kMaxLag behind would show them later than
+// that. At 5.7K on two cores a decoder that keeps falling behind has three
+// frame threads, which hold three pictures, and gives 12 to 15 a second
+// when the machine is slow. With 0.15 s (two pictures at that rate), six
+// rounds of 40 s showed pictures up to 0.59 s behind the sound in two; with
+// 0.25 s, at most 0.46 s in three rounds, at the same rate.
+constexpr double kHeldComeOut = 0.25;
 
 class VideoReader {
 public:
