@@ -285,23 +285,33 @@ TEST(VideoReader, ADecoderTooSlowLeavesOutTheEndOfEachSecond) {
         }());
         const auto start = std::chrono::steady_clock::now();
         std::vector<double> dropped;
-        std::vector<std::pair<double, double>> shown;  // (picture, clock)
+        struct Shown {
+            double picture, clock;
+            double after;  // the clock when TakeDue had given it
+        };
+        std::vector<Shown> shown;
+        const auto since = [&] {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        };
         for (;;) {
-            const double clock = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double clock = since();
             if (clock > 4.5 || reader.Ended()) break;
-            if (reader.TakeDue(clock, &frame, &dropped)) shown.emplace_back(frame.Seconds(), clock);
+            if (reader.TakeDue(clock, &frame, &dropped)) shown.push_back({frame.Seconds(), clock, since()});
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        for (const auto& [picture, clock] : shown) EXPECT_LT(clock - picture, kMaxLag + 0.1) << picture;
+        for (const Shown& s : shown) EXPECT_LT(s.clock - s.picture, kMaxLag + 0.1) << s.picture;
         for (size_t i = 1; i < shown.size(); ++i) {
-            EXPECT_GT(shown[i].first, shown[i - 1].first);
+            EXPECT_GT(shown[i].picture, shown[i - 1].picture);
             // Half of the clip's 0.1 s period, less the clock's rounding.
-            EXPECT_GE(shown[i].second - shown[i - 1].second, 0.049) << shown[i].first;
+            // The reader takes its own time within each call: from before
+            // the call that gave one picture to after the call that gave the
+            // next, however long either call waited for its lock.
+            EXPECT_GE(shown[i].after - shown[i - 1].clock, 0.049) << shown[i].picture;
         }
         for (double key : {1.0, 2.0, 3.0, 4.0}) {
-            const auto at = std::find_if(shown.begin(), shown.end(), [&](const auto& s) { return s.first == key; });
+            const auto at = std::find_if(shown.begin(), shown.end(), [&](const Shown& s) { return s.picture == key; });
             ASSERT_NE(at, shown.end()) << "keyframe " << key << " not shown";
-            EXPECT_LT(at->second - key, 0.3) << "keyframe " << key;
+            EXPECT_LT(at->clock - key, 0.3) << "keyframe " << key;
         }
         EXPECT_GE(decoder->skips.load(), 3);
         // The decoder gives 6.7 pictures a second; a skip that came late or
@@ -311,7 +321,7 @@ TEST(VideoReader, ADecoderTooSlowLeavesOutTheEndOfEachSecond) {
         // Nearly every picture decoded is shown.
         const std::vector<double> given = decoder->Given();
         const auto lost = std::count_if(given.begin(), given.end(), [&](double t) {
-            return t < shown.back().first && std::find(dropped.begin(), dropped.end(), t) != dropped.end();
+            return t < shown.back().picture && std::find(dropped.begin(), dropped.end(), t) != dropped.end();
         });
         EXPECT_LE(lost * 10, std::ptrdiff_t(given.size())) << lost << " of " << given.size() << " dropped";
     }
