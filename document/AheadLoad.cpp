@@ -1,6 +1,5 @@
 #include "document/AheadLoad.h"
 
-#include <chrono>
 #include <variant>
 
 #include "panorama/photo/PhotoFaces.h"
@@ -17,7 +16,7 @@ AheadLoad::~AheadLoad() {
     if (m_scene) m_scene->ReleaseGl();
 }
 
-bool AheadLoad::Continue(orv::panorama::PanoramaPrefetch& prefetch, int milliseconds) {
+bool AheadLoad::Continue(orv::panorama::PanoramaPrefetch& prefetch, const orv::clock::Deadline& until) {
     if (m_over) return false;
     if (!m_decoded) {
         // Waiting never blocks the window: the decode is looked at again on
@@ -30,7 +29,6 @@ bool AheadLoad::Continue(orv::panorama::PanoramaPrefetch& prefetch, int millisec
         }
     }
     if (!m_load) return false;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     switch (m_load->Continue(until)) {
         case PanoramaLoad::Progress::Loading:
             return true;

@@ -15,6 +15,7 @@
 
 #include "panorama/decode/PanoramaDecode.h"
 #include "panorama/decode/PanoramaPrefetch.h"
+#include "platform/clock/Clock.h"
 #include "scene/PanoramaLoad.h"
 #include "scene/Scene.h"
 
@@ -30,13 +31,13 @@ public:
 
     const std::string& Path() const { return m_path; }
 
-    // Works ahead for about the given time: takes the decode from prefetch
+    // Works ahead until the deadline: takes the decode from prefetch
     // once it has ended, then uploads. False once nothing is left to do
     // ahead: the faces are in, or the decode holds something that is not
     // worth uploading ahead (a whole strip, which goes up in one piece, or a
     // failure, which the open reports), or the load failed (then the open
     // decodes again and reports it).
-    bool Continue(orv::panorama::PanoramaPrefetch& prefetch, int milliseconds);
+    bool Continue(orv::panorama::PanoramaPrefetch& prefetch, const orv::clock::Deadline& until);
 
     // What the open takes, each once. The decode when it has been taken (its
     // faces moved out where they went into the scene).

@@ -115,7 +115,7 @@ void CMOrvalenDoc::PrepareAhead(const std::string& path) {
 bool CMOrvalenDoc::ContinueAhead(int milliseconds) {
     if (!m_ahead || !m_prefetch) return false;
     if (Loading()) return true;  // the panorama shown comes first
-    return m_ahead->Continue(*m_prefetch, milliseconds);
+    return m_ahead->Continue(*m_prefetch, orv::clock::Deadline::In(*m_clock, milliseconds / 1000.0));
 }
 
 void CMOrvalenDoc::AdoptAhead(AheadLoad& ahead, const std::string& path) {
@@ -152,7 +152,7 @@ void CMOrvalenDoc::LoadVideo(const std::string& path) {
     orv::process::TracePhase("decoded");
     if (opened) {
         m_scene->Video().SetPlacement(ahead->video.placement);
-        m_player = std::make_unique<VideoPlayer>(std::move(ahead->video));
+        m_player = std::make_unique<VideoPlayer>(std::move(ahead->video), *m_clock);
         m_player->SetLooping(LoopingVideos());
         if (m_player->Info().hasAudio) OpenSound();
         // The first picture shows with the open, as a panorama's faces do.
@@ -284,8 +284,7 @@ void CMOrvalenDoc::StartLoad(std::unique_ptr<orv::panorama::StreamedFaces> faces
 
 CMOrvalenDoc::LoadStep CMOrvalenDoc::ContinueLoad(int milliseconds) {
     if (!Loading()) return LoadStep::Done;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    switch (m_load->Continue(until)) {
+    switch (m_load->Continue(orv::clock::Deadline::In(*m_clock, milliseconds / 1000.0))) {
         case PanoramaLoad::Progress::Loading:
             return LoadStep::Loading;
         case PanoramaLoad::Progress::Shown:

@@ -14,6 +14,7 @@
 #include "document/VideoPlayer.h"
 #include "panorama/decode/PanoramaDecode.h"
 #include "panorama/decode/PanoramaPrefetch.h"
+#include "platform/clock/Clock.h"
 #include "platform/image/Image.h"
 #include "platform/process/MachineLimits.h"
 #include "scene/Scene.h"
@@ -92,6 +93,10 @@ public:
     StreamSettings CurrentStreamSettings() { return StreamSettingsOf(m_settings, m_limits); }
     // A test's or a benchmark's own limits from now on.
     void SetMachineLimits(const orv::process::MachineLimits& limits) { m_limits = limits; }
+    // The clock that ends the slices of ContinueLoad and ContinueAhead and
+    // that videos opened from now on play by: the steady clock, or a test's
+    // (which must outlive the document).
+    void SetClock(const orv::clock::Clock& clock) { m_clock = &clock; }
 
     // The video open, if one is: played in the scene (see VideoPlayer).
     VideoPlayer* Video() { return m_player.get(); }
@@ -156,6 +161,7 @@ private:
 
     orv::settings::SettingsSource& m_settings;
     orv::process::MachineLimits m_limits;
+    const orv::clock::Clock* m_clock = &orv::clock::Steady();
     orv::panorama::PanoramaPrefetch* m_prefetch = nullptr;
     OpeningView m_openingView;
     // Held by pointer, so that a scene made ahead, and the load filling its

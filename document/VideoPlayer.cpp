@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <thread>
 #include <vector>
 
 #include "platform/process/StartupTrace.h"
@@ -24,10 +23,6 @@ constexpr double kSoundSlack = 0.01;
 // PipeWire's pulse server). Meanwhile the clock runs by itself.
 constexpr double kSoundSettles = 0.3;
 
-double SteadySeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 void Trace(const char* what, double seconds) {
     char line[64];
     std::snprintf(line, sizeof line, "%s %.3f", what, seconds);
@@ -38,9 +33,8 @@ Result Changed() { return Result::Fail(ResultStatus::BadInput, "the file was cha
 
 }  // namespace
 
-VideoPlayer::VideoPlayer(orv::panorama::OpenedVideo video, std::function<double()> now)
-    : m_now(now ? std::move(now) : SteadySeconds),
-      m_reader(std::move(video.decoder)) {
+VideoPlayer::VideoPlayer(orv::panorama::OpenedVideo video, const orv::clock::Clock& clock)
+    : m_steady(clock), m_reader(std::move(video.decoder), clock) {
     video.decoder = nullptr;
     m_file = std::move(video);
     m_length = std::max(0.0, Info().seconds);
@@ -49,24 +43,22 @@ VideoPlayer::VideoPlayer(orv::panorama::OpenedVideo video, std::function<double(
 
 bool VideoPlayer::Start(orv::scene::VideoSurface& surface, std::chrono::milliseconds timeout,
                         orv::video::VideoFrame first) {
-    const auto until = std::chrono::steady_clock::now() + timeout;
     orv::video::VideoFrame frame = std::move(first);
-    while (frame.Empty() && !m_reader.TakeNext(&frame)) {
-        if (m_reader.Ended()) {
+    if (frame.Empty()) {
+        if (!m_reader.WaitForPicture(timeout)) {
+            m_failure = Result::Fail(ResultStatus::BadInput, "its first picture is not decoded in time");
+            return false;
+        }
+        if (!m_reader.TakeNext(&frame)) {  // the decoder gave its last without a picture
             m_failure = m_reader.Failure();
             if (m_failure) m_failure = Result::Fail(ResultStatus::BadInput, "no picture of its video can be decoded");
             return false;
         }
-        if (std::chrono::steady_clock::now() > until) {
-            m_failure = Result::Fail(ResultStatus::BadInput, "its first picture is not decoded in time");
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     if (!Show(frame, surface)) return false;
     // The clock starts at the first Advance, when the window shows the
     // picture: a window that takes a moment to appear loses no pictures.
-    m_clock.SeekTo(m_shown, m_now());
+    m_clock.SeekTo(m_shown, Now());
     m_resume = true;
     return true;
 }
@@ -93,7 +85,7 @@ bool VideoPlayer::Show(orv::video::VideoFrame& frame, orv::scene::VideoSurface& 
 void VideoPlayer::SoundAsClock() {
     if (!m_sound) return;
     const bool playing = m_clock.Playing();
-    if (playing && !m_soundPlaying) m_soundTrusted = m_now() + kSoundSettles;
+    if (playing && !m_soundPlaying) m_soundTrusted = Now() + kSoundSettles;
     m_soundPlaying = playing;
     m_sound->SetPlaying(playing);
 }
@@ -113,7 +105,7 @@ void VideoPlayer::FollowSound(double now) {
 
 VideoPlayer::Step VideoPlayer::Advance(orv::scene::VideoSurface& surface) {
     if (!m_failure) return Step::Same;
-    const double now = m_now();
+    const double now = Now();
     orv::video::VideoFrame frame;
     if (m_seeking) {
         // The sought picture comes first; the clock waits for it, so that
@@ -127,6 +119,7 @@ VideoPlayer::Step VideoPlayer::Advance(orv::scene::VideoSurface& surface) {
             if (m_failure && !orv::panorama::VideoFileIntact(m_file)) m_failure = Changed();
             if (!m_failure) return Step::Failed;
             m_ended = true;
+            Trace("video-ended", std::max(m_shown, 0.0));
             return Step::Ended;
         }
         m_seeking = false;
@@ -180,10 +173,12 @@ VideoPlayer::Step VideoPlayer::Advance(orv::scene::VideoSurface& surface) {
     m_clock.SeekTo(std::max(m_shown, 0.0), now);
     SoundAsClock();
     m_ended = true;
+    Trace("video-ended", m_shown);
     return Step::Ended;
 }
 
 void VideoPlayer::SetPlaying(bool playing) {
+    if (!playing && Playing()) Trace("video-paused", Position());
     if (playing && m_ended) {
         SeekTo(0);
         m_resume = true;
@@ -193,7 +188,7 @@ void VideoPlayer::SetPlaying(bool playing) {
         m_resume = playing;
         return;
     }
-    const double now = m_now();
+    const double now = Now();
     if (playing) m_clock.Play(now);
     else m_clock.Pause(now);
     SoundAsClock();
@@ -202,7 +197,7 @@ void VideoPlayer::SetPlaying(bool playing) {
 bool VideoPlayer::Playing() const { return m_resume || m_clock.Playing(); }
 
 void VideoPlayer::SeekTo(double seconds) {
-    const double now = m_now();
+    const double now = Now();
     seconds = std::max(0.0, m_length > 0 ? std::min(seconds, m_length) : seconds);
     m_resume = Playing();
     m_clock.Pause(now);
@@ -223,7 +218,7 @@ void VideoPlayer::SeekTo(double seconds) {
 }
 
 double VideoPlayer::Position() const {
-    const double at = std::max(0.0, m_clock.Position(m_now()));
+    const double at = std::max(0.0, m_clock.Position(Now()));
     return m_length > 0 ? std::min(at, m_length) : at;
 }
 

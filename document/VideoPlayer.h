@@ -5,16 +5,17 @@
 // picture and sound stay together; without one (or once it has ended or
 // failed) it runs by itself. With ORVALEN_TRACE set, each picture put up
 // prints "video-frame <s>" (and " sound <s>", the time of the sound heard
-// then), and each one dropped "video-dropped <s>". The surface's calls need
+// then), each one dropped "video-dropped <s>", a pause "video-paused <s>",
+// where it paused, and the end "video-ended <s>", the last picture's time. The surface's calls need
 // the view's context current.
 #pragma once
 
 #include <chrono>
-#include <functional>
 #include <memory>
 
 #include "panorama/video/OpenVideo.h"
 #include "panorama/video/PlaybackClock.h"
+#include "platform/clock/Clock.h"
 #include "platform/result/Result.h"
 #include "platform/video/SoundPlayer.h"
 #include "platform/video/VideoReader.h"
@@ -32,9 +33,10 @@ public:
         Failed,   // decoding broke off (Failure says why); the last picture stays
     };
 
-    // now: the clock the video plays by, in seconds (a steady clock's by
-    // default).
-    VideoPlayer(orv::panorama::OpenedVideo video, std::function<double()> now = nullptr);
+    // clock: the steady clock the video plays by where it has no sound, and
+    // that times what the player and its reader decide; it must outlive the
+    // player.
+    explicit VideoPlayer(orv::panorama::OpenedVideo video, const orv::clock::Clock& clock = orv::clock::Steady());
 
     const orv::video::VideoInfo& Info() const { return m_reader.Info(); }
     const orv::panorama::VideoPlacement& Placement() const { return m_file.placement; }
@@ -73,6 +75,11 @@ public:
     // Why the video stopped early; Ok while it plays.
     Result Failure() { return m_failure; }
 
+    // Waits until the decoder has made all it may for now (see
+    // VideoReader::WaitFilled): for a caller that steps the clock and must
+    // know what is ready at each step. False when timeout passed first.
+    bool WaitForDecoder(std::chrono::milliseconds timeout) { return m_reader.WaitFilled(timeout); }
+
 private:
     // Hands the picture to the surface to be drawn next (the frame is left
     // empty), and traces it.
@@ -82,7 +89,9 @@ private:
     // The clock put to the sound's time where they differ.
     void FollowSound(double now);
 
-    std::function<double()> m_now;
+    double Now() const { return m_steady.Now(); }
+
+    const orv::clock::Clock& m_steady;
     orv::panorama::OpenedVideo m_file;  // its placement, path and size (the decoder is the reader's)
     orv::video::VideoReader m_reader;
     std::unique_ptr<orv::video::SoundPlayer> m_sound;  // none for a silent video, or one that failed

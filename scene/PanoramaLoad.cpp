@@ -46,7 +46,7 @@ PanoramaLoad::PanoramaLoad(std::unique_ptr<orv::panorama::StreamedFaces> faces, 
 
 PanoramaLoad::~PanoramaLoad() = default;
 
-PanoramaLoad::Progress PanoramaLoad::Continue(Clock::time_point until) {
+PanoramaLoad::Progress PanoramaLoad::Continue(const orv::clock::Deadline& until) {
     for (;;) {
         if (m_faces->Failed()) return Fail();
         Said said;
@@ -64,11 +64,11 @@ PanoramaLoad::Progress PanoramaLoad::Continue(Clock::time_point until) {
                 return m_failure.empty() ? Progress::Complete : Progress::Failed;
         }
         if (said) return *said;
-        if (Clock::now() >= until) return Progress::Loading;
+        if (until.Passed()) return Progress::Loading;
     }
 }
 
-PanoramaLoad::Said PanoramaLoad::TakeFirstLook(Clock::time_point until) {
+PanoramaLoad::Said PanoramaLoad::TakeFirstLook(const orv::clock::Deadline& until) {
     FaceStream& look = *m_faces->FirstLook();
     FaceBand band;
     while (look.Next(&band, std::chrono::milliseconds(0))) {
@@ -85,7 +85,7 @@ PanoramaLoad::Said PanoramaLoad::TakeFirstLook(Clock::time_point until) {
     return std::nullopt;
 }
 
-PanoramaLoad::Said PanoramaLoad::TakeOpeningRows(Clock::time_point until) {
+PanoramaLoad::Said PanoramaLoad::TakeOpeningRows(const orv::clock::Deadline& until) {
     if (AdvanceFullSize(until, kFullSizeWait)) return std::nullopt;
     if (m_faces->Full().Done()) {
         m_stage = Stage::Rest;  // the last band came before the opening rows were counted in
@@ -96,7 +96,7 @@ PanoramaLoad::Said PanoramaLoad::TakeOpeningRows(Clock::time_point until) {
     return Progress::Shown;
 }
 
-PanoramaLoad::Said PanoramaLoad::TakeRest(Clock::time_point until) {
+PanoramaLoad::Said PanoramaLoad::TakeRest(const orv::clock::Deadline& until) {
     if (AdvanceFullSize(until, kFullSizeWait)) return std::nullopt;
     FaceStream& full = m_faces->Full();
     if (!full.Done()) return std::nullopt;
@@ -108,13 +108,13 @@ PanoramaLoad::Said PanoramaLoad::TakeRest(Clock::time_point until) {
     return Progress::Complete;
 }
 
-bool PanoramaLoad::AdvanceFullSize(Clock::time_point until, std::chrono::milliseconds longest) {
+bool PanoramaLoad::AdvanceFullSize(const orv::clock::Deadline& until, std::chrono::milliseconds longest) {
     // The full size's textures a face at a time; its workers wait meanwhile.
     if (m_textures.MakeNext()) return true;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+    const auto left = std::chrono::milliseconds(int64_t(std::clamp(until.Left(), 0.0, 3600.0) * 1000));
     FaceStream& full = m_faces->Full();
     FaceBand band;
-    if (!full.Next(&band, std::clamp(left, std::chrono::milliseconds(0), longest))) return false;
+    if (!full.Next(&band, std::min(left, longest))) return false;
     m_textures.Upload(band);
     // Every face's rows come together: one face's level 0 counts them.
     for (const orv::panorama::FaceBandLevel& l : band.levels) {

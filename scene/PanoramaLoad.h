@@ -21,6 +21,7 @@
 #include <string>
 
 #include "panorama/stream/StreamedFaces.h"
+#include "platform/clock/Clock.h"
 #include "scene/FaceTextures.h"
 #include "scene/GlObjects.h"
 
@@ -43,7 +44,7 @@ public:
     };
     // Uploads the bands that arrive until the deadline. Not to be called
     // again once the load is complete or has failed.
-    Progress Continue(std::chrono::steady_clock::time_point until);
+    Progress Continue(const orv::clock::Deadline& until);
 
     // The cube of what shows: the first look's textures while they do, else
     // the full size's.
@@ -60,14 +61,13 @@ private:
         Rest,         // the full size's bands until the last
         Over,         // complete or failed
     };
-    using Clock = std::chrono::steady_clock;
     using Said = std::optional<Progress>;
-    Said TakeFirstLook(Clock::time_point until);
-    Said TakeOpeningRows(Clock::time_point until);
-    Said TakeRest(Clock::time_point until);
+    Said TakeFirstLook(const orv::clock::Deadline& until);
+    Said TakeOpeningRows(const orv::clock::Deadline& until);
+    Said TakeRest(const orv::clock::Deadline& until);
     // One step of the full size: a face's textures made, else a band taken
     // (waiting up to longest for it) and uploaded. True when it made textures.
-    bool AdvanceFullSize(Clock::time_point until, std::chrono::milliseconds longest);
+    bool AdvanceFullSize(const orv::clock::Deadline& until, std::chrono::milliseconds longest);
     Progress Fail();
 
     std::unique_ptr<orv::panorama::StreamedFaces> m_faces;

@@ -18,6 +18,7 @@
 #include "support/GlContext.h"
 #include "support/RecordingMessages.h"
 #include "support/TestPictures.h"
+#include "support/TestClocks.h"
 #include "support/TestRegistry.h"
 #include "view/FrameDrawing.h"
 
@@ -76,6 +77,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(EnsureGlContext(W, H));
         doc.SetUserMessages(&messages);
+        doc.SetClock(clock);
     }
     void TearDown() override {
         if (HasFailure() && !lastFrame.empty()) {
@@ -97,6 +99,9 @@ protected:
         return pixels;
     }
 
+    // A millisecond each time it is read: a load's slice of so many
+    // milliseconds is as many steps of it on every machine.
+    TickingClock clock{0.001};
     TestRegistry registry;
     RecordingMessages messages;
     orv::document::CMOrvalenDoc doc{registry.Settings(), orv::process::ReadMachineLimits()};

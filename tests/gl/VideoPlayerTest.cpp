@@ -5,11 +5,11 @@
 
 #include <chrono>
 #include <memory>
-#include <thread>
 
 #include "document/VideoPlayer.h"
 #include "panorama/video/OpenVideo.h"
 #include "support/GlContext.h"
+#include "support/TestClocks.h"
 
 using orv::document::VideoPlayer;
 
@@ -33,15 +33,14 @@ private:
     Noted* m;
 };
 
-// Advances until a picture goes up (waiting for the decoder), with the clock
-// standing at now.
-VideoPlayer::Step UntilPicture(VideoPlayer& player, orv::scene::VideoSurface& surface) {
-    for (int i = 0; i < 2000; ++i) {
-        const VideoPlayer::Step step = player.Advance(surface);
-        if (step != VideoPlayer::Step::Same) return step;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return VideoPlayer::Step::Same;
+// Long enough for any decoder on any machine: only a hang reaches it.
+constexpr std::chrono::seconds kHang(60);
+
+// Advances once the decoder has made all it may, with the clock standing
+// where the test put it.
+VideoPlayer::Step AdvanceDecoded(VideoPlayer& player, orv::scene::VideoSurface& surface) {
+    EXPECT_TRUE(player.WaitForDecoder(kHang)) << "the decoder hangs";
+    return player.Advance(surface);
 }
 
 }  // namespace
@@ -50,23 +49,23 @@ TEST(VideoPlayer, TheSoundWaitsForTheSeeksPicture) {
     ASSERT_TRUE(orv::test::EnsureGlContext());
     orv::panorama::OpenedVideo video;
     ASSERT_TRUE(orv::panorama::OpenVideo(std::string(ORV_FIXTURE_DIR) + "/videos/plain_2to1.mp4", 2, &video));
-    double now = 0;
-    VideoPlayer player(std::move(video), [&] { return now; });
+    orv::test::SteppedClock clock;
+    VideoPlayer player(std::move(video), clock);
     NotedSound::Noted sound;
     player.SetSound(std::make_unique<NotedSound>(&sound));
     orv::scene::VideoSurface surface;
-    ASSERT_TRUE(player.Start(surface, std::chrono::seconds(2)));
+    ASSERT_TRUE(player.Start(surface, kHang));
     EXPECT_FALSE(sound.playing);
     player.Advance(surface);  // the clock starts, and the sound with it
     EXPECT_TRUE(sound.playing);
-    now = 0.5;
-    ASSERT_EQ(UntilPicture(player, surface), VideoPlayer::Step::Picture);
+    clock.Set(0.5);
+    ASSERT_EQ(AdvanceDecoded(player, surface), VideoPlayer::Step::Picture);
 
     // A seek while it plays: silent until the picture sought is up.
     player.SeekTo(2.0);
     EXPECT_DOUBLE_EQ(sound.seekTo, 2.0);
     EXPECT_FALSE(sound.playing);
-    ASSERT_EQ(UntilPicture(player, surface), VideoPlayer::Step::Picture);
+    ASSERT_EQ(AdvanceDecoded(player, surface), VideoPlayer::Step::Picture);
     EXPECT_TRUE(sound.playing);
     EXPECT_NEAR(player.Position(), 2.0, 1e-6);
 
@@ -74,23 +73,24 @@ TEST(VideoPlayer, TheSoundWaitsForTheSeeksPicture) {
     player.SetPlaying(false);
     EXPECT_FALSE(sound.playing);
     player.SeekTo(1.0);
-    ASSERT_EQ(UntilPicture(player, surface), VideoPlayer::Step::Picture);
+    ASSERT_EQ(AdvanceDecoded(player, surface), VideoPlayer::Step::Picture);
     EXPECT_FALSE(sound.playing);
 
     // A loop point is a seek to the start: the sound waits there too.
     player.SetLooping(true);
     player.SetPlaying(true);
     EXPECT_TRUE(sound.playing);
-    now += 2.5;  // past the end (3 s)
+    clock.Step(2.5);  // past the end (3 s)
+    // The pictures late by then are dropped, the last shown for its time,
+    // then the loop.
     bool looped = false;
-    for (int i = 0; i < 2000 && !looped; ++i) {
-        player.Advance(surface);
+    for (int i = 0; i < 100 && !looped; ++i) {
+        AdvanceDecoded(player, surface);
         looped = sound.seekTo == 0;
-        if (!looped) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_TRUE(looped);
     EXPECT_FALSE(sound.playing);
-    ASSERT_EQ(UntilPicture(player, surface), VideoPlayer::Step::Picture);
+    ASSERT_EQ(AdvanceDecoded(player, surface), VideoPlayer::Step::Picture);
     EXPECT_TRUE(sound.playing);
     EXPECT_NEAR(player.Position(), 0, 1e-6);
 }

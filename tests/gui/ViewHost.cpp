@@ -4,6 +4,7 @@
 //   message <text with \n for line breaks>
 //   shown
 //   released-with-context yes|no
+//   ticked <count>   (with --slow-frame, once the animation has ticked 10 times)
 //   ticks <count> <milliseconds from the first tick to the end of the last>
 //   camera <what> <target yaw> <target pitch> <target half-angle>
 // Usage: view_host [--fail-step N] [--logo PATH] [--slow-frame MS] [--inject-input] FILE
@@ -81,10 +82,18 @@ protected:
     void timerEvent(QTimerEvent* event) override {
         if (!clock.isValid()) clock.start();
         if (firstTickMs < 0) firstTickMs = clock.elapsed();
+        const int before = TimerTicks();
         CMOrvalenView::timerEvent(event);
         if (slowMs) QThread::msleep(static_cast<unsigned long>(slowMs));
         lastTickMs = clock.elapsed();
+        if (slowMs && before < kTicksToTell && TimerTicks() >= kTicksToTell) {
+            std::printf("ticked %d\n", TimerTicks());
+            std::fflush(stdout);
+        }
     }
+
+private:
+    static constexpr int kTicksToTell = 10;
 };
 
 void PrintCamera(CMOrvalenView& view, const char* what) {
@@ -116,9 +125,7 @@ void InjectInput(CMOrvalenView& view) {
     PrintCamera(view, "touchpad-pinch");
 
     // A drag starts from the camera as drawn: the glide first comes to rest.
-    QElapsedTimer glide;
-    glide.start();
-    while (glide.elapsed() < 1500) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    while (view.Camera().Running()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     static QPointingDevice* screen = QTest::createTouchDevice();
     QTest::touchEvent(&view, screen).press(0, QPoint(200, 200), &view);
     QTest::touchEvent(&view, screen).move(0, QPoint(250, 200), &view);
@@ -183,10 +190,16 @@ int main(int argc, char** argv) {
     std::printf("shown\n");
     std::fflush(stdout);
     if (inject) {
-        QTimer::singleShot(2500, view, [view] {
+        // Once the opening animation has come to rest, however long its
+        // ticks take on this machine.
+        auto* rest = new QTimer(view);
+        QObject::connect(rest, &QTimer::timeout, view, [view, rest] {
+            if (view->Camera().Running()) return;
+            rest->stop();
             InjectInput(*view);
             QCoreApplication::quit();
         });
+        rest->start(50);
     }
     const int result = app.exec();
 

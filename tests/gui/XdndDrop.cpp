@@ -51,9 +51,11 @@ std::string FileUri(const char* path) {
     return uri;
 }
 
-// Waits for an event that pred accepts, answering selection requests meanwhile.
+// Waits for an event that pred accepts, answering selection requests
+// meanwhile; the time allowed is long enough for a loaded machine: only a
+// program that keeps the drop waiting (for a message box, say) reaches it.
 template <typename Pred>
-bool WaitFor(Pred pred, const std::string& data, int seconds = 10) {
+bool WaitFor(Pred pred, const std::string& data, int seconds = 60) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < end) {
         while (XPending(d)) {

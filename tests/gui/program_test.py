@@ -11,7 +11,7 @@ import time
 from PIL import Image, ImageChops, ImageStat
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import Checks, Home, Program, XSession, differs, drag, mean_difference, settle, until  # noqa: E402
+from xsession import Checks, Home, Program, XSession, differs, drag, mean_difference, until  # noqa: E402
 
 PROGRAM, SOURCE, XDND_DROP, RENDER, CLIPBOARD = sys.argv[1:6]
 SAMPLE = os.path.join(SOURCE, "sample", "sample.orvp")
@@ -46,9 +46,8 @@ def placed_window(x, p):
     wid = main_window(x, program=p)
     x.xdotool("windowmove", wid, 0, 0)
     x.xdotool("windowsize", wid, 640, 480)
-    settle(2.0)
     # On a loaded machine the animation can take longer than its time.
-    x.still(wid)
+    x.drawn(wid)
     return wid
 
 
@@ -81,7 +80,6 @@ def first_start(x, root):
     try:
         wid = main_window(x, program=p)
         check(window_name(x, wid) == "Unbenannt - Tessaly CAD Panorama", "an empty start is titled Unbenannt")
-        settle(0.5)
         check(close(x, p, wid) == 0, "Escape closes the empty window")
     finally:
         p.kill()
@@ -133,14 +131,11 @@ def open_and_navigate(x, root):
     home = Home(root, "navigate")
     p = run(x, home, SAMPLE)
     try:
-        time.sleep(0.3)
-        splash = x.screenshot()
         wid = main_window(x, program=p)
         check(window_name(x, wid) == "sample.orvp - Tessaly CAD Panorama", "the title names the file")
         x.xdotool("windowmove", wid, 0, 0)
         x.xdotool("windowsize", wid, 640, 480)
-        settle(2.0)
-        shot = x.screenshot()
+        shot = x.drawn(box=(0, 40, 640, 470))
         shot.save(os.path.join(root, "opened.png"))
         # The north face's yellow fills the middle (its grid lines are darker).
         area = shot.crop((280, 100, 360, 180)).resize((1, 1)).getpixel((0, 0))
@@ -150,31 +145,27 @@ def open_and_navigate(x, root):
         check(sum(corner) > 550, f"the overlay sits at the bottom right ({corner})", [("opened.png", shot)])
         box = (0, 40, 640, 470)
         drag(x, (300, 250), 120)
-        settle()
-        turned = x.screenshot()
+        turned = x.changed(shot, box)
         check(differs(shot, turned, box), "a drag turns the view", [("before-drag.png", shot), ("after-drag.png", turned)])
         drag(x, (300, 250), 100, steps=5, modifier="ctrl")
-        time.sleep(1.0)
-        a = x.screenshot()
-        time.sleep(0.5)
-        b = x.screenshot()
+        # Once the spin has begun, it goes on: a later screenshot differs.
+        a = x.differing(turned, box, threshold=2.0)
+        b = x.differing(a, box, threshold=2.0)
         check(differs(a, b, box, 2.0), "a Ctrl drag keeps spinning", [("spin-a.png", a), ("spin-b.png", b)])
         x.xdotool("click", 1)
-        settle(3.0)
-        a = x.screenshot()
+        # Come to rest, it stays.
+        a = x.still(box=box)
         time.sleep(0.5)
         b = x.screenshot()
         check(not differs(a, b, box, 0.5), "a plain click lets the spin glide to a stop",
               [("stopped-a.png", a), ("stopped-b.png", b)])
         x.xdotool("click", 4)
         x.xdotool("click", 4)
-        settle()
-        zoomed = x.screenshot()
+        zoomed = x.changed(b, box)
         check(differs(b, zoomed, box), "the wheel zooms", [("before-zoom.png", b), ("after-zoom.png", zoomed)])
         check(close(x, p, wid) == 0, "Escape closes the program")
     finally:
         p.kill()
-    splash.save(os.path.join(root, "splash.png"))
 
 
 def projections(x, root):
@@ -187,19 +178,20 @@ def projections(x, root):
         opened = x.screenshot()
         box = (0, 40, 640, 470)
 
-        def zoom_out(presses):
+        def zoom_out(presses, before):
+            """The view once presses of minus have zoomed it out from before
+            and it has come to rest."""
             for _ in range(presses):
                 x.xdotool("key", "minus")
                 time.sleep(0.02)
-            settle(2.5)
+            return x.changed(before, box)
 
         def dark(px):
             return sum(px) < 30
 
         # F, zoomed out all the way: the whole sphere as a disc, the corners the background.
         x.xdotool("key", "f")
-        zoom_out(40)
-        fisheye = x.screenshot()
+        fisheye = zoom_out(40, opened)
         # (The overlay sits at the bottom right.)
         corners = [fisheye.getpixel(c) for c in ((4, 44), (635, 44), (4, 465), (100, 465))]
         middle = fisheye.crop((200, 150, 440, 360)).resize((1, 1)).getpixel((0, 0))
@@ -208,24 +200,21 @@ def projections(x, root):
 
         # The menu: Ansicht, Projektion, Geradlinig: the flat view, as wide as it goes.
         x.through_menu(wid, p.process.pid, "alt+a", "p", "g")
-        settle(2.5)
-        flat = x.screenshot()
+        flat = x.changed(fisheye, box)
         corners = [flat.getpixel(c) for c in ((4, 44), (4, 465))]
         check(not any(dark(c) for c in corners) and differs(fisheye, flat, box),
               f"the menu's Geradlinig draws the flat view ({corners})", [("flat.png", flat)])
 
         # L: the little planet, zoomed out: the ground in the middle, the sky-blue top face in the corners.
         x.xdotool("key", "l")
-        zoom_out(20)
-        planet = x.screenshot()
+        planet = zoom_out(20, flat)
         sky = [planet.getpixel(c) for c in ((6, 46), (633, 46), (6, 463))]
         check(all(c[2] > 180 and c[2] > c[0] + 40 for c in sky) and differs(flat, planet, box),
               f"L draws the little planet with the sky around it ({sky})", [("planet.png", planet)])
 
         # Home leaves the planet for the opening view.
         x.xdotool("key", "Home")
-        settle(2.5)
-        back = x.screenshot()
+        back = x.changed(planet, box)
         check(not differs(opened, back, box, 3.0), "Home returns to the opening view",
               [("opened.png", opened), ("home.png", back)])
 
@@ -233,8 +222,7 @@ def projections(x, root):
         for _ in range(14):
             x.xdotool("key", "Up")
             time.sleep(0.03)
-        settle(2.5)
-        up = x.screenshot()
+        up = x.changed(back, box)
         zenith = up.crop((200, 150, 440, 360)).resize((1, 1)).getpixel((0, 0))
         check(zenith[2] > 180 and zenith[2] > zenith[0] + 40, f"the view looks straight up at the sky ({zenith})",
               [("zenith.png", up)])
@@ -250,14 +238,23 @@ def turning_by_itself(x, root):
     try:
         wid = placed_window(x, p)
         x.xdotool("windowfocus", "--sync", wid)
-        settle(2.5)
         box = (0, 40, 640, 470)
         shots = {}
 
         def shot(name, after=0.0):
+            """A screenshot after a look of after seconds at a view that
+            must not move meanwhile."""
             time.sleep(after)
             shots[name] = x.screenshot()
             return shots[name]
+
+        def turned(name, since):
+            """The first screenshot that has moved from since's."""
+            shots[name] = x.differing(shots[since], box, threshold=0.5)
+
+        def rested(name):
+            """The screenshot once the view has come to rest."""
+            shots[name] = x.still(box=box)
 
         def moved(a, b):
             return differs(shots[a], shots[b], box, 0.5)
@@ -266,18 +263,18 @@ def turning_by_itself(x, root):
         shot("idle", 2.0)
         check(not moved("opened", "idle"), "by default the view does not turn by itself")
         x.xdotool("key", "d")
-        shot("d", 3.0)
+        turned("d", "idle")
         check(moved("idle", "d"), "D sets the view turning", [("idle.png", shots["idle"]), ("d.png", shots["d"])])
         x.xdotool("key", "d")
-        shot("off", 0.3)
+        rested("off")
         shot("off-later", 1.5)
         check(not moved("off", "off-later"), "D again stops it")
         x.through_menu(wid, p.process.pid, "alt+a", "d")
-        shot("menu", 3.0)
+        turned("menu", "off-later")
         check(moved("off-later", "menu"), "the menu's Automatisch drehen sets it turning",
               [("menu.png", shots["menu"])])
         x.xdotool("mousemove", "--window", wid, 320, 240, "click", "1")
-        shot("clicked", 0.3)
+        rested("clicked")
         shot("clicked-later", 1.5)
         check(not moved("clicked", "clicked-later"), "a click stops the turn at once")
         check(close(x, p, wid) == 0, "Escape closes the program")
@@ -285,7 +282,7 @@ def turning_by_itself(x, root):
         p.kill()
 
 
-def title_after(x, wid, keys, expected, timeout=10):
+def title_after(x, wid, keys, expected, timeout=30):
     """The window's title once a key or a button has taken the view to another file."""
     x.xdotool("mousemove", "--window", wid, 320, 240)
     for key in keys.split():
@@ -365,7 +362,7 @@ def saved_view(x, root):
         x.xdotool("windowfocus", "--sync", wid)
         saved = os.path.join(root, "saved-view.png")
         x.through_dialog("ctrl+s", "Ansicht speichern unter", saved, check.folder)
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + 30
         while not os.path.exists(saved) and time.monotonic() < deadline:
             time.sleep(0.1)
         check(os.path.exists(saved), "Ctrl+S and a typed name write the view")
@@ -385,9 +382,8 @@ def saved_view(x, root):
             x.xdotool("windowfocus", "--sync", wid)
             subprocess.run([CLIPBOARD, "--clear"], env=x.env, timeout=20)
             x.xdotool("key", keys)
-            time.sleep(0.5)
             out = os.path.join(root, "clipboard.png")
-            got = subprocess.run([CLIPBOARD, out], env=x.env, timeout=20).returncode == 0
+            got = until(lambda: subprocess.run([CLIPBOARD, out], env=x.env, timeout=20).returncode == 0, 20, 0.2)
             size = Image.open(out).size if got else None
             check(got and mine is not None and size == mine.size, f"{keys} puts the view on the clipboard ({size})")
         check(close(x, p, wid) == 0, "the program ends normally")
@@ -400,7 +396,7 @@ def load_failure(x, root):
     p = run(x, home, NOT_AN_IMAGE)
     try:
         box = x.wait_for_window("^orvalen$")
-        settle(0.3)
+        until(lambda: all(c > 230 for c in x.screenshot().getpixel((740, 440))), 10)
         shot = x.screenshot()
         shot.save(os.path.join(root, "message.png"))
         # The message comes while the splash still shows, centred on the
@@ -468,12 +464,10 @@ def open_dialog_and_unknown_extension(x, root):
             print("    ", e, flush=True)
             taken = False
         check(taken, "Ctrl+O shows the dialog titled Öffnen, which takes a typed path")
-        time.sleep(0.1)
-        moving = x.screenshot()
-        settle(2.0)
-        after = x.screenshot()
-        check(window_name(x, wid) == "notiz.txt - Tessaly CAD Panorama", "the unrecognised file is the open one")
         box = (0, 40, 640, 470)
+        moving = x.differing(before, box)
+        after = x.still(box=box)
+        check(window_name(x, wid) == "notiz.txt - Tessaly CAD Panorama", "the unrecognised file is the open one")
         check(differs(before, moving, box), "the opening animation runs again",
               [("before-open.png", before), ("opening.png", moving)])
         check(not differs(before, after, box, 3.0), "and the scene stays as it was",
@@ -498,17 +492,16 @@ def about_dialog(x, root):
     try:
         wid = main_window(x, program=p)
         about = about_from_menu(x, wid, p.process.pid, "^Über Panorama$")
-        settle(0.4)
+        check(bool(about), "the About dialog opens from the Help menu")
+
+        def blue(shot):
+            return sum(1 for px in shot.getdata() if px[2] > 200 and px[0] < 60 and px[1] < 60)
+        until(lambda: blue(x.screenshot()) > 40, 10, 0.2)  # once the dialog is drawn
         shot = x.screenshot()
         shot.save(os.path.join(root, "about.png"))
-        check(bool(about), "the About dialog opens from the Help menu")
-        blue = sum(1 for px in shot.getdata() if px[2] > 200 and px[0] < 60 and px[1] < 60)
-        check(blue > 40, f"the link is drawn in blue ({blue} pixels)", [("about.png", shot)])
+        check(blue(shot) > 40, f"the link is drawn in blue ({blue(shot)} pixels)", [("about.png", shot)])
         x.xdotool("key", "Return")
-        time.sleep(0.3)
-        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Über Panorama$"], env=x.env,
-                           capture_output=True)
-        check(r.returncode != 0, "OK closes it")
+        check(x.wait_closed(about, 10), "OK closes it")
         close(x, p, wid)
     finally:
         p.kill()
@@ -559,9 +552,8 @@ def dropped_files(x, root):
     p = run(x, home)
     try:
         wid = main_window(x, program=p)
-        x.xdotool("windowmove", wid, 0, 0)
-        x.xdotool("windowsize", wid, 640, 480)
-        settle(0.5)
+        x.xdotool("windowmove", "--sync", wid, 0, 0)
+        x.xdotool("windowsize", "--sync", wid, 640, 480)
         r = subprocess.run([XDND_DROP, wid, "300", "250", *drops], env=x.env, capture_output=True, text=True)
         check(r.returncode == 0, f"the window takes the drop {r.stderr.strip()}")
         until(lambda: window_name(x, wid) == "dritte $Datei.orvp - Tessaly CAD Panorama", 20)

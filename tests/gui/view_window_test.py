@@ -7,7 +7,6 @@ piling up ticks."""
 import os
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xsession import Checks, Program, XSession, differs, drag, settle  # noqa: E402
@@ -118,14 +117,14 @@ def slow_frames(x):
     try:
         p.wait_line("shown")
         x.wait_for_window("view host")
-        time.sleep(2.0)
+        p.wait_line("ticked", 120)
         x.xdotool("key", "Escape")
         p.finish()
         _, ticks, ms = next(l for l in p.lines if l.startswith("ticks")).split()
         ticks, ms = int(ticks), int(ms)
         # Each tick's frame takes at least 60 ms: with no backlog at most
         # one tick fits each 60 ms, where a 20 ms period would give three.
-        check(ticks > 5 and ticks <= ms / 60 + 2,
+        check(ticks >= 10 and ticks <= ms / 60 + 2,
               f"a slow frame lowers the tick rate ({ticks} ticks in {ms} ms)")
     finally:
         p.kill()

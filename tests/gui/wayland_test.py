@@ -13,7 +13,7 @@ from PIL import ImageChops, ImageStat
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from waylandsession import WaylandSession  # noqa: E402
-from xsession import Checks, Home, Program, settle  # noqa: E402
+from xsession import Checks, Home, Program, until  # noqa: E402
 
 PROGRAM, SOURCE, POINTER, DRAG_SOURCE = sys.argv[1:5]
 SAMPLE = os.path.join(SOURCE, "sample", "sample.orvp")
@@ -30,7 +30,7 @@ def difference(a, b):
     return sum(ImageStat.Stat(ImageChops.difference(a, b)).mean) / 3
 
 
-def still(w, timeout=10):
+def still(w, timeout=30):
     """A screenshot once two in a row agree: the camera's glide is over."""
     end = time.time() + timeout
     last = w.screenshot()
@@ -44,7 +44,10 @@ def still(w, timeout=10):
 
 
 def changed_by(w, before, what, act, name):
+    """Acts, and waits for the screen to change from before (the program
+    may take the input late on a loaded machine) and to come to rest."""
     act()
+    until(lambda: difference(before, w.screenshot()) > 5, 30, 0.2)
     after = still(w)
     d = difference(before, after)
     check(d > 5, f"{what} (mean difference {d:.1f})", [(f"{name}-before.png", before), (f"{name}-after.png", after)])
@@ -60,7 +63,8 @@ def dropped_file(w, root):
     source = Program([DRAG_SOURCE, dropped], w.env)
     try:
         w.wait_for_window("drag source")
-        settle(1.0)
+        # Once the compositor has tiled it beside the viewer and it is drawn.
+        until(lambda: w.screenshot().getpixel((w.width * 3 // 4, w.height // 2)) == (40, 90, 200), 30, 0.2)
         y = w.height // 2
         w.pointer("move", w.width * 3 // 4, y, "wait", 200, "press", "wait", 300,
                   *[a for step in range(1, 11) for a in ("move", w.width * 3 // 4 - step * w.width // 20, y, "wait", 40)],
@@ -90,7 +94,7 @@ def the_program_on_sway(w, root):
         window = w.wait_for_window("sample.orvp - Tessaly CAD Panorama")
         check(window["shell"] == "xdg_shell",
               f"the program is a native Wayland client (its shell: {window['shell']}), with no X server")
-        settle(2.0)
+        until(lambda: yellow_share(w.screenshot()) > 0.4, 30, 0.3)
         shot = still(w)
         share = yellow_share(shot)
         check(share > 0.4, f"its window shows the panorama ({share:.0%} of the screen its ground colour)",
@@ -104,17 +108,19 @@ def the_program_on_sway(w, root):
         shot = changed_by(w, shot, "the wheel zooms", lambda: w.pointer("wheel", 3), "wheel")
         dropped_file(w, root)
 
+        def viewer():
+            return [x for x in w.windows() if "Tessaly CAD Panorama" in x["name"]]
         w.keys("F11")
-        settle(1.0)
-        full = [x for x in w.windows() if "Tessaly CAD Panorama" in x["name"]]
+        until(lambda: viewer() and viewer()[0]["fullscreen"], 15, 0.2)
+        full = viewer()
         check(bool(full) and full[0]["fullscreen"], "F11 makes the window full screen")
         shot = still(w)
         dark = sum(1 for p in shot.getdata() if sum(p) < 60) / (shot.width * shot.height)
         check(dark < 0.05, f"and the view still draws the panorama ({dark:.0%} of the screen black)",
               [("fullscreen.png", shot)])
         w.keys("Escape")
-        settle(1.0)
-        full = [x for x in w.windows() if "Tessaly CAD Panorama" in x["name"]]
+        until(lambda: viewer() and not viewer()[0]["fullscreen"], 15, 0.2)
+        full = viewer()
         check(bool(full) and not full[0]["fullscreen"], "Escape leaves full screen")
         w.keys("Escape")
         try:

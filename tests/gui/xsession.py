@@ -208,7 +208,7 @@ class XSession:
             until(lambda: not self.menus(pid), 5)
         return not self.menus(pid)
 
-    def still(self, window="root", box=None, timeout=10):
+    def still(self, window="root", box=None, timeout=30):
         """A screenshot once two in a row agree: a glide or a redraw is over.
         box: the part compared (all of it, if None)."""
         end = time.time() + timeout
@@ -220,6 +220,35 @@ class XSession:
                 return shot
             last = shot
         return last
+
+    def drawn(self, window="root", box=None, timeout=30):
+        """A screenshot once something is drawn inside box (not all of it
+        black) and two in a row agree: a window is up, its opening
+        animation over, however long that takes on this machine."""
+        def lit():
+            shot = self.screenshot(window)
+            return max(high for _, high in shot.crop(box or (0, 0, shot.width, shot.height)).getextrema()) > 40
+        until(lit, timeout)
+        return self.still(window, box, timeout)
+
+    def differing(self, before, box, window="root", timeout=30, threshold=8.0):
+        """The first screenshot that differs from before inside box; the
+        last one taken when none did within timeout."""
+        shot = self.screenshot(window)
+        end = time.time() + timeout
+        while not differs(before, shot, box, threshold) and time.time() < end:
+            time.sleep(0.1)
+            shot = self.screenshot(window)
+        return shot
+
+    def changed(self, before, box, window="root", timeout=30, threshold=8.0):
+        """A screenshot once the screen inside box differs from before and
+        has come to rest again: what an input set going has played out. On
+        a loaded machine the input can be taken late: two screenshots that
+        agree before then tell nothing. The last screenshot when nothing
+        changed within timeout."""
+        shot = self.differing(before, box, window, timeout, threshold)
+        return self.still(window, box, timeout) if differs(before, shot, box, threshold) else shot
 
     def press_in(self, window, *keys):
         """Gives window the focus, as a click would, and presses keys in it."""
@@ -416,7 +445,7 @@ def mean_difference(a, b):
     return sum(bands) / len(bands)
 
 
-def until(condition, timeout=10, interval=0.1):
+def until(condition, timeout=30, interval=0.1):
     """condition's first true answer within timeout, else its last one."""
     end = time.time() + timeout
     while True:

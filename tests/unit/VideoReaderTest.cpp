@@ -1,43 +1,50 @@
 // A video decoded ahead on its own thread and taken by a player's clock:
 // every picture in step, late ones dropped, a seek, the end and a file cut
 // short. The clip has a picture every 0.1 s for 3 s, a keyframe each second.
+// The reader's own clock is one the test steps, and the test waits for the
+// decoder to have made all it may before each look: what is taken depends
+// on the steps alone. The rules for a decoder too slow for its video are
+// played through on ReadyPictures, with a decoder that is slow in the
+// test's clock.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
+#include "platform/video/ReadyPictures.h"
 #include "platform/video/VideoReader.h"
+#include "support/TestClocks.h"
 
 using namespace orv::video;
+using orv::test::SteppedClock;
 
 namespace {
 
-std::unique_ptr<VideoReader> Reader(const char* name) {
+// Long enough for any decoder on any machine: only a hang reaches it.
+constexpr std::chrono::seconds kHang(60);
+
+std::string Fixture(const char* name) { return std::string(ORV_FIXTURE_DIR) + "/videos/" + name; }
+
+std::unique_ptr<VideoReader> Reader(const char* name, const SteppedClock& clock) {
     std::unique_ptr<VideoDecoder> decoder;
-    const orv::Result opened =
-        VideoDecoder::Open(std::string(ORV_FIXTURE_DIR) + "/videos/" + name, 2, &decoder);
+    const orv::Result opened = VideoDecoder::Open(Fixture(name), 2, &decoder);
     EXPECT_TRUE(opened) << opened.reason;
-    return opened ? std::make_unique<VideoReader>(std::move(decoder)) : nullptr;
+    return opened ? std::make_unique<VideoReader>(std::move(decoder), clock) : nullptr;
 }
 
-// The picture due at seconds, waiting up to a second for the decoder; its
-// time, or -1 when none came.
-double Due(VideoReader& reader, double seconds, std::vector<double>* dropped) {
+// The picture due at seconds on the player's clock, looked for once the
+// decoder has made all it may, with the reader's clock at now (at seconds,
+// when not given); its time, or -1 when none is due.
+double Due(VideoReader& reader, SteppedClock& clock, double seconds, std::vector<double>* dropped, double now = -1) {
+    clock.Set(now < 0 ? seconds : now);
+    EXPECT_TRUE(reader.WaitFilled(kHang)) << "the decoder hangs";
     VideoFrame frame;
-    for (int i = 0; i < 1000; ++i) {
-        if (reader.TakeDue(seconds, &frame, dropped)) return frame.Seconds();
-        if (reader.Ended()) return -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return -1;
+    return reader.TakeDue(seconds, &frame, dropped) ? frame.Seconds() : -1;
 }
 
 // Whether two pictures hold the same samples.
@@ -58,38 +65,39 @@ bool SamePicture(const VideoFrame& a, const VideoFrame& b) {
 }  // namespace
 
 TEST(VideoReader, EveryPictureInStep) {
-    auto reader = Reader("plain_2to1.mp4");
+    SteppedClock clock;
+    auto reader = Reader("plain_2to1.mp4", clock);
     ASSERT_TRUE(reader);
     std::vector<double> dropped;
     for (int i = 0; i < 30; ++i) {
         const double t = i * 0.1;
-        EXPECT_NEAR(Due(*reader, t + 1e-6, &dropped), t, 1e-6) << "picture " << i;
+        EXPECT_NEAR(Due(*reader, clock, t + 1e-6, &dropped), t, 1e-6) << "picture " << i;
     }
     EXPECT_TRUE(dropped.empty());
-    // Nothing is due before its time.
-    VideoFrame frame;
-    EXPECT_FALSE(reader->TakeDue(2.95, &frame, &dropped));
-    EXPECT_EQ(Due(*reader, 10, &dropped), -1);
+    // Nothing is due before its time, and nothing after the last.
+    EXPECT_EQ(Due(*reader, clock, 2.95, &dropped), -1);
+    EXPECT_EQ(Due(*reader, clock, 10, &dropped), -1);
     EXPECT_TRUE(reader->Ended());
     EXPECT_TRUE(reader->Failure());
 }
 
 TEST(VideoReader, ASlowPlayerDropsAndCatchesUp) {
-    auto reader = Reader("plain_2to1.mp4");
+    SteppedClock clock;
+    auto reader = Reader("plain_2to1.mp4", clock);
     ASSERT_TRUE(reader);
     std::vector<double> dropped;
     std::vector<double> shown;
-    // A player that looks only every 0.35 s, and once not for 1.6 s.
-    // Between its looks, as between a window's frames, the decoder works.
-    for (double clock : {0.0, 0.35, 0.7, 2.3, 2.32, 2.34, 2.65, 3.0}) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        const double t = Due(*reader, clock + 1e-6, &dropped);
+    // A player that looks only every 0.35 s, and once not for 1.6 s; the
+    // decoder keeps up between its looks, as it does between a window's
+    // frames.
+    for (double at : {0.0, 0.35, 0.7, 2.3, 2.32, 2.34, 2.65, 3.0}) {
+        const double t = Due(*reader, clock, at + 1e-6, &dropped);
         if (t < 0) continue;
         shown.push_back(t);
-        EXPECT_LE(t, clock + 1e-9);
+        EXPECT_LE(t, at + 1e-6);
         // The decoder catches up after the stall.
-        if (clock > 2.5) {
-            EXPECT_GE(t, clock - kMaxLag) << "at " << clock;
+        if (at > 2.5) {
+            EXPECT_GE(t, at - kMaxLag) << "at " << at;
         }
     }
     ASSERT_GE(shown.size(), 4u);
@@ -197,10 +205,11 @@ TEST(VideoReader, SkippingToTheNextKeyframe) {
 
 namespace {
 
-// A decoder that takes 0.15 s for each picture of a clip with ten a second
-// and a keyframe each second: two thirds of the rate it must keep. Told to
-// skip, it first gives the pictures it holds (held of them) at once, as a
-// decoder with frame threads does; it notes the times of all it gives.
+// A decoder that takes 0.15 s of the test's clock for each picture of a
+// clip with ten a second and a keyframe each second: two thirds of the rate
+// it must keep. Told to skip, it first gives the pictures it holds (held of
+// them) at once, as a decoder with frame threads does; it notes the times of
+// all it gives.
 class SlowDecoder final : public VideoDecoder {
 public:
     static constexpr double kCost = 0.15;
@@ -212,9 +221,10 @@ public:
     const VideoInfo& Info() const override { return m_info; }
     orv::Result Next(VideoFrame* frame) override {
         frame->Reset();
+        lastCost = 0;
         if (m_holding > 0 && --m_holding == 0) m_next = m_skipTo;
         if (m_next >= 50) return {};
-        if (m_holding == 0) std::this_thread::sleep_for(std::chrono::duration<double>(kCost));
+        if (m_holding == 0) lastCost = kCost;
         struct Held final : HeldPicture {
             bool ToBgra(uint32_t, uint32_t, uint32_t, uint32_t, uint8_t*, size_t) const override { return false; }
         };
@@ -222,10 +232,7 @@ public:
         std::array<VideoPlane, 3> planes;
         for (VideoPlane& plane : planes) plane = {&sample, 1, 1, 1};
         frame->Adopt(std::make_unique<Held>(), planes, {}, m_next * 0.1);
-        {
-            std::lock_guard<std::mutex> hold(m_lock);
-            m_given.push_back(frame->Seconds());
-        }
+        given.push_back(frame->Seconds());
         ++m_next;
         return {};
     }
@@ -247,11 +254,10 @@ public:
         const int at = m_holding > 0 ? m_skipTo : m_next;
         return at < 40 ? (at + 9) / 10 * 1.0 : -1;
     }
-    std::vector<double> Given() {
-        std::lock_guard<std::mutex> hold(m_lock);
-        return m_given;
-    }
-    std::atomic<int> skips{0};
+
+    double lastCost = 0;  // of the picture Next gave last, in seconds of the clock
+    std::vector<double> given;
+    int skips = 0;
 
 private:
     VideoInfo m_info;
@@ -259,86 +265,130 @@ private:
     int m_next = 0;
     int m_skipTo = 0;
     int m_holding = 0;  // 1 + the held pictures still to come at once, after a skip
-    std::mutex m_lock;
-    std::vector<double> m_given;
+};
+
+// A decoder and a player played through ReadyPictures on one clock, as the
+// reader's thread and a window play them: the decoder starts a picture
+// whenever there is room for one and gives it its cost later; the player
+// looks when the test says.
+class PlayedThrough {
+public:
+    explicit PlayedThrough(SlowDecoder& decoder)
+        : m_decoder(decoder), m_pictures(decoder.Info().framesPerSecond, 4) {}
+
+    // The player looks at now, its clock at seconds: the picture due, or
+    // an empty frame.
+    VideoFrame Look(double seconds, double now, std::vector<double>* dropped) {
+        DecodeUntil(now);
+        VideoFrame frame;
+        m_pictures.TakeDue(seconds, now, &frame, dropped);
+        DecodeUntil(now);  // room made: the decoder goes on at once
+        return frame;
+    }
+    // The first picture, whenever it comes; now is then its time.
+    VideoFrame First(double* now) {
+        VideoFrame frame;
+        while (!m_pictures.TakeNext(m_now, &frame) && !m_pictures.Ended()) DecodeUntil(m_busyUntil);
+        *now = m_now;
+        DecodeUntil(m_now);
+        return frame;
+    }
+    bool Ended() const { return m_pictures.Ended(); }
+
+private:
+    void DecodeUntil(double now) {
+        for (;;) {
+            if (!m_busy) {
+                if (!m_pictures.WantsMore()) break;
+                if (m_pictures.TakeSkip()) m_decoder.SkipToKeyframe();
+                m_decoder.Next(&m_underWay);
+                m_nextKey = m_decoder.NextKeyframe();
+                m_busyUntil = m_now + m_decoder.lastCost;
+                m_busy = true;
+            }
+            if (m_busyUntil > now) break;
+            m_now = m_busyUntil;
+            m_busy = false;
+            if (m_underWay.Empty())
+                m_pictures.End({}, m_nextKey);
+            else
+                m_pictures.Add(std::move(m_underWay), m_nextKey, m_now);
+        }
+        m_now = std::max(m_now, now);
+    }
+
+    SlowDecoder& m_decoder;
+    ReadyPictures m_pictures;
+    double m_now = 0;
+    bool m_busy = false;
+    double m_busyUntil = 0;
+    double m_nextKey = -1;
+    VideoFrame m_underWay;
 };
 
 }  // namespace
 
-TEST(VideoReader, ADecoderTooSlowLeavesOutTheEndOfEachSecond) {
-    // Played by a clock that runs in real time, the decoder skips to each
-    // keyframe shortly before its time: the keyframes show about on time,
-    // the picture never lags by more than allowed, and what is shown is
-    // near all the decoder can give. The pictures a decoder holds at a skip
-    // come at once, late: they are shown one after the other, each for at
-    // least half a period, rather than all but the last dropped.
+TEST(ReadyPictures, ADecoderTooSlowLeavesOutTheEndOfEachSecond) {
+    // Played by a clock that runs on while the decoder works, the decoder
+    // skips to each keyframe shortly before its time: the keyframes show
+    // about on time, the picture never lags by more than allowed, and what
+    // is shown is near all the decoder can give. The pictures a decoder
+    // holds at a skip come at once, late: they are shown one after the
+    // other, each for at least half a period, rather than all but the last
+    // dropped. The player looks every 5 ms, as the window's video tick does.
     for (int held : {0, 3}) {
         SCOPED_TRACE(held);
-        auto owned = std::make_unique<SlowDecoder>(held);
-        SlowDecoder* decoder = owned.get();
-        VideoReader reader(std::move(owned));
-        VideoFrame frame;
-        ASSERT_TRUE([&] {
-            for (int i = 0; i < 1000 && !reader.TakeNext(&frame); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            return !frame.Empty();
-        }());
-        const auto start = std::chrono::steady_clock::now();
+        SlowDecoder decoder(held);
+        PlayedThrough played(decoder);
+        double start = 0;
+        ASSERT_FALSE(played.First(&start).Empty());
         std::vector<double> dropped;
         struct Shown {
             double picture, clock;
-            double after;  // the clock when TakeDue had given it
         };
         std::vector<Shown> shown;
-        const auto since = [&] {
-            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        };
-        for (;;) {
-            const double clock = since();
-            if (clock > 4.5 || reader.Ended()) break;
-            if (reader.TakeDue(clock, &frame, &dropped)) shown.push_back({frame.Seconds(), clock, since()});
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (int tick = 1; tick * 0.005 <= 4.5 && !played.Ended(); ++tick) {
+            const double clock = tick * 0.005;
+            const VideoFrame frame = played.Look(clock, start + clock, &dropped);
+            if (!frame.Empty()) shown.push_back({frame.Seconds(), clock});
         }
         for (const Shown& s : shown) EXPECT_LT(s.clock - s.picture, kMaxLag + 0.1) << s.picture;
         for (size_t i = 1; i < shown.size(); ++i) {
             EXPECT_GT(shown[i].picture, shown[i - 1].picture);
-            // Half of the clip's 0.1 s period, less the clock's rounding.
-            // The reader takes its own time within each call: from before
-            // the call that gave one picture to after the call that gave the
-            // next, however long either call waited for its lock.
-            EXPECT_GE(shown[i].after - shown[i - 1].clock, 0.049) << shown[i].picture;
+            // Half of the clip's 0.1 s period at least.
+            EXPECT_GE(shown[i].clock - shown[i - 1].clock, 0.05 - 1e-9) << shown[i].picture;
         }
         for (double key : {1.0, 2.0, 3.0, 4.0}) {
             const auto at = std::find_if(shown.begin(), shown.end(), [&](const Shown& s) { return s.picture == key; });
             ASSERT_NE(at, shown.end()) << "keyframe " << key << " not shown";
             EXPECT_LT(at->clock - key, 0.3) << "keyframe " << key;
         }
-        EXPECT_GE(decoder->skips.load(), 3);
+        EXPECT_GE(decoder.skips, 3);
         // The decoder gives 6.7 pictures a second; a skip that came late or
         // early, or pictures dropped that came together, would cost more
         // than a few of them.
         EXPECT_GE(shown.size(), size_t(0.8 * 4.5 / SlowDecoder::kCost)) << shown.size();
         // Nearly every picture decoded is shown.
-        const std::vector<double> given = decoder->Given();
-        const auto lost = std::count_if(given.begin(), given.end(), [&](double t) {
+        const auto lost = std::count_if(decoder.given.begin(), decoder.given.end(), [&](double t) {
             return t < shown.back().picture && std::find(dropped.begin(), dropped.end(), t) != dropped.end();
         });
-        EXPECT_LE(lost * 10, std::ptrdiff_t(given.size())) << lost << " of " << given.size() << " dropped";
+        EXPECT_LE(lost * 10, std::ptrdiff_t(decoder.given.size())) << lost << " of " << decoder.given.size() << " dropped";
     }
 }
 
 TEST(VideoReader, SeekAndTheEnd) {
-    auto reader = Reader("plain_2to1.mp4");
+    SteppedClock clock;
+    auto reader = Reader("plain_2to1.mp4", clock);
     ASSERT_TRUE(reader);
     std::vector<double> dropped;
-    EXPECT_NEAR(Due(*reader, 1e-6, &dropped), 0, 1e-6);
+    EXPECT_NEAR(Due(*reader, clock, 1e-6, &dropped), 0, 1e-6);
     reader->SeekTo(2.0);
-    EXPECT_NEAR(Due(*reader, 2.0 + 1e-6, &dropped), 2.0, 1e-6);
-    EXPECT_NEAR(Due(*reader, 2.1 + 1e-6, &dropped), 2.1, 1e-6);
+    EXPECT_NEAR(Due(*reader, clock, 2.0 + 1e-6, &dropped), 2.0, 1e-6);
+    EXPECT_NEAR(Due(*reader, clock, 2.1 + 1e-6, &dropped), 2.1, 1e-6);
     // On to the end, and past it: the last picture is shown last.
     double last = -1;
-    for (double clock = 2.2; clock < 3.5; clock += 0.1) {
-        const double t = Due(*reader, clock + 1e-6, &dropped);
+    for (double at = 2.2; at < 3.5; at += 0.1) {
+        const double t = Due(*reader, clock, at + 1e-6, &dropped);
         if (t >= 0) last = t;
     }
     EXPECT_NEAR(last, 2.9, 1e-6);
@@ -347,8 +397,8 @@ TEST(VideoReader, SeekAndTheEnd) {
     // From the end, a seek back plays again.
     reader->SeekTo(0.5);
     EXPECT_FALSE(reader->Ended());
-    EXPECT_NEAR(Due(*reader, 0.5 + 1e-6, &dropped), 0.5, 1e-6);
-    EXPECT_NEAR(Due(*reader, 0.6 + 1e-6, &dropped), 0.6, 1e-6);
+    EXPECT_NEAR(Due(*reader, clock, 0.5 + 1e-6, &dropped), 0.5, 1e-6);
+    EXPECT_NEAR(Due(*reader, clock, 0.6 + 1e-6, &dropped), 0.6, 1e-6);
     EXPECT_TRUE(dropped.empty());
 }
 
@@ -361,16 +411,15 @@ TEST(VideoReader, AFileCutShortEndsWhereItEnds) {
     } kCut[] = {{"truncated.mkv", 0.5}, {"truncated_indexed.mp4", 1.0}};
     for (const auto& cut : kCut) {
         SCOPED_TRACE(cut.name);
-        auto reader = Reader(cut.name);
+        SteppedClock clock;
+        auto reader = Reader(cut.name, clock);
         ASSERT_TRUE(reader);
         std::vector<double> dropped;
         double last = -1;
-        VideoFrame frame;
         for (int i = 0; i < 40; ++i) {
-            const double clock = i * 0.1 + 1e-6;
             // Only what is due: the pictures the cut lost leave gaps.
-            if (reader->TakeDue(clock, &frame, &dropped)) last = frame.Seconds();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const double t = Due(*reader, clock, i * 0.1 + 1e-6, &dropped);
+            if (t >= 0) last = t;
         }
         EXPECT_GE(last, cut.lastAtLeast);
         EXPECT_LT(last, 2.0);
@@ -405,16 +454,15 @@ TEST(VideoDecoder, SeekingToAnyPicture) {
 TEST(VideoReader, AClockThatStandsStillPastTheEndStillGetsTheLastPictures) {
     // The player's clock stops where the sound ends, which may be before
     // the last pictures have come: late ones are still given one after the
-    // other, until the end.
-    auto reader = Reader("plain_2to1.mp4");
+    // other, by the reader's own clock, until the end.
+    SteppedClock clock;
+    auto reader = Reader("plain_2to1.mp4", clock);
     ASSERT_TRUE(reader);
     std::vector<double> dropped;
     double last = -1;
-    VideoFrame frame;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (!reader->Ended() && std::chrono::steady_clock::now() < until) {
-        if (reader->TakeDue(3.0, &frame, &dropped)) last = frame.Seconds();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int look = 0; look < 200 && !reader->Ended(); ++look) {
+        const double t = Due(*reader, clock, 3.0, &dropped, look * 0.01);
+        if (t >= 0) last = t;
     }
     EXPECT_TRUE(reader->Ended());
     EXPECT_NEAR(last, 2.9, 1e-6);
