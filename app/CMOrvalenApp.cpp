@@ -223,7 +223,7 @@ void CMOrvalenApp::VideoCommand(int id) {
         doc->SetLoopingVideos(!doc->LoopingVideos());
         return;
     }
-    orv::document::VideoPlayer* video = doc->Video();
+    orv::playback::VideoPlayer* video = doc->Video();
     if (!video) return;
     switch (id) {
         case ID_VIDEO_PLAY: video->SetPlaying(!video->Playing()); break;

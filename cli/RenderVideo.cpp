@@ -15,6 +15,7 @@
 #include "platform/process/StartupTrace.h"
 #include "platform/video/VideoDecoder.h"
 #include "scene/Scene.h"
+#include "view/FrameDrawing.h"
 #include "view/OffscreenFrame.h"
 
 namespace orv::cli {
@@ -57,6 +58,7 @@ int RenderVideoFrame(const RenderOptions& options) {
     scene.Video().Show(std::move(frame));
     const orv::view::FrameCamera camera = CameraFromOptions(options, orv::panorama::OpeningView{});
     orv::memory::PixelBuffer rgb;
+    orv::view::UploadVideoForFrame(scene, camera, options.width, options.height);
     const bool drawn = orv::view::DrawOffscreenFrame(scene, camera, options.width, options.height, nullptr, &rgb);
     scene.ReleaseGl();
     if (!drawn) {

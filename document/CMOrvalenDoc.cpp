@@ -152,11 +152,13 @@ void CMOrvalenDoc::LoadVideo(const std::string& path) {
     orv::process::TracePhase("decoded");
     if (opened) {
         m_scene->Video().SetPlacement(ahead->video.placement);
-        m_player = std::make_unique<VideoPlayer>(std::move(ahead->video), *m_clock);
+        m_player = std::make_unique<orv::playback::VideoPlayer>(std::move(ahead->video), *m_clock);
         m_player->SetLooping(LoopingVideos());
         if (m_player->Info().hasAudio) OpenSound();
         // The first picture shows with the open, as a panorama's faces do.
-        if (m_player->Start(m_scene->Video(), std::chrono::seconds(10), std::move(ahead->first))) {
+        orv::video::VideoFrame first;
+        if (m_player->Start(std::chrono::seconds(10), std::move(ahead->first), &first)) {
+            m_scene->Video().Show(std::move(first));
             if (auto* view = dynamic_cast<PanoramaView*>(FirstView())) view->VideoStarted();
             return;
         }
@@ -185,11 +187,15 @@ void CMOrvalenDoc::OpenSound() {
 
 bool CMOrvalenDoc::ContinueVideo() {
     if (!m_player) return false;
-    switch (m_player->Advance(m_scene->Video())) {
-        case VideoPlayer::Step::Same: return false;
-        case VideoPlayer::Step::Picture:
-        case VideoPlayer::Step::Ended: return true;
-        case VideoPlayer::Step::Failed: break;
+    using Step = orv::playback::VideoPlayer::Step;
+    orv::video::VideoFrame picture;
+    switch (m_player->Advance(&picture)) {
+        case Step::Same: return false;
+        case Step::Picture:
+            m_scene->Video().Show(std::move(picture));
+            return true;
+        case Step::Ended: return true;
+        case Step::Failed: break;
     }
     // A file that broke off or vanished while it played: its last picture
     // stays, and the user is told once.

@@ -11,9 +11,9 @@
 
 #include "appbase/Document.h"
 #include "document/DocumentPreferences.h"
-#include "document/VideoPlayer.h"
 #include "panorama/decode/PanoramaDecode.h"
 #include "panorama/decode/PanoramaPrefetch.h"
+#include "panorama/playback/VideoPlayer.h"
 #include "platform/clock/Clock.h"
 #include "platform/image/Image.h"
 #include "platform/process/MachineLimits.h"
@@ -98,8 +98,8 @@ public:
     // (which must outlive the document).
     void SetClock(const orv::clock::Clock& clock) { m_clock = &clock; }
 
-    // The video open, if one is: played in the scene (see VideoPlayer).
-    VideoPlayer* Video() { return m_player.get(); }
+    // The video open, if one is: its pictures shown in the scene.
+    orv::playback::VideoPlayer* Video() { return m_player.get(); }
     // Puts up the video's picture that is due now; true when the frame must
     // be drawn again. A video that breaks off is reported, its last picture
     // left on screen.
@@ -169,7 +169,7 @@ private:
     std::unique_ptr<orv::scene::Scene> m_scene;
     std::unique_ptr<orv::scene::PanoramaLoad> m_load;  // fills m_scene's faces; goes before it
     std::unique_ptr<AheadLoad> m_ahead;
-    std::unique_ptr<VideoPlayer> m_player;  // its pictures go up into m_scene's video surface
+    std::unique_ptr<orv::playback::VideoPlayer> m_player;  // its pictures go up into m_scene's video surface
     bool m_loading = false;
     std::string m_loadPath;
     bool m_waitCursorShown = false;

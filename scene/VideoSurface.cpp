@@ -36,7 +36,7 @@ void VideoSurface::Show(orv::video::VideoFrame frame) {
     m_ready = true;
 }
 
-void VideoSurface::Cover(const orv::panorama::PictureRegion& seen) const {
+void VideoSurface::Cover(const orv::panorama::PictureRegion& seen) {
     const uint32_t eyeX = m_placement.eyeX, eyeWidth = m_placement.eyeWidth;
     const bool whole = seen.whole || eyeWidth == 0 || eyeX + eyeWidth > m_width;
     const orv::panorama::PictureRegion wanted = whole ? orv::panorama::PictureRegion::Whole() : seen;

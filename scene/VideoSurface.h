@@ -3,9 +3,9 @@
 // conversion on the CPU; and where the picture lies on the sphere. The
 // frame's wide-view program samples the planes by direction and converts
 // them to RGB (view/WideViewProgram). Only the part of the picture a frame
-// samples goes up, as it is drawn: the surface keeps the decoded picture
-// until the next one, so that a view that turns meanwhile (a paused video
-// dragged) sends up the rest it comes to.
+// samples goes up, in a step before the frame is drawn: the surface keeps
+// the decoded picture until the next one, so that a view that turns
+// meanwhile (a paused video dragged) sends up the rest it comes to.
 #pragma once
 
 #include <GL/gl.h>
@@ -31,8 +31,9 @@ public:
     void Show(orv::video::VideoFrame frame);
 
     // Sends up what of the region is not up yet (all of it, for a picture
-    // just shown). Needs the context current.
-    void Cover(const orv::panorama::PictureRegion& region) const;
+    // just shown), before a frame that samples it is drawn. Needs the
+    // context current.
+    void Cover(const orv::panorama::PictureRegion& region);
 
     // Whether a picture is there to be drawn.
     bool Ready() const { return m_ready; }
@@ -59,8 +60,8 @@ private:
     double m_seconds = 0;
     bool m_ready = false;
     orv::video::VideoFrame m_frame;
-    // What of m_frame the textures hold: drawing fills them.
-    mutable orv::panorama::PictureRegion m_up;
+    // What of m_frame the textures hold.
+    orv::panorama::PictureRegion m_up;
 };
 
 }  // namespace orv::scene

@@ -18,6 +18,7 @@
 
 #include "appbase/UserMessages.h"
 #include "document/CMOrvalenDoc.h"
+#include "panorama/playback/PlaybackTimes.h"
 #include "platform/image/Image.h"
 #include "platform/process/StartupTrace.h"
 #include "platform/x11/KeyboardLevels.h"
@@ -51,16 +52,8 @@ constexpr int kLoadSliceMs = 8;
 // leaves most of the window's time to the panorama being looked at.
 constexpr int kAheadSliceMs = 4;
 constexpr int kAheadPeriodMs = 10;
-// How often a playing video's clock is looked at: a picture shows within
-// this of its time.
-constexpr int kVideoPeriodMs = 5;
-// While a video's pictures come, they draw the camera's moves with them, and
-// the camera's ticks only move it: drawn at each tick as well, a window
-// gliding over a 4K video drew half as often again as the video has
-// pictures, and the draws held up the pictures after them, which were
-// dropped. A video whose pictures stop coming (a seek, a slow decoder) for
-// this long has the ticks draw again.
-constexpr double kVideoCarriesCameraS = 0.1;
+// How often a playing video's clock is looked at (PlaybackTimes.h).
+constexpr int kVideoPeriodMs = int(orv::playback::kLookForPicture * 1000 + 0.5);
 
 unsigned MouseFlags(const QMouseEvent& event) {
     unsigned flags = 0;
@@ -181,10 +174,11 @@ void CMOrvalenView::DrawNow() {
     // 50 ms late. One taken just before (by the video's tick) is not
     // looked for again.
     if (!m_videoPictureToDraw) TakeDuePicture();
+    UploadVideoForFrame(m_document->GetScene(), m_camera.Frame(), PixelWidth(), PixelHeight());
     const orv::scene::Scene& scene = m_document->GetScene();
     DrawFrame(scene, m_camera.Frame(), PixelWidth(), PixelHeight(), &m_wide);
     if (ShowsVideo() && m_seekBar.Visible(Now())) {
-        const orv::document::VideoPlayer& video = *m_document->Video();
+        const orv::playback::VideoPlayer& video = *m_document->Video();
         m_seekBar.Place(PixelWidth(), PixelHeight(), devicePixelRatio());
         m_seekBarDrawing.Draw(m_seekBar, video.Position(), video.Length(), devicePixelRatio());
     }
@@ -208,6 +202,7 @@ QImage CMOrvalenView::GrabView(int width, int height) {
     if (!m_context || !m_document) return {};
     m_context->makeCurrent(this);
     orv::memory::PixelBuffer rgb;
+    UploadVideoForFrame(m_document->GetScene(), m_camera.Frame(), width, height);
     if (!DrawOffscreenFrame(m_document->GetScene(), m_camera.Frame(), width, height, &m_wide, &rgb)) return {};
     QImage image(width, height, QImage::Format_RGB888);
     if (image.isNull()) return {};
@@ -361,7 +356,7 @@ bool CMOrvalenView::SeekBarPressed(QPointF at) {
 }
 
 void CMOrvalenView::SeekBarSeek(int x) {
-    orv::document::VideoPlayer* video = m_document->Video();
+    orv::playback::VideoPlayer* video = m_document->Video();
     video->SeekTo(m_seekBar.TimeAt(x, video->Length()));
     VideoStarted();  // the picture of that time comes, playing or paused
     DrawNow();
@@ -574,8 +569,8 @@ void CMOrvalenView::timerEvent(QTimerEvent* event) {
 }
 
 bool CMOrvalenView::VideoCarriesCamera() const {
-    const orv::document::VideoPlayer* video = m_document ? m_document->Video() : nullptr;
-    return video && video->Playing() && m_videoTimerId && Now() - m_videoDrawnAt < kVideoCarriesCameraS;
+    const orv::playback::VideoPlayer* video = m_document ? m_document->Video() : nullptr;
+    return video && video->Playing() && m_videoTimerId && Now() - m_videoDrawnAt < orv::playback::kPicturesCarryCamera;
 }
 
 }  // namespace orv::view

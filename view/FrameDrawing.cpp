@@ -32,6 +32,10 @@ OverlayPlacement PlaceOverlay(const orv::scene::SceneOverlay& overlay, double wi
     return PlaceOverlay(overlay.placement, overlay.imageWidth, overlay.imageHeight, width, height);
 }
 
+void UploadVideoForFrame(orv::scene::Scene& scene, const FrameCamera& camera, int width, int height) {
+    WideViewProgram::UploadSeen(scene.Video(), camera, width, height);
+}
+
 void DrawFrame(const orv::scene::Scene& scene, const FrameCamera& camera, int width, int height,
                WideViewProgram* wide) {
     if (width <= 0 || height <= 0) return;

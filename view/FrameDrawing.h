@@ -23,4 +23,9 @@ OverlayPlacement PlaceOverlay(const orv::scene::SceneOverlay& overlay, double wi
 void DrawFrame(const orv::scene::Scene& scene, const FrameCamera& camera, int width, int height,
                WideViewProgram* wide = nullptr);
 
+// The step before a frame of width x height pixels at the camera that may
+// show the scene's video: sends up what of the picture the frame samples
+// (all of a picture just shown), where it is not up yet.
+void UploadVideoForFrame(orv::scene::Scene& scene, const FrameCamera& camera, int width, int height);
+
 }  // namespace orv::view

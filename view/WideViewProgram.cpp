@@ -436,6 +436,31 @@ void WideViewProgram::DrawPicture(const Variant& v, const orv::scene::VideoSurfa
     glUseProgram(0);
 }
 
+void WideViewProgram::EyeToPicture(const FrameCamera& camera, const VideoPlacement& place, double (&eyeToPicture)[9]) {
+    // Column c: eye axis c in the world, then in the picture's own
+    // directions (the pose undone).
+    const EyeToWorld toWorld(camera);
+    double toPicture[9];
+    orv::panorama::WorldToPicture(place, toPicture);
+    for (int c = 0; c < 3; ++c) {
+        const double axis[3] = {c == 0 ? 1.0 : 0.0, c == 1 ? 1.0 : 0.0, c == 2 ? 1.0 : 0.0};
+        double world[3];
+        toWorld(axis, world);
+        for (int r = 0; r < 3; ++r)
+            eyeToPicture[c * 3 + r] =
+                toPicture[r * 3] * world[0] + toPicture[r * 3 + 1] * world[1] + toPicture[r * 3 + 2] * world[2];
+    }
+}
+
+void WideViewProgram::UploadSeen(orv::scene::VideoSurface& video, const FrameCamera& camera, double width,
+                                 double height) {
+    if (!video.Ready() || width <= 0 || height <= 0) return;
+    double eyeToPicture[9];
+    EyeToPicture(camera, video.Placement(), eyeToPicture);
+    video.Cover(orv::panorama::SeenRegion(MappingOf(camera), eyeToPicture, width / height, video.Placement(),
+                                          video.Width(), video.Height()));
+}
+
 void WideViewProgram::PrepareStillView(const orv::scene::VideoSurface& video) {
     if (!m_lastLookup || !video.Ready()) return;
     UsePositionPrograms(video, *m_lastLookup);
@@ -447,23 +472,8 @@ bool WideViewProgram::DrawVideo(const orv::scene::VideoSurface& video, const Fra
     m_lastFromPositions = false;
     if (!video.Ready()) return false;
     const FrameMapping mapping = MappingOf(camera);
-    const VideoPlacement& place = video.Placement();
-    // Column c: eye axis c in the world, then in the picture's own
-    // directions (the pose undone).
-    const EyeToWorld toWorld(camera);
-    double toPicture[9];
-    orv::panorama::WorldToPicture(place, toPicture);
     double eyeToPicture[9];
-    for (int c = 0; c < 3; ++c) {
-        const double axis[3] = {c == 0 ? 1.0 : 0.0, c == 1 ? 1.0 : 0.0, c == 2 ? 1.0 : 0.0};
-        double world[3];
-        toWorld(axis, world);
-        for (int r = 0; r < 3; ++r)
-            eyeToPicture[c * 3 + r] =
-                toPicture[r * 3] * world[0] + toPicture[r * 3 + 1] * world[1] + toPicture[r * 3 + 2] * world[2];
-    }
-    // Only what this frame samples of the picture goes up.
-    video.Cover(orv::panorama::SeenRegion(mapping, eyeToPicture, width / height, place, video.Width(), video.Height()));
+    EyeToPicture(camera, video.Placement(), eyeToPicture);
     const VideoLookup lookup = LookupOf(video, mapping, eyeToPicture, width, height);
 
     // While the view moves, each frame works its positions out; once two

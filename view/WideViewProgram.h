@@ -34,8 +34,13 @@ public:
     // The same for a video's picture, in every projection, the flat one
     // too: its planes of samples looked up by direction through its
     // placement and pose, and converted to RGB. False when nothing could be
-    // drawn (no picture up, or no program).
+    // drawn (no picture up, or no program). What the frame samples must be
+    // up (UploadSeen).
     bool DrawVideo(const orv::scene::VideoSurface& video, const FrameCamera& camera, double width, double height);
+
+    // Before a frame of width x height pixels at the camera: sends up what
+    // of the video's picture that frame samples, where it is not up yet.
+    static void UploadSeen(orv::scene::VideoSurface& video, const FrameCamera& camera, double width, double height);
 
     // Between frames, after a video's frame is shown (its context current):
     // where the last two video frames had the same view, writes its
@@ -102,6 +107,10 @@ private:
     const Variant* Ready(int kind, Source source);
     bool Make(int kind, Source source, Variant* variant);
     static MappingUniforms MappingUniformsOf(const orv::panorama::FrameMapping& mapping, double width, double height);
+    // The eye's axes in the picture's own directions (columns), its pose
+    // undone.
+    static void EyeToPicture(const FrameCamera& camera, const orv::panorama::VideoPlacement& place,
+                             double (&eyeToPicture)[9]);
     static void SetMapping(const Variant& v, const MappingUniforms& mapping, const float (&eyeTo)[9]);
     // The lookup of a frame of width x height pixels of the video at the
     // view whose eye axes in the picture's directions are eyeToPicture.

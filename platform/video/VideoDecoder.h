@@ -41,8 +41,10 @@ public:
     // come first, in order and at once, not after the keyframe's decoding:
     // their work is done, and the player may still show them. Nothing is
     // left out once the stream's last packet has been read, and a second
-    // call before the keyframe adds nothing.
-    virtual void SkipToKeyframe() = 0;
+    // call before the keyframe adds nothing. soonAfterAnother: the player
+    // keeps falling behind (this skip comes soon after the one before): a
+    // decoder that can work on more at once may do so from the keyframe on.
+    virtual void SkipToKeyframe(bool soonAfterAnother) = 0;
 
     // About when the keyframe a skip would go to is shown: the file's index
     // holds where its keyframes lie, and the next one after the packets

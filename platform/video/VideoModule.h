@@ -11,7 +11,7 @@ namespace orv::video {
 
 // Raised whenever VideoDecoder, SoundPlayer, VideoFrame, HeldPicture,
 // VideoInfo or the entry points' signatures change.
-constexpr unsigned kVideoModuleInterface = 7;
+constexpr unsigned kVideoModuleInterface = 8;
 
 // The module's file name; it lies in lib/orvalen/modules beside the
 // programs' bin.

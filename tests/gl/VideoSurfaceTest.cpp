@@ -13,6 +13,7 @@
 #include "panorama/video/OpenVideo.h"
 #include "scene/Scene.h"
 #include "support/GlContext.h"
+#include "view/FrameDrawing.h"
 #include "view/OffscreenFrame.h"
 
 using orv::panorama::Projection;
@@ -22,9 +23,11 @@ namespace {
 
 constexpr int kW = 200, kH = 150;
 
-std::string Drawn(const orv::scene::Scene& scene, const FrameCamera& camera,
-                  orv::view::WideViewProgram* kept = nullptr) {
+// The frame of the camera, its picture's part sent up first as a window
+// does.
+std::string Drawn(orv::scene::Scene& scene, const FrameCamera& camera, orv::view::WideViewProgram* kept = nullptr) {
     orv::memory::PixelBuffer rgb;
+    orv::view::UploadVideoForFrame(scene, camera, kW, kH);
     if (!orv::view::DrawOffscreenFrame(scene, camera, kW, kH, kept, &rgb)) return {};
     return std::string(reinterpret_cast<const char*>(rgb.get()), size_t(kW) * kH * 3);
 }

@@ -61,6 +61,8 @@ def check_core_rules(root, uses):
     core = [f for f in include_graph.source_files(root)
             if f.startswith("panorama/") and f.endswith((".h", ".cpp"))]
     check(len(core) >= 10, f"the panorama core is read ({len(core)} files)")
+    playback = [f for f in core if f.startswith("panorama/playback/")]
+    check(len(playback) >= 4, f"the playback room is part of the core, held to its rules ({len(playback)} files)")
     for f in core:
         with open(os.path.join(root, f), encoding="utf-8") as text:
             for include in FORBIDDEN_HEADER.findall(text.read()):

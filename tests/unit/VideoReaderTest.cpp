@@ -16,11 +16,12 @@
 #include <memory>
 #include <vector>
 
-#include "platform/video/ReadyPictures.h"
-#include "platform/video/VideoReader.h"
+#include "panorama/playback/ReadyPictures.h"
+#include "panorama/playback/VideoReader.h"
 #include "support/TestClocks.h"
 
 using namespace orv::video;
+using namespace orv::playback;
 using orv::test::SteppedClock;
 
 namespace {
@@ -128,8 +129,8 @@ TEST(VideoReader, SkippingToTheNextKeyframe) {
         // already, before the pictures just ahead of it).
         const double key = decoder->NextKeyframe();
         EXPECT_TRUE(std::abs(key - 1.0) < 1e-3 || std::abs(key - 2.0) < 1e-3) << key;
-        decoder->SkipToKeyframe();
-        decoder->SkipToKeyframe();  // a second call adds nothing
+        decoder->SkipToKeyframe(false);
+        decoder->SkipToKeyframe(false);  // a second call adds nothing
         // The pictures under way come first, in order, each whole (none
         // decoded from a picture left out); the rest of those before the
         // keyframe are left out.
@@ -173,7 +174,7 @@ TEST(VideoReader, SkippingToTheNextKeyframe) {
         // which goes on with a thread more): from the next keyframe on,
         // again every picture as a plain decoding makes it.
         if (key < 1.5) {
-            decoder->SkipToKeyframe();
+            decoder->SkipToKeyframe(true);
             do {
                 ASSERT_TRUE(decoder->Next(&frame));
                 ASSERT_FALSE(frame.Empty());
@@ -192,7 +193,7 @@ TEST(VideoReader, SkippingToTheNextKeyframe) {
         // way: the stream ends.
         ASSERT_TRUE(decoder->FrameAt(2.5, &frame));
         EXPECT_LT(decoder->NextKeyframe(), 0);
-        decoder->SkipToKeyframe();
+        decoder->SkipToKeyframe(false);
         double last = frame.Seconds();
         while (decoder->Next(&frame) && !frame.Empty()) {
             EXPECT_GT(frame.Seconds(), last);
@@ -241,8 +242,9 @@ public:
         m_holding = 0;
         return Next(frame);
     }
-    void SkipToKeyframe() override {
+    void SkipToKeyframe(bool soonAfterAnother) override {
         ++skips;
+        soonAfter += soonAfterAnother;
         m_skipTo = std::min(50, (m_next + 9) / 10 * 10);
         m_holding = std::min(m_held, m_skipTo - m_next) + 1;
         if (m_holding == 1) {  // nothing held: on to the keyframe at once
@@ -258,6 +260,7 @@ public:
     double lastCost = 0;  // of the picture Next gave last, in seconds of the clock
     std::vector<double> given;
     int skips = 0;
+    int soonAfter = 0;  // of them, those told they came soon after another
 
 private:
     VideoInfo m_info;
@@ -300,7 +303,8 @@ private:
         for (;;) {
             if (!m_busy) {
                 if (!m_pictures.WantsMore()) break;
-                if (m_pictures.TakeSkip()) m_decoder.SkipToKeyframe();
+                bool soonAfterAnother = false;
+                if (m_pictures.TakeSkip(&soonAfterAnother)) m_decoder.SkipToKeyframe(soonAfterAnother);
                 m_decoder.Next(&m_underWay);
                 m_nextKey = m_decoder.NextKeyframe();
                 m_busyUntil = m_now + m_decoder.lastCost;
@@ -364,6 +368,8 @@ TEST(ReadyPictures, ADecoderTooSlowLeavesOutTheEndOfEachSecond) {
             EXPECT_LT(at->clock - key, 0.3) << "keyframe " << key;
         }
         EXPECT_GE(decoder.skips, 3);
+        // A skip each second: after the first, each one keeps falling behind.
+        EXPECT_EQ(decoder.soonAfter, decoder.skips - 1);
         // The decoder gives 6.7 pictures a second; a skip that came late or
         // early, or pictures dropped that came together, would cost more
         // than a few of them.

@@ -130,7 +130,6 @@ struct DecoderState {
     const AVCodec* decoder = nullptr;
     unsigned cores = 1;        // the threads the machine gives
     bool widened = false;      // the decoder has its extra thread (see Widen)
-    double lastSkipAt = -1e9;  // the picture's time at the last skip, since the last seek
     bool skipsClose = false;   // the last skip came soon after the one before
     int stream = -1;
     double timeBase = 0;
@@ -270,10 +269,6 @@ int OpenCodec(DecoderState& s, unsigned threads) {
     return 0;
 }
 
-// Skips this near each other, in seconds of the video, are a decoder that
-// keeps falling behind.
-constexpr double kCloseSkips = 2.5;
-
 // A decoder that keeps falling behind (a skip soon after another) goes on
 // with one frame thread more than there are cores, as FFmpeg chooses by
 // itself: its frame threads wait on each other's reference pictures, and
@@ -302,7 +297,6 @@ void Restart(DecoderState& s) {
     s.skippedTo = AV_NOPTS_VALUE;
     s.readTo = AV_NOPTS_VALUE;
     s.lastSeconds = -1;
-    s.lastSkipAt = -1e9;
 }
 
 // Tells the decoder that nothing more comes, so that it gives what it holds.
@@ -317,7 +311,7 @@ public:
     const VideoInfo& Info() const override { return m->info; }
     Result Next(VideoFrame* frame) override;
     Result FrameAt(double seconds, VideoFrame* frame) override;
-    void SkipToKeyframe() override;
+    void SkipToKeyframe(bool soonAfterAnother) override;
     double NextKeyframe() override;
 
 private:
@@ -467,7 +461,7 @@ Result FfmpegDecoder::Next(VideoFrame* frame) {
     return {};
 }
 
-void FfmpegDecoder::SkipToKeyframe() {
+void FfmpegDecoder::SkipToKeyframe(bool soonAfterAnother) {
     // The packets are left out before they reach the decoder: with frame
     // threads it works several packets ahead, so a switch of its own
     // skipping at the keyframe would come too late for the packets after
@@ -479,8 +473,7 @@ void FfmpegDecoder::SkipToKeyframe() {
     // reordering: about half a second's decoding at every skip.)
     if (m->draining || m->ended || m->skipping) return;
     m->skipping = true;
-    m->skipsClose = m->lastSeconds - m->lastSkipAt < kCloseSkips;
-    m->lastSkipAt = m->lastSeconds;
+    m->skipsClose = soonAfterAnother;
     m->emptying = avcodec_send_packet(m->codec, nullptr) == 0;
 }
 

@@ -1,35 +1,34 @@
-// A 360° video playing in the scene: its pictures decoded ahead (see
-// VideoReader) and put up into the scene's video surface as the playback
-// clock reaches them, paused, sought, looped or held at its last picture.
-// With a sound, the clock follows the time of the sound being heard, so that
-// picture and sound stay together; without one (or once it has ended or
-// failed) it runs by itself. With ORVALEN_TRACE set, each picture put up
-// prints "video-frame <s>" (and " sound <s>", the time of the sound heard
-// then), each one dropped "video-dropped <s>", a pause "video-paused <s>",
-// where it paused, and the end "video-ended <s>", the last picture's time. The surface's calls need
-// the view's context current.
+// A 360° video playing: its pictures decoded ahead (see VideoReader) and
+// handed out as the playback clock reaches them, paused, sought, looped or
+// held at its last picture. Whoever shows the video puts each picture handed
+// out on the screen. With a sound, the clock follows the time of the sound
+// being heard, so that picture and sound stay together; without one (or once
+// it has ended or failed) it runs by itself. With ORVALEN_TRACE set, each
+// picture handed out prints "video-frame <s>" (and " sound <s>", the time of
+// the sound heard then), each one dropped "video-dropped <s>", a pause
+// "video-paused <s>", where it paused, and the end "video-ended <s>", the
+// last picture's time. Every time it decides by is in PlaybackTimes.h.
 #pragma once
 
 #include <chrono>
 #include <memory>
 
+#include "panorama/playback/PlaybackClock.h"
+#include "panorama/playback/VideoReader.h"
 #include "panorama/video/OpenVideo.h"
-#include "panorama/video/PlaybackClock.h"
 #include "platform/clock/Clock.h"
 #include "platform/result/Result.h"
 #include "platform/video/SoundPlayer.h"
-#include "platform/video/VideoReader.h"
-#include "scene/VideoSurface.h"
 
-namespace orv::document {
+namespace orv::playback {
 
 class VideoPlayer {
 public:
     // What Advance did.
     enum class Step {
         Same,     // the picture shown stays
-        Picture,  // a new picture went up
-        Ended,    // the last picture went up or stays; the clock stopped there
+        Picture,  // a new picture is handed out, to be shown now
+        Ended,    // the last picture was handed out or stays; the clock stopped there
         Failed,   // decoding broke off (Failure says why); the last picture stays
     };
 
@@ -45,21 +44,21 @@ public:
     void SetSound(std::unique_ptr<orv::video::SoundPlayer> sound) { m_sound = std::move(sound); }
     bool HasSound() const { return m_sound != nullptr; }
 
-    // Puts up the first picture, waiting up to timeout for it (first: one
-    // decoded ahead, which the decoder went on after), and starts the clock.
+    // Hands out the first picture into *picture, waiting up to timeout for
+    // it (first: one decoded ahead, which the decoder went on after); the
+    // clock starts at the first Advance, when the picture is on the screen.
     // False when none came: Failure says why.
-    bool Start(orv::scene::VideoSurface& surface, std::chrono::milliseconds timeout,
-               orv::video::VideoFrame first = {});
+    bool Start(std::chrono::milliseconds timeout, orv::video::VideoFrame first, orv::video::VideoFrame* picture);
 
-    // Puts up the picture due now, if it is another than the one shown, and
-    // at the end either starts again (looping) or stops with the last
-    // picture shown.
-    Step Advance(orv::scene::VideoSurface& surface);
+    // Hands out the picture due now into *picture (Step::Picture), if it is
+    // another than the one shown, and at the end either starts again
+    // (looping) or stops with the last picture shown.
+    Step Advance(orv::video::VideoFrame* picture);
 
     // Whether it plays, or will once a seek's picture is there.
     bool Playing() const;
-    // Whether Advance may yet put up another picture by itself: while it
-    // plays, and until a seek's picture is up.
+    // Whether Advance may yet hand out another picture by itself: while it
+    // plays, and until a seek's picture is out.
     bool Active() const { return m_failure && (m_seeking || m_resume || m_clock.Playing()); }
     // Plays or pauses; playing at the end starts again from the beginning.
     void SetPlaying(bool playing);
@@ -81,9 +80,9 @@ public:
     bool WaitForDecoder(std::chrono::milliseconds timeout) { return m_reader.WaitFilled(timeout); }
 
 private:
-    // Hands the picture to the surface to be drawn next (the frame is left
-    // empty), and traces it.
-    bool Show(orv::video::VideoFrame& frame, orv::scene::VideoSurface& surface);
+    // Hands frame out into *picture, and traces it; false for a picture
+    // that is not of the video's size.
+    bool HandOut(orv::video::VideoFrame& frame, orv::video::VideoFrame* picture);
     // The sound plays while the clock does.
     void SoundAsClock();
     // The clock put to the sound's time where they differ.
@@ -93,14 +92,14 @@ private:
 
     const orv::clock::Clock& m_steady;
     orv::panorama::OpenedVideo m_file;  // its placement, path and size (the decoder is the reader's)
-    orv::video::VideoReader m_reader;
+    VideoReader m_reader;
     std::unique_ptr<orv::video::SoundPlayer> m_sound;  // none for a silent video, or one that failed
     bool m_soundPlaying = false;
     double m_soundTrusted = 0;  // when the clock starts following the sound that plays
-    orv::panorama::PlaybackClock m_clock;
+    PlaybackClock m_clock;
     double m_length = 0;
     double m_halfPeriod = 0;  // half a picture's time
-    double m_shown = -1;      // the time of the picture up
+    double m_shown = -1;      // the time of the picture last handed out
     bool m_seeking = false;   // the picture of a seek's time is still to come
     bool m_resume = false;    // the clock plays from the next picture (a seek's, or the first)
     bool m_ended = false;
@@ -108,4 +107,4 @@ private:
     Result m_failure;
 };
 
-}  // namespace orv::document
+}  // namespace orv::playback

@@ -1,8 +1,8 @@
-#include "platform/video/VideoReader.h"
+#include "panorama/playback/VideoReader.h"
 
 #include <utility>
 
-namespace orv::video {
+namespace orv::playback {
 
 VideoReader::VideoReader(std::unique_ptr<VideoDecoder> decoder, const orv::clock::Clock& clock, size_t ahead)
     : m_info(decoder->Info()),
@@ -28,11 +28,12 @@ void VideoReader::Run() {
         if (m_stop) return;
         const bool seek = std::exchange(m_seek, false);
         const double to = m_seekTo;
-        const bool skip = m_pictures.TakeSkip();
+        bool soonAfterAnother = false;
+        const bool skip = m_pictures.TakeSkip(&soonAfterAnother);
         const unsigned generation = m_generation;
         hold.unlock();
         VideoFrame frame;
-        if (skip) m_decoder->SkipToKeyframe();
+        if (skip) m_decoder->SkipToKeyframe(soonAfterAnother);
         const Result r = seek ? m_decoder->FrameAt(to, &frame) : m_decoder->Next(&frame);
         const double nextKey = m_decoder->NextKeyframe();
         const double now = m_clock.Now();
@@ -97,4 +98,4 @@ Result VideoReader::Failure() {
     return m_pictures.Failure();
 }
 
-}  // namespace orv::video
+}  // namespace orv::playback

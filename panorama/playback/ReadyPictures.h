@@ -30,28 +30,13 @@
 #include <deque>
 #include <vector>
 
+#include "panorama/playback/PlaybackTimes.h"
 #include "platform/result/Result.h"
 #include "platform/video/VideoFrame.h"
 
-namespace orv::video {
+namespace orv::playback {
 
-// How far the picture may lag the clock before the decoder skips ahead.
-constexpr double kMaxLag = 0.5;
-// How far the picture must lag the clock before a skip to the next keyframe
-// is thought of: less is a moment's hold-up, which a decoder that keeps up
-// makes good by itself.
-constexpr double kSkipLag = 0.1;
-// How long the pictures a decoder holds take to come out once it is told to
-// skip: a skip asked for only at kMaxLag behind would show them later than
-// that. At 5.7K on two cores a decoder that keeps falling behind has three
-// frame threads, which hold three pictures, and gives 12 to 15 a second
-// when the machine is slow. With 0.15 s (two pictures at that rate), six
-// rounds of 40 s showed pictures up to 0.59 s behind the sound in two; with
-// 0.25 s, at most 0.46 s in three rounds, at the same rate.
-constexpr double kHeldComeOut = 0.25;
-// What a skip is first thought to take, from asking for it to the
-// keyframe's picture, until one has been measured.
-constexpr double kFirstSkipTakes = 0.3;
+using orv::video::VideoFrame;
 
 class ReadyPictures {
 public:
@@ -63,8 +48,10 @@ public:
     // one, and it has not given its last.
     bool WantsMore() const { return !m_atEnd && m_ready.size() < m_ahead; }
     // Whether the decoder is to skip to its next keyframe before its next
-    // picture: true once for each skip asked for.
-    bool TakeSkip();
+    // picture: true once for each skip asked for; *soonAfterAnother: the
+    // skip comes within kCloseSkips of the one before (since the last
+    // start or seek), from a decoder that keeps falling behind.
+    bool TakeSkip(bool* soonAfterAnother);
     // A picture the decoder gave at now; nextKeyframe: when the keyframe
     // after what it has read shows (negative: unknown).
     void Add(VideoFrame frame, double nextKeyframe, double now);
@@ -97,8 +84,9 @@ public:
     const Result& Failure() const { return m_failure; }
 
 private:
-    // Asks the decoder to skip to its next keyframe.
-    void AskSkip(double now);
+    // Asks the decoder to skip to its next keyframe, at the picture of
+    // seconds.
+    void AskSkip(double seconds, double now);
     // Whether a picture the decoder gave ends a skip asked for, and how long
     // that skip took.
     void NoteSkipDone(const VideoFrame& frame, double now);
@@ -111,6 +99,8 @@ private:
     bool m_atEnd = false;
     Result m_failure;
     bool m_skip = false;          // the decoder is to skip before its next picture
+    bool m_skipSoonAfter = false;  // that skip comes soon after the one before
+    double m_lastSkipAt = kLongAgo;  // the picture's time at the last skip asked for
     double m_lastLag = 0;         // how far the last picture taken was behind the clock
     double m_lookedAt = kLongAgo;  // the player's clock when it last looked for a picture
     double m_takenAt = kLongAgo;   // when the last picture was taken, by the steady clock
@@ -121,4 +111,4 @@ private:
     double m_skipTakes = kFirstSkipTakes;  // from asking for a skip to the keyframe's picture, as lately measured
 };
 
-}  // namespace orv::video
+}  // namespace orv::playback

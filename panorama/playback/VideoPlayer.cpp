@@ -1,27 +1,16 @@
-#include "document/VideoPlayer.h"
+#include "panorama/playback/VideoPlayer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
+#include "panorama/playback/PlaybackTimes.h"
 #include "platform/process/StartupTrace.h"
 
-namespace orv::document {
+namespace orv::playback {
 
 namespace {
-
-// How early a picture may go up: a little less than the view's tick, so
-// that it shows within a tick of its time rather than a tick late.
-constexpr double kLead = 0.004;
-// How far the clock may be from the sound before it is put right: less
-// than a picture's time, far less than the 40 ms at which a viewer notices.
-constexpr double kSoundSlack = 0.01;
-// How long after the sound starts (or starts again) its time is not yet
-// followed: the server's first reports of a stream just started run ahead of
-// what is heard, then stand until it has caught up (some 120 ms with
-// PipeWire's pulse server). Meanwhile the clock runs by itself.
-constexpr double kSoundSettles = 0.3;
 
 void Trace(const char* what, double seconds) {
     char line[64];
@@ -41,8 +30,8 @@ VideoPlayer::VideoPlayer(orv::panorama::OpenedVideo video, const orv::clock::Clo
     m_halfPeriod = Info().framesPerSecond > 0 ? 0.5 / Info().framesPerSecond : 1.0 / 60;
 }
 
-bool VideoPlayer::Start(orv::scene::VideoSurface& surface, std::chrono::milliseconds timeout,
-                        orv::video::VideoFrame first) {
+bool VideoPlayer::Start(std::chrono::milliseconds timeout, orv::video::VideoFrame first,
+                        orv::video::VideoFrame* picture) {
     orv::video::VideoFrame frame = std::move(first);
     if (frame.Empty()) {
         if (!m_reader.WaitForPicture(timeout)) {
@@ -55,7 +44,7 @@ bool VideoPlayer::Start(orv::scene::VideoSurface& surface, std::chrono::millisec
             return false;
         }
     }
-    if (!Show(frame, surface)) return false;
+    if (!HandOut(frame, picture)) return false;
     // The clock starts at the first Advance, when the window shows the
     // picture: a window that takes a moment to appear loses no pictures.
     m_clock.SeekTo(m_shown, Now());
@@ -63,14 +52,14 @@ bool VideoPlayer::Start(orv::scene::VideoSurface& surface, std::chrono::millisec
     return true;
 }
 
-bool VideoPlayer::Show(orv::video::VideoFrame& frame, orv::scene::VideoSurface& surface) {
+bool VideoPlayer::HandOut(orv::video::VideoFrame& frame, orv::video::VideoFrame* picture) {
     // The placement was made for the stream's size.
     if (frame.Width() != Info().width || frame.Height() != Info().height) {
         m_failure = Result::Fail(ResultStatus::BadInput, "its pictures change size");
         return false;
     }
     m_shown = frame.Seconds();
-    surface.Show(std::move(frame));
+    *picture = std::move(frame);
     double heard = 0;
     if (m_sound && m_sound->Position(&heard)) {
         char line[80];
@@ -103,7 +92,7 @@ void VideoPlayer::FollowSound(double now) {
     if (std::abs(heard - m_clock.Position(now)) > kSoundSlack) m_clock.SeekTo(heard, now);
 }
 
-VideoPlayer::Step VideoPlayer::Advance(orv::scene::VideoSurface& surface) {
+VideoPlayer::Step VideoPlayer::Advance(orv::video::VideoFrame* picture) {
     if (!m_failure) return Step::Same;
     const double now = Now();
     orv::video::VideoFrame frame;
@@ -123,7 +112,7 @@ VideoPlayer::Step VideoPlayer::Advance(orv::scene::VideoSurface& surface) {
             return Step::Ended;
         }
         m_seeking = false;
-        if (!Show(frame, surface)) return Step::Failed;
+        if (!HandOut(frame, picture)) return Step::Failed;
         m_clock.SeekTo(m_shown, now);
         if (std::exchange(m_resume, false)) m_clock.Play(now);
         SoundAsClock();
@@ -145,7 +134,7 @@ VideoPlayer::Step VideoPlayer::Advance(orv::scene::VideoSurface& surface) {
             double t = std::max(m_shown, dropped.empty() ? m_shown : dropped.back()) + period;
             for (; t < frame.Seconds() - m_halfPeriod; t += period) Trace("video-dropped", t);
         }
-        return Show(frame, surface) ? Step::Picture : Step::Failed;
+        return HandOut(frame, picture) ? Step::Picture : Step::Failed;
     }
     if (!m_reader.Ended()) return Step::Same;
     if (Result failed = m_reader.Failure(); !failed) {
@@ -222,4 +211,4 @@ double VideoPlayer::Position() const {
     return m_length > 0 ? std::min(at, m_length) : at;
 }
 
-}  // namespace orv::document
+}  // namespace orv::playback

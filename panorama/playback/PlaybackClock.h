@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace orv::panorama {
+namespace orv::playback {
 
 class PlaybackClock {
 public:
@@ -37,4 +37,4 @@ private:
     double m_since = 0;
 };
 
-}  // namespace orv::panorama
+}  // namespace orv::playback

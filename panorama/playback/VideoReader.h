@@ -12,12 +12,15 @@
 #include <thread>
 #include <vector>
 
+#include "panorama/playback/ReadyPictures.h"
 #include "platform/clock/Clock.h"
 #include "platform/result/Result.h"
-#include "platform/video/ReadyPictures.h"
 #include "platform/video/VideoDecoder.h"
 
-namespace orv::video {
+namespace orv::playback {
+
+using orv::video::VideoDecoder;
+using orv::video::VideoInfo;
 
 class VideoReader {
 public:
@@ -71,4 +74,4 @@ private:
     std::thread m_thread;
 };
 
-}  // namespace orv::video
+}  // namespace orv::playback

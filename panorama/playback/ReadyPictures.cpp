@@ -1,13 +1,16 @@
-#include "platform/video/ReadyPictures.h"
+#include "panorama/playback/ReadyPictures.h"
 
 #include <utility>
 
-namespace orv::video {
+namespace orv::playback {
 
 ReadyPictures::ReadyPictures(double framesPerSecond, size_t ahead)
     : m_ahead(ahead < 1 ? 1 : ahead), m_halfPeriod(framesPerSecond > 0 ? 0.5 / framesPerSecond : 1.0 / 60) {}
 
-bool ReadyPictures::TakeSkip() { return std::exchange(m_skip, false); }
+bool ReadyPictures::TakeSkip(bool* soonAfterAnother) {
+    *soonAfterAnother = m_skipSoonAfter;
+    return std::exchange(m_skip, false);
+}
 
 void ReadyPictures::Add(VideoFrame frame, double nextKeyframe, double now) {
     m_nextKey = nextKeyframe;
@@ -26,6 +29,7 @@ void ReadyPictures::Restart() {
     m_ready.clear();
     m_skip = false;
     m_skipAsked = false;
+    m_lastSkipAt = kLongAgo;
     m_lastLag = 0;
     m_takenAt = kLongAgo;
     m_lookedAt = kLongAgo;
@@ -71,13 +75,13 @@ bool ReadyPictures::TakeDue(double seconds, double now, VideoFrame* frame, std::
     // only make it late, and every one after it.
     if (lag > kSkipLag && decoderBehind && !m_atEnd && m_nextKey > frame->Seconds() &&
         seconds + m_skipTakes >= m_nextKey)
-        AskSkip(now);
+        AskSkip(frame->Seconds(), now);
     // Near the lag allowed (the pictures the decoder holds still come
     // after this one), with nothing later ready because the decoder is
     // slow, and no nearer than last time: what is still to be decoded before
     // the next keyframe would be late too. A lag that shrinks (after a skip,
     // or a moment's hold-up) is the decoder catching up on its own.
-    if (lag > kMaxLag - kHeldComeOut && lag >= m_lastLag && decoderBehind && !m_atEnd) AskSkip(now);
+    if (lag > kMaxLag - kHeldComeOut && lag >= m_lastLag && decoderBehind && !m_atEnd) AskSkip(frame->Seconds(), now);
     m_lastLag = lag;
     return true;
 }
@@ -92,9 +96,11 @@ bool ReadyPictures::TakeNext(double now, VideoFrame* frame) {
     return true;
 }
 
-void ReadyPictures::AskSkip(double now) {
+void ReadyPictures::AskSkip(double seconds, double now) {
     if (m_skipAsked) return;  // the one under way goes there already
     m_skip = m_skipAsked = true;
+    m_skipSoonAfter = seconds - m_lastSkipAt < kCloseSkips;
+    m_lastSkipAt = seconds;
     m_skipTarget = m_nextKey;
     m_skipAskedAt = now;
 }
@@ -108,4 +114,4 @@ void ReadyPictures::NoteSkipDone(const VideoFrame& frame, double now) {
     m_skipTakes = 0.5 * m_skipTakes + 0.5 * (now - m_skipAskedAt);
 }
 
-}  // namespace orv::video
+}  // namespace orv::playback
