@@ -44,7 +44,7 @@ CMOrvalenApp::CMOrvalenApp(int& argc, char** argv, orv::settings::SettingsSource
       m_settings(settings),
       m_limits(limits),
       m_platform(platform ? std::move(platform) : std::make_unique<PlatformStartup>()) {
-    InstallTranslations();
+    InstallTranslations(&m_texts);
 }
 
 CMOrvalenApp::~CMOrvalenApp() = default;
@@ -55,12 +55,13 @@ orv::appbase::UserMessages& CMOrvalenApp::Messages() {
 
 std::unique_ptr<orv::framework::ShellTemplate> CMOrvalenApp::MakeTemplate() {
     auto t = std::make_unique<orv::framework::ShellTemplate>();
-    t->strings = orv::appbase::ParseDocStrings(orv::strings::Text(orv::strings::kDocumentString));
-    t->moreOpenFilters = {orv::strings::Text(orv::strings::kPhotoOpenFilter),
-                          orv::strings::Text(orv::strings::kVideoOpenFilter)};
+    t->strings = orv::appbase::ParseDocStrings(m_texts.Text(orv::strings::kDocumentString));
+    t->moreOpenFilters = {m_texts.Text(orv::strings::kPhotoOpenFilter),
+                          m_texts.Text(orv::strings::kVideoOpenFilter)};
     t->createDocument = [this] {
         auto doc = std::make_unique<CMOrvalenDoc>(m_settings, m_limits);
         doc->SetUserMessages(&Messages());
+        doc->SetTexts(m_texts);
         doc->SetWaitCursor(&m_waitCursor);
         doc->SetPrefetch(&m_prefetch);
         return doc;
@@ -81,6 +82,7 @@ std::unique_ptr<orv::framework::ShellTemplate> CMOrvalenApp::MakeTemplate() {
     };
     t->createView = [this](orv::framework::FrameWindow& frame, orv::appbase::Document& doc) -> QWindow* {
         auto* view = new CMOrvalenView(Messages(), m_settings);
+        view->SetTexts(m_texts);
         const bool created = view->CreateView();
         orv::process::TracePhase("view");
         if (!created) {
@@ -108,11 +110,11 @@ bool CMOrvalenApp::InitInstance() {
     }
     m_platform->InitCommonControls();
     if (!m_platform->InitOle()) {
-        Messages().ShowWarning(std::string(orv::strings::Text(orv::strings::kOleFailed)));
+        Messages().ShowWarning(std::string(m_texts.Text(orv::strings::kOleFailed)));
         return false;
     }
     if (!m_platform->StartImageLibrary()) {
-        Messages().ShowWarning(std::string(orv::strings::Text(orv::strings::kImageLibraryFailed)));
+        Messages().ShowWarning(std::string(m_texts.Text(orv::strings::kImageLibraryFailed)));
         return false;
     }
     m_imageLibraryStarted = true;
@@ -209,11 +211,11 @@ void CMOrvalenApp::SaveView() {
     const QImage picture = m_view->GrabView(choice->size.width(), choice->size.height());
     if (picture.isNull()) {
         const std::string size = std::to_string(choice->size.width()) + " × " + std::to_string(choice->size.height());
-        Messages().ShowWarning(orv::strings::Format(orv::strings::kViewNotDrawn, size));
+        Messages().ShowWarning(m_texts.Format(orv::strings::kViewNotDrawn, size));
         return;
     }
     std::string why;
-    if (!WriteViewPicture(picture, choice->path, open, &why)) Messages().ShowWarning(why);
+    if (!WriteViewPicture(picture, choice->path, open, m_texts, &why)) Messages().ShowWarning(why);
 }
 
 void CMOrvalenApp::VideoCommand(int id) {

@@ -10,6 +10,7 @@
 #include "app/PlatformStartup.h"
 #include "panorama/decode/PanoramaPrefetch.h"
 #include "platform/process/MachineLimits.h"
+#include "resources/Strings.h"
 #include "settings/CMSettingsStore.h"
 #include "framework/Application.h"
 
@@ -64,6 +65,7 @@ private:
 
     orv::settings::SettingsSource& m_settings;
     const orv::process::MachineLimits m_limits;
+    orv::strings::Texts m_texts;  // in the user's language, handed to the document and the view
     std::unique_ptr<PlatformStartup> m_platform;
     bool m_imageLibraryStarted = false;
     orv::appbase::UserMessages* m_userMessages = nullptr;

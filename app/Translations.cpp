@@ -26,7 +26,8 @@ std::string Translated(const char* context, const char* german) {
 
 bool SpeaksGerman(const QLocale& locale) { return locale.language() == QLocale::German; }
 
-bool InstallTranslations(const QLocale& locale) {
+bool InstallTranslations(orv::strings::Texts* texts, const QLocale& locale) {
+    *texts = orv::strings::Texts();
     auto* app = QCoreApplication::instance();
     if (!app) return false;
     auto* translator = new QTranslator(app);
@@ -45,7 +46,7 @@ bool InstallTranslations(const QLocale& locale) {
         return false;
     }
     QCoreApplication::installTranslator(translator);
-    orv::strings::SetTranslation(&Translated);
+    *texts = orv::strings::Texts(&Translated);
     return true;
 }
 

@@ -7,15 +7,17 @@
 
 #include <QLocale>
 
+#include "resources/Strings.h"
+
 namespace orv::app {
 
 // Whether the program speaks German to a user of this locale.
 bool SpeaksGerman(const QLocale& locale);
 
 // Installs the translators for the locale into the running Qt application
-// and hands the program's string table the same translation. Once, at the
+// and makes *texts the program's texts in the same language. Once, at the
 // start, before any text is made; false when the English translation is
 // wanted and cannot be loaded (the texts then stay German).
-bool InstallTranslations(const QLocale& locale = QLocale::system());
+bool InstallTranslations(orv::strings::Texts* texts, const QLocale& locale = QLocale::system());
 
 }  // namespace orv::app

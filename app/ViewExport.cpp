@@ -75,19 +75,19 @@ std::string EncodeViewPicture(const QImage& picture, const std::string& path) {
 }
 
 bool WriteViewPicture(const QImage& picture, const std::string& path, const std::string& openPanorama,
-                      std::string* why) {
+                      const orv::strings::Texts& texts, std::string* why) {
     // The same file by any name (a link, another spelling of the folder).
     const QFileInfo target(QFile::decodeName(path.c_str()));
     const QFileInfo open(QFile::decodeName(openPanorama.c_str()));
     if (!openPanorama.empty() && target.exists() && open.exists() &&
         target.canonicalFilePath() == open.canonicalFilePath()) {
-        *why = orv::strings::Format(orv::strings::kViewOverPanorama, path);
+        *why = texts.Format(orv::strings::kViewOverPanorama, path);
         return false;
     }
     const std::string bytes = EncodeViewPicture(picture, path);
     std::string reason = "the picture could not be encoded";
     if (!bytes.empty() && orv::files::ReplaceFile(path, bytes, 0644, &reason)) return true;
-    *why = orv::strings::Format(orv::strings::kViewNotSaved, reason);
+    *why = texts.Format(orv::strings::kViewNotSaved, reason);
     return false;
 }
 

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "resources/Strings.h"
+
 class QWidget;
 
 namespace orv::app {
@@ -32,9 +34,9 @@ std::optional<SaveViewChoice> AskWhereToSaveView(QWidget* parent, QSize window, 
 std::string EncodeViewPicture(const QImage& picture, const std::string& path);
 
 // Writes the picture to path through a temporary file renamed over it. False
-// with why set (a sentence for the user) when path is the open panorama
-// itself or a step failed.
+// with why set (a sentence for the user, in the language of texts) when
+// path is the open panorama itself or a step failed.
 bool WriteViewPicture(const QImage& picture, const std::string& path, const std::string& openPanorama,
-                      std::string* why);
+                      const orv::strings::Texts& texts, std::string* why);
 
 }  // namespace orv::app

@@ -28,12 +28,12 @@ bool Document::OnOpenDocument(const std::string& path) {
     struct stat st;
     const bool ok = fd >= 0 && fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
     if (fd >= 0) close(fd);
-    if (!ok) m_messages->ShowWarning(orv::strings::Translate("Document", kOpenFailedMessage));
+    if (!ok) m_messages->ShowWarning(m_texts.Translate("Document", kOpenFailedMessage));
     return ok;
 }
 
 std::string Document::Title() const {
-    if (m_pathName.empty()) return orv::strings::Translate("Document", kUntitled);
+    if (m_pathName.empty()) return m_texts.Translate("Document", kUntitled);
     const size_t slash = m_pathName.find_last_of('/');
     return (slash == std::string::npos ? m_pathName : m_pathName.substr(slash + 1)) + m_titleNote;
 }

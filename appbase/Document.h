@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "appbase/UserMessages.h"
+#include "resources/Strings.h"
 
 namespace orv::appbase {
 
@@ -53,6 +54,9 @@ public:
     // Where failures go; standard error until the shell names a place.
     void SetUserMessages(UserMessages* messages) { m_messages = messages ? messages : &m_standardError; }
     UserMessages& Messages() const { return *m_messages; }
+    // The texts it shows, in the program's language (German until set).
+    void SetTexts(const orv::strings::Texts& texts) { m_texts = texts; }
+    const orv::strings::Texts& Texts() const { return m_texts; }
     void SetWaitCursor(WaitCursor* cursor) { m_waitCursor = cursor ? cursor : &m_noWaitCursor; }
     WaitCursor& Cursor() const { return *m_waitCursor; }
 
@@ -62,12 +66,13 @@ private:
     std::vector<DocumentView*> m_views;
     StandardErrorMessages m_standardError;
     UserMessages* m_messages = &m_standardError;
+    orv::strings::Texts m_texts;
     WaitCursor m_noWaitCursor;
     WaitCursor* m_waitCursor = &m_noWaitCursor;
 };
 
 // The shell's own texts.
-// The German texts, shown translated (orv::strings::Translate, context "Document").
+// The German texts, shown translated (Texts::Translate, context "Document").
 extern const char* const kUntitled;          // "Unbenannt"
 extern const char* const kOpenFailedMessage; // "Fehler beim Öffnen des Dokuments."
 

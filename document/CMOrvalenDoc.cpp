@@ -167,7 +167,7 @@ void CMOrvalenDoc::LoadVideo(const std::string& path) {
     }
     m_loadFailure = opened.reason;
     if (opened.status == orv::ResultStatus::NotPanorama)
-        Messages().ShowWarning(orv::strings::Format(orv::strings::kNotAPanorama, path));
+        Messages().ShowWarning(Texts().Format(orv::strings::kNotAPanorama, path));
     else
         ReportLoadFailure(path);
 }
@@ -233,7 +233,7 @@ bool CMOrvalenDoc::BeginScene(DecodedPanorama& decoded, const std::string& path,
     SetTitleNote("");
     m_loadFailure = decoded.outcome.Ok() ? std::string() : decoded.outcome.reason;
     if (decoded.outcome.status == orv::ResultStatus::NotPanorama) {
-        Messages().ShowWarning(orv::strings::Format(orv::strings::kNotAPanorama, path));
+        Messages().ShowWarning(Texts().Format(orv::strings::kNotAPanorama, path));
         return false;
     }
     if (!decoded.outcome.Ok() || (!facesMade && std::holds_alternative<std::monostate>(decoded.faces))) {
@@ -244,7 +244,7 @@ bool CMOrvalenDoc::BeginScene(DecodedPanorama& decoded, const std::string& path,
         return false;
     }
     m_openingView = decoded.opening;
-    if (decoded.reducedBy > 1) SetTitleNote(orv::strings::Format(orv::strings::kReducedNote, "1/" + std::to_string(decoded.reducedBy)));
+    if (decoded.reducedBy > 1) SetTitleNote(Texts().Format(orv::strings::kReducedNote, "1/" + std::to_string(decoded.reducedBy)));
     // A photo carries no overlay; a strip its own, or none.
     if (decoded.overlay) BuildOverlay(*decoded.overlay, decoded.placement);
     else m_scene->SetHasOverlay(false);
@@ -269,7 +269,7 @@ void CMOrvalenDoc::BuildScene(DecodedPanorama& decoded, const std::string& path)
 }
 
 void CMOrvalenDoc::ReportLoadFailure(const std::string& path) {
-    Messages().ShowWarning(orv::strings::Format(orv::strings::kPanoramaNotLoaded, path));
+    Messages().ShowWarning(Texts().Format(orv::strings::kPanoramaNotLoaded, path));
 }
 
 void CMOrvalenDoc::StartLoad(std::unique_ptr<orv::panorama::StreamedFaces> faces, const std::string& path) {

@@ -8,8 +8,6 @@ namespace orv::strings {
 
 namespace {
 
-Translation g_translation = nullptr;
-
 const char* German(int id) {
     switch (id) {
         case kDocumentString:
@@ -45,18 +43,16 @@ const char* German(int id) {
 
 }  // namespace
 
-void SetTranslation(Translation translation) { g_translation = translation; }
-
-std::string Translate(const char* context, const char* german) {
-    return g_translation ? g_translation(context, german) : std::string(german);
+std::string Texts::Translate(const char* context, const char* german) const {
+    return m_translation ? m_translation(context, german) : std::string(german);
 }
 
-std::string Text(int id) {
+std::string Texts::Text(int id) const {
     const char* german = German(id);
     return german ? Translate("Strings", german) : std::string();
 }
 
-std::string Format(int id, std::string_view argument) {
+std::string Texts::Format(int id, std::string_view argument) const {
     std::string text = Text(id);
     const size_t at = text.find("%s");
     if (at != std::string::npos) text.replace(at, 2, argument);

@@ -35,15 +35,25 @@ constexpr int kVideoOpenFilter = 139;
 // dialog it belongs to, as the translation files name it); both are static
 // strings. Returns the German text itself where it has no translation.
 using Translation = std::string (*)(const char* context, const char* german);
-// Set once at the start, before any text is shown; null: German.
-void SetTranslation(Translation translation);
-// A German text in the language of the translation set.
-std::string Translate(const char* context, const char* german);
 
-// The text of a string resource, translated; empty for an unknown number.
-std::string Text(int id);
+// The program's texts in the language it speaks: the German ones, or their
+// translation. A value, made once at the start and handed to whatever shows
+// a text (the application, the document, the view).
+class Texts {
+public:
+    // The German texts.
+    Texts() = default;
+    explicit Texts(Translation translation) : m_translation(translation) {}
 
-// The text with its single %s replaced by argument.
-std::string Format(int id, std::string_view argument);
+    // A German text in this language.
+    std::string Translate(const char* context, const char* german) const;
+    // The text of a string resource; empty for an unknown number.
+    std::string Text(int id) const;
+    // The text with its single %s replaced by argument.
+    std::string Format(int id, std::string_view argument) const;
+
+private:
+    Translation m_translation = nullptr;  // null: German
+};
 
 }  // namespace orv::strings

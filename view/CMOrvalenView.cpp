@@ -87,7 +87,7 @@ CMOrvalenView::CMOrvalenView(orv::appbase::UserMessages& messages, orv::settings
 CMOrvalenView::~CMOrvalenView() { DestroyView(); }
 
 void CMOrvalenView::FailSetUp(const char* step) {
-    m_messages.ShowWarning(orv::strings::Format(orv::strings::kOpenGlFailed, step));
+    m_messages.ShowWarning(m_texts.Format(orv::strings::kOpenGlFailed, step));
 }
 
 bool CMOrvalenView::CreateView() {

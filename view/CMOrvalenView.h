@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "document/PanoramaView.h"
+#include "resources/Strings.h"
 #include "scene/GlObjects.h"
 #include "view/AutoTurn.h"
 #include "view/GlSurfaceSetup.h"
@@ -80,6 +81,8 @@ public:
     void SetSharpFrameHandler(std::function<void()> handler) { m_onSharpFrame = std::move(handler); }
     // The window that Escape closes; without one, Escape closes the view.
     void SetMainWindow(QObject* window) { m_mainWindow = window; }
+    // The texts it shows, in the program's language (German until set).
+    void SetTexts(const orv::strings::Texts& texts) { m_texts = texts; }
 
     // The opening animation towards the document's opening view, after
     // every open.
@@ -154,6 +157,7 @@ private:
     int PixelHeight() const;
 
     orv::appbase::UserMessages& m_messages;
+    orv::strings::Texts m_texts;
     std::unique_ptr<GlSurfaceSetup> m_setup;
     std::unique_ptr<QOpenGLContext> m_context;
     orv::document::CMOrvalenDoc* m_document = nullptr;

@@ -122,7 +122,7 @@ TEST(ViewPicture, IsWrittenByItsEndingAndNeverOverTheOpenPanorama) {
     std::string why;
 
     for (const std::string& name : std::vector<std::string>{"view.png", "view.JPG", "view.jpeg", "view"}) {
-        ASSERT_TRUE(orv::app::WriteViewPicture(picture, dir / name, panorama, &why)) << name << ": " << why;
+        ASSERT_TRUE(orv::app::WriteViewPicture(picture, dir / name, panorama, {}, &why)) << name << ": " << why;
         const QImage back(QString::fromStdString(dir / name));
         EXPECT_EQ(back.size(), picture.size()) << name;
         const bool jpeg = name.find('J') != std::string::npos || name.find("jpeg") != std::string::npos;
@@ -134,13 +134,13 @@ TEST(ViewPicture, IsWrittenByItsEndingAndNeverOverTheOpenPanorama) {
     fs::create_symlink(panorama, dir / "link.png");
     for (const std::string& target : std::vector<std::string>{panorama, dir / "link.png", dir.Path().string() + "/./open.orvp"}) {
         why.clear();
-        EXPECT_FALSE(orv::app::WriteViewPicture(picture, target, panorama, &why)) << target;
+        EXPECT_FALSE(orv::app::WriteViewPicture(picture, target, panorama, {}, &why)) << target;
         EXPECT_NE(why.find(target), std::string::npos) << why;
     }
     EXPECT_EQ(orv::test::ReadFile(panorama), before);
 
     why.clear();
-    EXPECT_FALSE(orv::app::WriteViewPicture(picture, dir / "no-folder/view.png", panorama, &why));
+    EXPECT_FALSE(orv::app::WriteViewPicture(picture, dir / "no-folder/view.png", panorama, {}, &why));
     EXPECT_NE(why.find("nicht gespeichert"), std::string::npos) << why;
     EXPECT_FALSE(fs::exists(dir / "no-folder"));
 }

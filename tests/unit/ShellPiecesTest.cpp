@@ -47,7 +47,7 @@ TEST(CommandLine, Forms) {
 // The program's own document string, and strings that stop early: a field
 // the text does not reach is missing, an empty one is there.
 TEST(DocStrings, FieldsInOrderMissingOnlyBeyondTheText) {
-    const orv::appbase::DocStrings full = orv::appbase::ParseDocStrings(orv::strings::Text(orv::strings::kDocumentString));
+    const orv::appbase::DocStrings full = orv::appbase::ParseDocStrings(orv::strings::Texts().Text(orv::strings::kDocumentString));
     ASSERT_TRUE(full.fileTypeName.has_value());
     EXPECT_EQ(full.filterExtension, ".orvp;.orvp2");
     EXPECT_FALSE(full.windowTitle->empty());

@@ -27,16 +27,15 @@ constexpr int kFirstString = orv::strings::kDocumentString, kLastString = orv::s
 // A Qt application for each test; its translators go with it.
 class Translations : public ::testing::Test {
 protected:
-    void TearDown() override { orv::strings::SetTranslation(nullptr); }
     int argc = 1;
     char name[8] = "orvalen";
     char* argv[2] = {name, nullptr};
     QCoreApplication app{argc, argv};
 };
 
-std::vector<std::string> StringTable() {
+std::vector<std::string> StringTable(const orv::strings::Texts& in) {
     std::vector<std::string> texts;
-    for (int id = kFirstString; id <= kLastString; ++id) texts.push_back(orv::strings::Text(id));
+    for (int id = kFirstString; id <= kLastString; ++id) texts.push_back(in.Text(id));
     return texts;
 }
 
@@ -101,22 +100,24 @@ TEST(TranslationsLocale, GermanIsSpokenToGermanLocalesOnly) {
 }
 
 TEST_F(Translations, AGermanLocaleSeesTheTextsAsWritten) {
-    const std::vector<std::string> written = StringTable();
-    ASSERT_TRUE(orv::app::InstallTranslations(QLocale("de_DE")));
-    EXPECT_EQ(StringTable(), written);
-    EXPECT_EQ(orv::strings::Text(orv::strings::kPanoramaNotLoaded), "Das Panorama\n%s\nkonnte nicht geladen werden!");
+    const std::vector<std::string> written = StringTable({});
+    orv::strings::Texts texts(+[](const char*, const char*) { return std::string("not German"); });
+    ASSERT_TRUE(orv::app::InstallTranslations(&texts, QLocale("de_DE")));
+    EXPECT_EQ(StringTable(texts), written);
+    EXPECT_EQ(texts.Text(orv::strings::kPanoramaNotLoaded), "Das Panorama\n%s\nkonnte nicht geladen werden!");
     EXPECT_EQ(InMenu("Ansicht speichern &unter …"), "Ansicht speichern &unter …");
     EXPECT_EQ(QCoreApplication::translate("DocManager", "Öffnen").toStdString(), "Öffnen");
     ExpectMnemonicsOfTheirOwn(ShownMenus());
 }
 
 TEST_F(Translations, AnyOtherLocaleSeesEveryTextInEnglish) {
-    const std::vector<std::string> german = StringTable();
+    const std::vector<std::string> german = StringTable({});
     std::vector<std::string> germanMenus;
     for (const auto& menu : ShownMenus()) germanMenus.insert(germanMenus.end(), menu.begin(), menu.end());
-    ASSERT_TRUE(orv::app::InstallTranslations(QLocale("en_US")));
+    orv::strings::Texts texts;
+    ASSERT_TRUE(orv::app::InstallTranslations(&texts, QLocale("en_US")));
 
-    const std::vector<std::string> english = StringTable();
+    const std::vector<std::string> english = StringTable(texts);
     ASSERT_EQ(english.size(), german.size());
     for (size_t i = 0; i < german.size(); ++i) {
         SCOPED_TRACE(german[i]);
@@ -124,7 +125,7 @@ TEST_F(Translations, AnyOtherLocaleSeesEveryTextInEnglish) {
         EXPECT_EQ(Count(english[i], "%s"), Count(german[i], "%s"));
         EXPECT_EQ(Count(english[i], "\n"), Count(german[i], "\n"));
     }
-    EXPECT_EQ(orv::strings::Format(orv::strings::kPanoramaNotLoaded, "/tmp/a.orvp"),
+    EXPECT_EQ(texts.Format(orv::strings::kPanoramaNotLoaded, "/tmp/a.orvp"),
               "The panorama\n/tmp/a.orvp\ncould not be loaded!");
 
     std::vector<std::string> englishMenus;
@@ -143,7 +144,10 @@ TEST_F(Translations, AnyOtherLocaleSeesEveryTextInEnglish) {
     // The dialogs' texts and the shell's.
     EXPECT_EQ(QCoreApplication::translate("DocManager", "Öffnen").toStdString(), "Open");
     EXPECT_EQ(QCoreApplication::translate("ViewExport", "× %1 Pixel").toStdString(), "× %1 pixels");
-    EXPECT_EQ(orv::strings::Translate("Document", "Unbenannt"), "Untitled");
+    EXPECT_EQ(texts.Translate("Document", "Unbenannt"), "Untitled");
+    // The texts made before stay German: the language is the value handed
+    // down, not a setting of the process.
+    EXPECT_EQ(orv::strings::Texts().Translate("Document", "Unbenannt"), "Unbenannt");
 }
 
 }  // namespace
