@@ -47,7 +47,7 @@ std::optional<std::string> StepInFolder(const std::string& current, int step,
     std::vector<std::string> names;
     for (const QString& name : folder.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted)) {
         std::string n = QFile::encodeName(name).toStdString();
-        if (n != self && orv::panorama::KindOfPath(n) != orv::panorama::PanoramaKind::None) names.push_back(std::move(n));
+        if (n != self && orv::panorama::NameMayOpen(n)) names.push_back(std::move(n));
     }
     if (names.empty()) return std::nullopt;
     SortFileNames(names, collator);

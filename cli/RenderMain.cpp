@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     if (options.thumbnail) {
         return ExitWith(kProgram, WriteThumbnail(options.input, options.output, options.thumbnail, *registry));
     }
-    if (orv::panorama::IsVideoPath(options.input)) return RenderVideoFrame(options);
+    if (orv::panorama::KindOfFile(options.input) == orv::panorama::PanoramaKind::Video) return RenderVideoFrame(options);
     orv::settings::SettingsSource settings(*registry);
     NoMessages messages;
     CMOrvalenDoc doc(settings, orv::process::ReadMachineLimits());

@@ -75,12 +75,6 @@ void CMOrvalenDoc::ReleaseScene() {
 
 bool CMOrvalenDoc::LoadPanorama(const std::string& path) {
     orv::process::TracePhase("open");
-    if (orv::panorama::IsVideoPath(path)) {
-        m_ahead.reset();
-        LoadVideo(path);
-        orv::process::TracePhase("built");
-        return true;
-    }
     // What was made ready ahead for another file goes; a decode started
     // ahead for this path (see PanoramaPrefetch) is used as it is, and faces
     // already uploaded ahead are adopted; otherwise the file is decoded now.
@@ -92,10 +86,23 @@ bool CMOrvalenDoc::LoadPanorama(const std::string& path) {
     }
     std::optional<DecodedPanorama> prefetched;
     if (ahead && ahead->Path() == path) prefetched = ahead->TakeDecoded();
-    if (!prefetched && m_prefetch) prefetched = m_prefetch->Take(path);
+    // What the file is, as the decode started ahead found it, else asked
+    // now: once either way.
+    orv::panorama::PanoramaKind kind = orv::panorama::PanoramaKind::None;
+    if (!prefetched) {
+        const std::optional<orv::panorama::PanoramaKind> known = m_prefetch ? m_prefetch->KindOf(path) : std::nullopt;
+        kind = known ? *known : orv::panorama::KindOfFile(path);
+        if (kind == orv::panorama::PanoramaKind::Video) {
+            LoadVideo(path);
+            orv::process::TracePhase("built");
+            return true;
+        }
+        if (m_prefetch) prefetched = m_prefetch->Take(path);
+    }
     DecodedPanorama decoded =
         prefetched ? std::move(*prefetched)
-                   : orv::panorama::DecodePanorama(path, orv::panorama::DecodeRequest::Streamed(CurrentStreamSettings()));
+                   : orv::panorama::DecodePanoramaOfKind(path, kind,
+                                                        orv::panorama::DecodeRequest::Streamed(CurrentStreamSettings()));
     orv::process::TracePhase("decoded");
     if (decoded.outcome.status == orv::ResultStatus::Unsupported) return false;
     BuildScene(decoded, path);
@@ -104,8 +111,9 @@ bool CMOrvalenDoc::LoadPanorama(const std::string& path) {
 }
 
 void CMOrvalenDoc::PrepareAhead(const std::string& path) {
-    // A video's first picture comes within moments of its open anyway.
-    if (!m_prefetch || orv::panorama::IsVideoPath(path)) return;
+    // (A video's decode ahead holds its first picture, which its open takes:
+    // nothing goes up ahead for it.)
+    if (!m_prefetch) return;
     if (auto* view = dynamic_cast<PanoramaView*>(FirstView())) view->MakeContextCurrent();
     m_ahead = std::make_unique<AheadLoad>(path, orv::scene::MaxTextureSide(m_limits.maxTextureSide),
                                           MipmapsPreferred(m_settings), m_limits.threads);

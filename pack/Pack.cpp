@@ -255,8 +255,8 @@ Result Encode(const PackRequest& request, const Strip& strip, const StripOverlay
 }  // namespace
 
 Result Pack(const PackRequest& request) {
-    const PanoramaKind outputKind = KindOfPath(request.output);
-    if (!IsPanoramaFile(request.output)) return Usage(request.output + ": the output must end in .orvp or .orvp2");
+    const PanoramaKind outputKind = KindOfOutput(request.output);
+    if (outputKind == PanoramaKind::None) return Usage(request.output + ": the output must end in .orvp or .orvp2");
     std::vector<std::string> inputs = request.inputs;
     if (!request.overlay.empty()) inputs.push_back(request.overlay);
     for (const std::string& input : inputs) {
@@ -278,7 +278,7 @@ Result Pack(const PackRequest& request) {
         progress.Stage("reading " + request.inputs[0]);
         made = ReadPanorama(request.inputs[0], &parts).About(request.inputs[0]);
         if (made) made = FromPanorama(request, parts, &strip);
-    } else if (request.inputs.size() == 1 && IsVideoPath(request.inputs[0])) {
+    } else if (request.inputs.size() == 1 && KindOfFile(request.inputs[0]) == PanoramaKind::Video) {
         made = FromVideo(request, progress, &strip);
     } else if (request.inputs.size() == 1) {
         made = FromEquirect(request, progress, &strip);

@@ -46,7 +46,7 @@ Result ReadPanorama(const std::string& path, PanoramaParts* parts) {
     // Each file is read once: decoded from the bytes that are kept.
     DecodedPanorama decoded;
     std::vector<uint8_t> overlayFile;
-    if (KindOfPath(path) == PanoramaKind::Container) {
+    if (KindOfFile(path) == PanoramaKind::Container) {
         FileByteSource file;
         if (!file.Open(path)) {
             return Result::Fail(ResultStatus::BadInput, std::string("cannot be read: ") + std::strerror(errno));

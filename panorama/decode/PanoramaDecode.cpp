@@ -58,7 +58,11 @@ DecodedPanorama NotLoaded(std::string reason) {
 }  // namespace
 
 DecodedPanorama DecodePanorama(const std::string& path, const DecodeRequest& request) {
-    switch (KindOfPath(path)) {
+    return DecodePanoramaOfKind(path, KindOfFile(path), request);
+}
+
+DecodedPanorama DecodePanoramaOfKind(const std::string& path, PanoramaKind kind, const DecodeRequest& request) {
+    switch (kind) {
         case PanoramaKind::Strip:
             return request.whole ? DecodeStripFile(path, request.options) : StreamStripFile(path, request.streaming);
         case PanoramaKind::Container:
@@ -72,7 +76,8 @@ DecodedPanorama DecodePanorama(const std::string& path, const DecodeRequest& req
     }
     DecodedPanorama none;
     none.outcome.status = ResultStatus::Unsupported;
-    none.outcome.reason = "no loader for this ending";
+    none.outcome.reason = kind == PanoramaKind::Video ? "a video, played rather than decoded into faces"
+                                                      : "no loader for this ending";
     return none;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <variant>
 
+#include "panorama/formats/PanoramaKind.h"
 #include "panorama/geometry/OverlayDescription.h"
 #include "panorama/photo/PhotoFaces.h"
 #include "panorama/photo/PhotoSphere.h"
@@ -80,10 +81,14 @@ struct DecodeRequest {
     orv::image::DecodeOptions options;  // for a whole decode
 };
 
-// The one entry point, by the path's ending (see PanoramaKind.h): ".orvp" a
-// strip image, ".orvp2" a container, a photo's ending a 360° photo, made
-// ready for its faces either way. Any thread, no GL.
+// The one entry point, by what the file is (KindOfFile): a strip image, a
+// container, or a 360° photo, made ready for its faces either way; a video
+// is played, not decoded into faces, and gives Unsupported, as a file of an
+// ending that selects no loader does. Any thread, no GL.
 DecodedPanorama DecodePanorama(const std::string& path, const DecodeRequest& request = DecodeRequest::Whole());
+// The same for a file whose kind the caller has asked already.
+DecodedPanorama DecodePanoramaOfKind(const std::string& path, PanoramaKind kind,
+                                     const DecodeRequest& request = DecodeRequest::Whole());
 
 // A strip image file: decoded by content, the overlay from items 34675 (the
 // encoded image) and 270 (its placement) of its metadata.

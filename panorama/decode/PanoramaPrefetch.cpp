@@ -13,6 +13,7 @@ struct PanoramaPrefetch::Pending {
     std::mutex mutex;
     std::condition_variable ended;
     bool done = false;
+    PanoramaKind kind = PanoramaKind::None;
     DecodedPanorama result;
     std::optional<PrefetchedVideo> video;  // for a video's path
 };
@@ -35,16 +36,19 @@ void PanoramaPrefetch::Start(const std::string& path, const StreamSettings& sett
         // Detached: a program closed while the file still decodes ends at
         // once; the thread holds what it works on.
         std::thread([pending, settings] {
-            if (IsVideoPath(pending->path)) {
+            const PanoramaKind kind = KindOfFile(pending->path);
+            if (kind == PanoramaKind::Video) {
                 PrefetchedVideo video = OpenAhead(pending->path, settings.threads);
                 std::lock_guard lock(pending->mutex);
+                pending->kind = kind;
                 pending->video = std::move(video);
                 pending->done = true;
                 pending->ended.notify_all();
                 return;
             }
-            DecodedPanorama result = DecodePanorama(pending->path, DecodeRequest::Streamed(settings));
+            DecodedPanorama result = DecodePanoramaOfKind(pending->path, kind, DecodeRequest::Streamed(settings));
             std::lock_guard lock(pending->mutex);
+            pending->kind = kind;
             pending->result = std::move(result);
             pending->done = true;
             pending->ended.notify_all();
@@ -56,19 +60,24 @@ void PanoramaPrefetch::Start(const std::string& path, const StreamSettings& sett
     m_pending = std::move(pending);
 }
 
+std::optional<PanoramaKind> PanoramaPrefetch::KindOf(const std::string& path) {
+    if (!m_pending || m_pending->path != path) return std::nullopt;
+    std::unique_lock lock(m_pending->mutex);
+    m_pending->ended.wait(lock, [&] { return m_pending->done; });
+    return m_pending->kind;
+}
+
 std::optional<DecodedPanorama> PanoramaPrefetch::Take(const std::string& path) {
-    if (!m_pending || m_pending->path != path || IsVideoPath(path)) return std::nullopt;
+    if (KindOf(path).value_or(PanoramaKind::Video) == PanoramaKind::Video) return std::nullopt;
     const std::shared_ptr<Pending> pending = std::move(m_pending);
-    std::unique_lock lock(pending->mutex);
-    pending->ended.wait(lock, [&] { return pending->done; });
+    std::lock_guard lock(pending->mutex);
     return std::move(pending->result);
 }
 
 std::optional<PrefetchedVideo> PanoramaPrefetch::TakeVideo(const std::string& path) {
-    if (!m_pending || m_pending->path != path || !IsVideoPath(path)) return std::nullopt;
+    if (KindOf(path) != PanoramaKind::Video) return std::nullopt;
     const std::shared_ptr<Pending> pending = std::move(m_pending);
-    std::unique_lock lock(pending->mutex);
-    pending->ended.wait(lock, [&] { return pending->done; });
+    std::lock_guard lock(pending->mutex);
     return std::move(pending->video);
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "panorama/decode/PanoramaDecode.h"
+#include "panorama/formats/PanoramaKind.h"
 #include "panorama/video/OpenVideo.h"
 #include "platform/video/VideoFrame.h"
 
@@ -30,10 +31,14 @@ public:
     // the open takes it. A decode started earlier and not taken is given up.
     void Start(const std::string& path, const StreamSettings& settings);
 
+    // What the file started for path is (KindOfFile, asked on the decode's
+    // thread), once that has ended; nothing when none was started for it.
+    std::optional<PanoramaKind> KindOf(const std::string& path);
     // The decode started for path, once it has ended; nothing when none was
-    // started for it (then the caller decodes itself). Taken once.
+    // started for it or it is a video (then the caller decodes itself).
+    // Taken once.
     std::optional<DecodedPanorama> Take(const std::string& path);
-    // The same for a video's path.
+    // The same for a video.
     std::optional<PrefetchedVideo> TakeVideo(const std::string& path);
     // Whether the decode started for path has ended, so that Take returns at
     // once; false when none was started for it.

@@ -35,7 +35,7 @@ bool PhotoIsPanorama(const std::string& path) {
 }  // namespace
 
 bool OpensAsPanorama(const std::string& path) {
-    switch (KindOfPath(path)) {
+    switch (KindOfFile(path)) {
         case PanoramaKind::None: return false;
         case PanoramaKind::Strip: return Decodable(EncodedSource::File(path));
         case PanoramaKind::Container: {

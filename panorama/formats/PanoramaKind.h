@@ -1,15 +1,26 @@
-// Which loader a path goes to, by its ending. The panorama files' endings
-// are compared character by character: ".orvp" is a strip image, ".orvp2" a
-// container, and their upper-case forms are neither. A 360° photo is known
-// by the endings photos carry, in any case: ".jpg", ".jpeg", ".png", ".tif",
-// ".tiff" and ".webp". A 360° video by the containers 360° cameras, editing
-// programs and video sites write, in any case: ".mp4", ".m4v", ".mov",
-// ".mkv" and ".webm" (what is inside is for the decoder to find out). Any
-// other ending selects no loader.
+// What a file is to the program: which loader it goes to. Decided once, here,
+// and asked by every caller (the open, the folder's steps, the tools); no
+// caller judges a path by itself.
+//
+// The program's own files are known by their endings, compared character by
+// character: ".orvp" is a strip image, ".orvp2" a container, whatever they
+// hold (their loaders say what is wrong inside), and their upper-case forms
+// are neither. A 360° photo carries one of the endings photos carry, in any
+// case (".jpg", ".jpeg", ".png", ".tif", ".tiff", ".webp"), a 360° video
+// one of the containers 360° cameras, editing programs and video sites
+// write (".mp4", ".m4v", ".mov", ".mkv", ".webm"). For those, the file's
+// first bytes come first: a picture's signature makes it a photo and a
+// video container's a video, whichever of the endings it carries (a
+// transport stream named .mp4 is a video, a JPEG named .mov a photo); a file
+// whose bytes are neither goes by its ending, and its loader reports it.
+// Any other ending selects no loader, whatever the file holds.
 #pragma once
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace orv::panorama {
@@ -23,23 +34,29 @@ inline bool EndsWithAnyCase(std::string_view path, std::string_view ending) {
            });
 }
 
-inline PanoramaKind KindOfPath(std::string_view path) {
-    if (path.ends_with(".orvp")) return PanoramaKind::Strip;
-    if (path.ends_with(".orvp2")) return PanoramaKind::Container;
-    for (std::string_view ending : {".jpg", ".jpeg", ".png", ".tif", ".tiff", ".webp"}) {
-        if (EndsWithAnyCase(path, ending)) return PanoramaKind::Photo;
-    }
-    for (std::string_view ending : {".mp4", ".m4v", ".mov", ".mkv", ".webm"}) {
-        if (EndsWithAnyCase(path, ending)) return PanoramaKind::Video;
-    }
-    return PanoramaKind::None;
-}
+// The kind of the file at path: its ending, then its first bytes (above).
+// A file that cannot be read goes by its ending.
+PanoramaKind KindOfFile(const std::string& path);
 
-inline bool IsVideoPath(std::string_view path) { return KindOfPath(path) == PanoramaKind::Video; }
+// The kind the first bytes of a file show, of those that carry a photo's or
+// a video's ending: Photo for a picture's signature, Video for a video
+// container's, None for neither (or too few bytes).
+PanoramaKind KindOfHeader(const uint8_t* bytes, size_t size);
 
-// Whether the path names a panorama file of the program's own.
-inline bool IsPanoramaFile(std::string_view path) {
-    const PanoramaKind kind = KindOfPath(path);
+// Whether a file of this name may be one the program opens (its ending
+// selects a loader): for listing a folder's candidates without reading
+// each file. What it is, is KindOfFile's.
+bool NameMayOpen(std::string_view name);
+
+// The kind of file an output path asks to be written: a strip for ".orvp",
+// a container for ".orvp2", else None. By its ending alone: the file is
+// still to be made.
+PanoramaKind KindOfOutput(std::string_view path);
+
+// Whether the file at path is a panorama file of the program's own (a
+// strip or a container).
+inline bool IsPanoramaFile(const std::string& path) {
+    const PanoramaKind kind = KindOfFile(path);
     return kind == PanoramaKind::Strip || kind == PanoramaKind::Container;
 }
 

@@ -10,7 +10,7 @@ namespace orv::panorama {
 uint64_t StatedPanoramaPixels(const std::string& path) {
     using orv::image::EncodedSource;
     EncodedSource source = EncodedSource::File(path);
-    if (KindOfPath(path) == PanoramaKind::Container) {
+    if (KindOfFile(path) == PanoramaKind::Container) {
         FileByteSource file;
         if (!file.Open(path)) return 0;
         const ContainerRecords records = ReadContainerLeavingStrip(file);

@@ -1,6 +1,7 @@
-// The decode step without GL: both file types with and without an overlay,
-// the files it refuses with a reason, paths whose ending selects no loader,
-// decodes on several threads at once, and a decode started ahead of an open.
+// The decode step without GL: what a file is, both file types with and
+// without an overlay, the files it refuses with a reason, paths whose ending
+// selects no loader, decodes on several threads at once, and a decode
+// started ahead of an open.
 #include <gtest/gtest.h>
 
 #include <future>
@@ -8,7 +9,9 @@
 
 #include "panorama/decode/PanoramaDecode.h"
 #include "panorama/decode/PanoramaPrefetch.h"
+#include "panorama/formats/PanoramaKind.h"
 #include "support/OverlayExpectations.h"
+#include "support/TempDir.h"
 
 using namespace orv::panorama;
 
@@ -16,10 +19,62 @@ namespace {
 
 std::string Container(const std::string& name) { return std::string(ORV_FIXTURE_DIR) + "/containers/" + name; }
 std::string Sample(const std::string& name) { return std::string(ORV_SOURCE_DIR) + "/sample/" + name; }
+std::string Fixture(const std::string& name) { return std::string(ORV_FIXTURE_DIR) + "/" + name; }
 
 using Status = orv::ResultStatus;
 
 }  // namespace
+
+TEST(PanoramaKind, TheProgramsOwnEndingsThenTheFilesBytesThenTheOtherEndings) {
+    orv::test::TempDir dir;
+    struct Case {
+        const char* source;  // copied under the name; null: an empty file, "": none at all
+        const char* name;
+        PanoramaKind kind;
+    };
+    const Case cases[] = {
+        {"photos/plain.jpg", "photo.jpg", PanoramaKind::Photo},
+        {"photos/partial.tif", "photo.TIFF", PanoramaKind::Photo},
+        {"photos/levelled.webp", "photo.webp", PanoramaKind::Photo},
+        {"photos/partial.png", "photo.Png", PanoramaKind::Photo},
+        {"videos/plain_2to1.mp4", "clip.mp4", PanoramaKind::Video},
+        {"videos/equirect_h264.mkv", "clip.mkv", PanoramaKind::Video},
+        {"videos/transport_stream.mp4", "stream.mp4", PanoramaKind::Video},
+        // The bytes before the ending, among the photos' and videos' endings.
+        {"photos/plain.jpg", "photo.mov", PanoramaKind::Photo},
+        {"videos/plain_2to1.mp4", "clip.jpg", PanoramaKind::Video},
+        {"videos/equirect_h264.mkv", "clip.webm", PanoramaKind::Video},
+        // Neither a picture's nor a video's bytes, or none: the ending.
+        {"containers/minimal.orvp2", "text.jpeg", PanoramaKind::Photo},
+        {nullptr, "empty.m4v", PanoramaKind::Video},
+        {"", "gone.mp4", PanoramaKind::Video},
+        // The program's own endings, whatever they hold; their upper case,
+        // and every other ending, nothing.
+        {"photos/plain.jpg", "strip.orvp", PanoramaKind::Strip},
+        {"photos/plain.jpg", "records.orvp2", PanoramaKind::Container},
+        {"photos/plain.jpg", "strip.ORVP", PanoramaKind::None},
+        {"photos/plain.jpg", "photo.txt", PanoramaKind::None},
+        {"videos/plain_2to1.mp4", "clip.avi", PanoramaKind::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir / c.name;
+        if (!c.source) {
+            orv::test::WriteFile(path, {});
+        } else if (*c.source) {
+            std::filesystem::copy_file(Fixture(c.source), path);
+        }
+        EXPECT_EQ(KindOfFile(path), c.kind);
+        EXPECT_EQ(NameMayOpen(c.name), c.kind != PanoramaKind::None);
+    }
+    // A photo under a video's ending opens as the photo it is.
+    EXPECT_EQ(DecodePanorama(dir / "photo.mov").outcome.status, Status::Ok);
+    EXPECT_EQ(DecodePanorama(dir / "clip.jpg").outcome.status, Status::Unsupported) << "played, not decoded";
+    // What is to be written goes by its name alone.
+    EXPECT_EQ(KindOfOutput(dir / "new.orvp"), PanoramaKind::Strip);
+    EXPECT_EQ(KindOfOutput(dir / "new.orvp2"), PanoramaKind::Container);
+    EXPECT_EQ(KindOfOutput(dir / "new.jpg"), PanoramaKind::None);
+}
 
 TEST(PanoramaDecode, FilesAndWhatTheyGive) {
     struct Case {

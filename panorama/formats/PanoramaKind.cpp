@@ -1,0 +1,75 @@
+#include "panorama/formats/PanoramaKind.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace orv::panorama {
+
+namespace {
+
+// The bytes read of a file's start: enough for a transport stream's second
+// sync byte.
+constexpr size_t kHeaderBytes = 192;
+
+PanoramaKind KindOfEnding(std::string_view path) {
+    if (path.ends_with(".orvp")) return PanoramaKind::Strip;
+    if (path.ends_with(".orvp2")) return PanoramaKind::Container;
+    for (std::string_view ending : {".jpg", ".jpeg", ".png", ".tif", ".tiff", ".webp"}) {
+        if (EndsWithAnyCase(path, ending)) return PanoramaKind::Photo;
+    }
+    for (std::string_view ending : {".mp4", ".m4v", ".mov", ".mkv", ".webm"}) {
+        if (EndsWithAnyCase(path, ending)) return PanoramaKind::Video;
+    }
+    return PanoramaKind::None;
+}
+
+bool StartsWith(const uint8_t* bytes, size_t size, size_t at, std::string_view signature) {
+    return size >= at + signature.size() && std::memcmp(bytes + at, signature.data(), signature.size()) == 0;
+}
+
+}  // namespace
+
+PanoramaKind KindOfHeader(const uint8_t* bytes, size_t size) {
+    using namespace std::string_view_literals;
+    if (StartsWith(bytes, size, 0, "\xFF\xD8\xFF"sv) || StartsWith(bytes, size, 0, "\x89PNG\r\n\x1A\n"sv) ||
+        StartsWith(bytes, size, 0, "II*\0"sv) || StartsWith(bytes, size, 0, "MM\0*"sv) ||
+        (StartsWith(bytes, size, 0, "RIFF"sv) && StartsWith(bytes, size, 8, "WEBP"sv)))
+        return PanoramaKind::Photo;
+    // MP4 and QuickTime begin with a box whose type follows its size; the
+    // oldest QuickTime files with their movie or data box.
+    for (std::string_view box : {"ftyp"sv, "moov"sv, "mdat"sv, "free"sv, "skip"sv, "wide"sv}) {
+        if (StartsWith(bytes, size, 4, box)) return PanoramaKind::Video;
+    }
+    if (StartsWith(bytes, size, 0, "\x1A\x45\xDF\xA3"sv)) return PanoramaKind::Video;  // Matroska, WebM
+    // A transport stream: a sync byte at the start of each 188-byte packet.
+    if (size >= 189 && bytes[0] == 0x47 && bytes[188] == 0x47) return PanoramaKind::Video;
+    return PanoramaKind::None;
+}
+
+PanoramaKind KindOfFile(const std::string& path) {
+    const PanoramaKind byEnding = KindOfEnding(path);
+    if (byEnding != PanoramaKind::Photo && byEnding != PanoramaKind::Video) return byEnding;
+    uint8_t header[kHeaderBytes];
+    ssize_t got = -1;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        do {
+            got = read(fd, header, sizeof header);
+        } while (got < 0 && errno == EINTR);
+        close(fd);
+    }
+    const PanoramaKind byHeader = got > 0 ? KindOfHeader(header, size_t(got)) : PanoramaKind::None;
+    return byHeader != PanoramaKind::None ? byHeader : byEnding;
+}
+
+bool NameMayOpen(std::string_view name) { return KindOfEnding(name) != PanoramaKind::None; }
+
+PanoramaKind KindOfOutput(std::string_view path) {
+    const PanoramaKind kind = KindOfEnding(path);
+    return kind == PanoramaKind::Strip || kind == PanoramaKind::Container ? kind : PanoramaKind::None;
+}
+
+}  // namespace orv::panorama
