@@ -44,16 +44,20 @@ const char* const CMOrvalenView::kLogoResource = ":/GUI/IDR_OPENGL_LOGO";
 
 namespace {
 
-constexpr int kTimerPeriodMs = 20;
+using Work = ViewSchedule::Work;
+
+// The camera's tick, and the turn by itself's: 50 a second.
+constexpr double kTickPeriod = 0.02;
 // How long the window may spend on a load's uploads at a time: short enough
 // that input and the animation go on, long enough to keep up with the decoders.
 constexpr int kLoadSliceMs = 8;
 // The work ahead on the next file in the folder, a slice each period: it
 // leaves most of the window's time to the panorama being looked at.
 constexpr int kAheadSliceMs = 4;
-constexpr int kAheadPeriodMs = 10;
-// How often a playing video's clock is looked at (PlaybackTimes.h).
-constexpr int kVideoPeriodMs = int(orv::playback::kLookForPicture * 1000 + 0.5);
+constexpr double kAheadPeriod = 0.01;
+// The seek bar hides a moment after its time, so that the look at it
+// finds it due.
+constexpr double kSeekBarHideLate = 0.02;
 
 unsigned MouseFlags(const QMouseEvent& event) {
     unsigned flags = 0;
@@ -114,14 +118,8 @@ bool CMOrvalenView::CreateView() {
 }
 
 void CMOrvalenView::DestroyView() {
-    if (m_timerId) killTimer(m_timerId);
-    m_timerId = 0;
-    if (m_loadTimerId) killTimer(m_loadTimerId);
-    m_loadTimerId = 0;
-    for (int* id : {&m_idleTimerId, &m_turnTimerId, &m_aheadTimerId, &m_videoTimerId, &m_seekBarTimerId}) {
-        if (*id) killTimer(*id);
-        *id = 0;
-    }
+    m_schedule.StopAll();
+    m_timer.stop();
     if (!m_context) return;
     m_context->makeCurrent(this);
     m_logoList.Reset();
@@ -158,7 +156,7 @@ int CMOrvalenView::PixelHeight() const { return qRound(height() * devicePixelRat
 
 bool CMOrvalenView::TakeDuePicture() {
     // The clock starts once the first picture is on screen.
-    if (!m_videoTimerId || !m_tracedFirstFrame || !m_document || !m_document->Video() ||
+    if (!m_schedule.Scheduled(Work::Video) || !m_tracedFirstFrame || !m_document || !m_document->Video() ||
         !m_document->Video()->Active())
         return false;
     if (m_document->ContinueVideo()) m_videoPictureToDraw = true;
@@ -212,17 +210,20 @@ QImage CMOrvalenView::GrabView(int width, int height) {
 }
 
 void CMOrvalenView::LoadStarted() {
-    // A timer of no period runs whenever the window has nothing else to do;
+    // Work of no period runs whenever the window has nothing else to do;
     // each turn uploads what has arrived for a few milliseconds.
-    if (!m_loadTimerId) m_loadTimerId = startTimer(0);
+    if (!m_schedule.Scheduled(Work::Load)) m_schedule.Repeat(Work::Load, 0, Now());
+    ArmTimer();
 }
 
 void CMOrvalenView::VideoStarted() {
-    if (!m_videoTimerId) m_videoTimerId = startTimer(kVideoPeriodMs, Qt::PreciseTimer);
+    if (!m_schedule.Scheduled(Work::Video)) m_schedule.Repeat(Work::Video, orv::playback::kLookForPicture, Now());
+    ArmTimer();
 }
 
 void CMOrvalenView::AheadStarted() {
-    if (!m_aheadTimerId) m_aheadTimerId = startTimer(kAheadPeriodMs);
+    if (!m_schedule.Scheduled(Work::Ahead)) m_schedule.Repeat(Work::Ahead, kAheadPeriod, Now());
+    ArmTimer();
 }
 
 void CMOrvalenView::StartView() {
@@ -363,10 +364,10 @@ void CMOrvalenView::SeekBarSeek(int x) {
 }
 
 void CMOrvalenView::ScheduleSeekBarHide() {
-    if (m_seekBarTimerId) killTimer(m_seekBarTimerId);
-    m_seekBarTimerId = 0;
-    const double left = m_seekBar.HidesAt() - Now();
-    if (left > 0 || m_seekBar.Dragging()) m_seekBarTimerId = startTimer(int(std::max(left, 0.1) * 1000) + 20);
+    m_schedule.Stop(Work::SeekBarHide);
+    const double now = Now(), left = m_seekBar.HidesAt() - now;
+    if (left > 0 || m_seekBar.Dragging()) m_schedule.Once(Work::SeekBarHide, now + std::max(left, 0.1) + kSeekBarHideLate);
+    ArmTimer();
 }
 
 void CMOrvalenView::OnTouch(const QTouchEvent& event) {
@@ -482,95 +483,104 @@ void CMOrvalenView::SetAutoTurn(bool enabled) {
 }
 
 void CMOrvalenView::NoteInput() {
-    const bool wasTurning = m_turnTimerId != 0;
+    const bool wasTurning = m_schedule.Scheduled(Work::Turn);
     m_autoTurn.NoteInput(Now());
     if (wasTurning || m_autoTurn.Enabled()) ScheduleAutoTurn();
 }
 
 void CMOrvalenView::ScheduleAutoTurn() {
-    if (m_idleTimerId) killTimer(m_idleTimerId);
-    m_idleTimerId = 0;
-    const double wait = m_autoTurn.SecondsUntilTurning(Now());
-    if (wait != 0 && m_turnTimerId) {
-        killTimer(m_turnTimerId);
-        m_turnTimerId = 0;
-    }
-    if (wait == 0 && !m_turnTimerId) m_turnTimerId = startTimer(kTimerPeriodMs, Qt::PreciseTimer);
-    if (wait > 0) m_idleTimerId = startTimer(int(std::ceil(wait * 1000)));
+    m_schedule.Stop(Work::TurnBegins);
+    const double now = Now(), wait = m_autoTurn.SecondsUntilTurning(now);
+    if (wait != 0) m_schedule.Stop(Work::Turn);
+    if (wait == 0 && !m_schedule.Scheduled(Work::Turn)) m_schedule.Repeat(Work::Turn, kTickPeriod, now);
+    if (wait > 0) m_schedule.Once(Work::TurnBegins, now + wait);
+    ArmTimer();
 }
 
 void CMOrvalenView::StartAnimationTimer() {
     // Starting again restarts the period, as setting a window timer does.
-    if (m_timerId) killTimer(m_timerId);
-    m_timerId = startTimer(kTimerPeriodMs, Qt::PreciseTimer);
+    m_schedule.Repeat(Work::CameraTick, kTickPeriod, Now());
+    ArmTimer();
 }
 
 void CMOrvalenView::StopAnimationTimer() {
-    if (m_timerId) killTimer(m_timerId);
-    m_timerId = 0;
+    m_schedule.Stop(Work::CameraTick);
+    ArmTimer();
+}
+
+void CMOrvalenView::ArmTimer() {
+    const double wait = m_schedule.NextDue() - Now();
+    if (!(wait < 1e9)) {
+        m_timer.stop();
+        return;
+    }
+    // Whole milliseconds, never early: a work looked for before its time
+    // would only set the timer again.
+    m_timer.start(int(std::ceil(std::max(0.0, wait) * 1000)), Qt::PreciseTimer, this);
 }
 
 void CMOrvalenView::timerEvent(QTimerEvent* event) {
-    if (event->timerId() == m_loadTimerId) {
-        if (m_context) m_context->makeCurrent(this);
-        const auto step = m_document ? m_document->ContinueLoad(kLoadSliceMs) : CMOrvalenDoc::LoadStep::Done;
-        if (step == CMOrvalenDoc::LoadStep::Done) {
-            killTimer(m_loadTimerId);
-            m_loadTimerId = 0;
+    if (event->timerId() != m_timer.timerId()) return QWindow::timerEvent(event);
+    RunDueWork();
+}
+
+void CMOrvalenView::RunDueWork() {
+    bool draw = false;  // whether a work changed what the frame shows
+    for (const Work work : m_schedule.TakeDue(Now())) {
+        switch (work) {
+            case Work::Load: {
+                if (m_context) m_context->makeCurrent(this);
+                const auto step = m_document ? m_document->ContinueLoad(kLoadSliceMs) : CMOrvalenDoc::LoadStep::Done;
+                if (step == CMOrvalenDoc::LoadStep::Done) m_schedule.Stop(Work::Load);
+                draw |= step != CMOrvalenDoc::LoadStep::Loading;
+                break;
+            }
+            case Work::Ahead:
+                if (m_context) m_context->makeCurrent(this);
+                if (!m_document || !m_document->ContinueAhead(kAheadSliceMs)) m_schedule.Stop(Work::Ahead);
+                break;
+            case Work::Video:
+                if (!m_document || !m_document->Video() || !m_document->Video()->Active()) {
+                    m_schedule.Stop(Work::Video);
+                    break;
+                }
+                if (m_context) m_context->makeCurrent(this);
+                draw |= TakeDuePicture();
+                break;
+            case Work::SeekBarHide:
+                if (m_seekBar.Visible(Now())) ScheduleSeekBarHide();  // the pointer rests on it
+                else draw = true;
+                break;
+            case Work::TurnBegins:
+                ScheduleAutoTurn();
+                break;
+            case Work::Turn: {
+                const double degrees = m_autoTurn.Advance(Now());
+                // Only a panorama or a video turns; the camera's own glide
+                // draws its frames, and so do a playing video's pictures.
+                if (m_document && m_document->GetScene().Shows() && degrees != 0) {
+                    m_camera.TurnBy(degrees);
+                    draw |= !m_camera.Running() && !VideoCarriesCamera();
+                }
+                break;
+            }
+            case Work::CameraTick:
+                // One tick however late it comes: a frame slower than the
+                // period lowers the tick rate instead of piling up ticks.
+                ++m_ticks;
+                m_camera.Tick();
+                draw |= !VideoCarriesCamera();
+                break;
         }
-        if (step != CMOrvalenDoc::LoadStep::Loading) DrawNow();
-        return;
     }
-    if (event->timerId() == m_aheadTimerId) {
-        if (m_context) m_context->makeCurrent(this);
-        if (!m_document || !m_document->ContinueAhead(kAheadSliceMs)) {
-            killTimer(m_aheadTimerId);
-            m_aheadTimerId = 0;
-        }
-        return;
-    }
-    if (event->timerId() == m_videoTimerId) {
-        if (!m_document || !m_document->Video() || !m_document->Video()->Active()) {
-            killTimer(m_videoTimerId);
-            m_videoTimerId = 0;
-            return;
-        }
-        if (m_context) m_context->makeCurrent(this);
-        if (TakeDuePicture()) DrawNow();
-        return;
-    }
-    if (event->timerId() == m_idleTimerId) {
-        ScheduleAutoTurn();
-        return;
-    }
-    if (event->timerId() == m_seekBarTimerId) {
-        killTimer(m_seekBarTimerId);
-        m_seekBarTimerId = 0;
-        if (m_seekBar.Visible(Now())) ScheduleSeekBarHide();  // the pointer rests on it
-        else DrawNow();
-        return;
-    }
-    if (event->timerId() == m_turnTimerId) {
-        const double degrees = m_autoTurn.Advance(Now());
-        // Only a panorama or a video turns; the camera's own glide draws its
-        // frames, and so do a playing video's pictures.
-        if (m_document && m_document->GetScene().Shows() && degrees != 0) {
-            m_camera.TurnBy(degrees);
-            if (!m_camera.Running() && !VideoCarriesCamera()) DrawNow();
-        }
-        return;
-    }
-    if (event->timerId() != m_timerId) return QWindow::timerEvent(event);
-    // Qt fires an overdue timer once, not once per missed period: a frame
-    // slower than the period lowers the tick rate instead of piling up ticks.
-    ++m_ticks;
-    m_camera.Tick();
-    if (!VideoCarriesCamera()) DrawNow();
+    if (draw) DrawNow();
+    ArmTimer();
 }
 
 bool CMOrvalenView::VideoCarriesCamera() const {
     const orv::playback::VideoPlayer* video = m_document ? m_document->Video() : nullptr;
-    return video && video->Playing() && m_videoTimerId && Now() - m_videoDrawnAt < orv::playback::kPicturesCarryCamera;
+    return video && video->Playing() && m_schedule.Scheduled(Work::Video) &&
+           Now() - m_videoDrawnAt < orv::playback::kPicturesCarryCamera;
 }
 
 }  // namespace orv::view

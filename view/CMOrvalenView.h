@@ -5,6 +5,7 @@
 // animation timer while the camera moves.
 #pragma once
 
+#include <QBasicTimer>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QImage>
@@ -22,6 +23,7 @@
 #include "view/SeekBarDrawing.h"
 #include "view/ViewCamera.h"
 #include "view/ViewPreferences.h"
+#include "view/ViewSchedule.h"
 #include "view/WideViewProgram.h"
 
 namespace orv::document {
@@ -140,8 +142,13 @@ private:
     void ShowDragCursor(DragCursor cursor);
     // Any input: the turn by itself stops and its delay starts again.
     void NoteInput();
-    // The timers of the turn by itself, as its state asks.
+    // The turn by itself's start and ticks, as its state asks.
     void ScheduleAutoTurn();
+    // Does each work due (see ViewSchedule), draws the frame once if any of
+    // them changed it, and sets the timer for the next.
+    void RunDueWork();
+    // The one timer, set to the schedule's next work.
+    void ArmTimer();
     double Now() const;
     // Whether the camera's ticks leave drawing to a playing video's pictures.
     bool VideoCarriesCamera() const;
@@ -171,20 +178,17 @@ private:
     orv::scene::GlList m_logoList;
     QString m_logoResource;
     QCursor m_previousCursor;
-    int m_timerId = 0;
-    int m_loadTimerId = 0;  // while a load goes on beside the window
-    int m_aheadTimerId = 0;  // while the next file is made ready
-    int m_videoTimerId = 0;  // while a video is open
+    // What the window has to do and when, and the one timer that wakes it
+    // for the earliest.
+    ViewSchedule m_schedule;
+    QBasicTimer m_timer;
     double m_videoDrawnAt = -1;  // by Now(), when a video's picture last drew
     bool m_videoPictureToDraw = false;  // a video's picture went up since the last frame
-    int m_seekBarTimerId = 0;  // while the seek bar shows
     SeekBar m_seekBar;
     SeekBarDrawing m_seekBarDrawing;
     int m_ticks = 0;
     AutoTurn m_autoTurn{0, 0};
     QElapsedTimer m_clock;
-    int m_idleTimerId = 0;  // until the turn by itself begins
-    int m_turnTimerId = 0;  // while it turns
     // Two fingers on a touch screen: their distance at the last event.
     double m_pinchDistance = 0;
     // An opening view given as a horizontal field needs the window's shape,
