@@ -154,7 +154,7 @@ void CMOrvalenDoc::LoadVideo(const std::string& path) {
     if (m_prefetch) ahead = m_prefetch->TakeVideo(path);
     if (!ahead) {
         ahead.emplace();
-        ahead->outcome = orv::panorama::OpenVideo(path, m_limits.threads, &ahead->video);
+        ahead->outcome = orv::panorama::OpenVideo(path, m_limits.threads, &ahead->video, true);
     }
     Result opened = ahead->outcome;
     orv::process::TracePhase("decoded");
@@ -184,13 +184,11 @@ void CMOrvalenDoc::OpenSound() {
     // Without a sound server (or with a sound that cannot be decoded) the
     // video plays silent, by the system's clock: a desktop without sound is
     // no reason not to show the pictures.
-    std::unique_ptr<orv::video::SoundPlayer> sound;
-    if (Result opened = orv::video::SoundPlayer::Open(m_loadPath, &sound); !opened) {
+    if (Result opened = m_player->OpenSound(); !opened) {
         orv::process::TracePhase(("sound-missing " + opened.reason).c_str());
         return;
     }
     orv::process::TracePhase("sound-opened");
-    m_player->SetSound(std::move(sound));
 }
 
 bool CMOrvalenDoc::ContinueVideo() {

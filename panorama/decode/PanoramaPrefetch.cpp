@@ -22,7 +22,7 @@ namespace {
 
 PrefetchedVideo OpenAhead(const std::string& path, unsigned threads) {
     PrefetchedVideo ahead;
-    ahead.outcome = OpenVideo(path, threads, &ahead.video);
+    ahead.outcome = OpenVideo(path, threads, &ahead.video, true);
     if (ahead.outcome) ahead.outcome = ahead.video.decoder->Next(&ahead.first);
     return ahead;
 }

@@ -71,6 +71,13 @@ bool VideoPlayer::HandOut(orv::video::VideoFrame& frame, orv::video::VideoFrame*
     return true;
 }
 
+Result VideoPlayer::OpenSound() {
+    std::unique_ptr<orv::video::SoundPlayer> sound;
+    if (Result opened = orv::video::SoundPlayer::Open(m_reader.Decoder(), &sound); !opened) return opened;
+    m_sound = std::move(sound);
+    return {};
+}
+
 void VideoPlayer::SoundAsClock() {
     if (!m_sound) return;
     const bool playing = m_clock.Playing();

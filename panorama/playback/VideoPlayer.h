@@ -42,6 +42,10 @@ public:
     // The video's sound, which the clock follows from then on; set before
     // Start.
     void SetSound(std::unique_ptr<orv::video::SoundPlayer> sound) { m_sound = std::move(sound); }
+    // Opens the video's sound through the desktop's sound server, reading
+    // the same open as the pictures (see SoundPlayer::Open; the video opened
+    // with its sound), and sets it; before Start. Why not, where it cannot.
+    Result OpenSound();
     bool HasSound() const { return m_sound != nullptr; }
 
     // Hands out the first picture into *picture, waiting up to timeout for

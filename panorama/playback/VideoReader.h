@@ -34,6 +34,10 @@ public:
     VideoReader& operator=(const VideoReader&) = delete;
 
     const VideoInfo& Info() const { return m_info; }
+    // The decoder, for what reads the same file beside it (its sound): only
+    // what its open fixed may be asked of it, the reader's thread decoding
+    // meanwhile.
+    VideoDecoder& Decoder() { return *m_decoder; }
 
     // The picture due at seconds on the player's clock (see
     // ReadyPictures::TakeDue). False when none is due yet (frame untouched).

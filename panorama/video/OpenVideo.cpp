@@ -5,10 +5,10 @@
 
 namespace orv::panorama {
 
-Result OpenVideo(const std::string& path, unsigned threads, OpenedVideo* opened) {
+Result OpenVideo(const std::string& path, unsigned threads, OpenedVideo* opened, bool withSound) {
     *opened = {};
     std::unique_ptr<orv::video::VideoDecoder> decoder;
-    if (Result r = orv::video::VideoDecoder::Open(path, threads, &decoder); !r) return r;
+    if (Result r = orv::video::VideoDecoder::OpenFile(-1, path, threads, withSound, &decoder); !r) return r;
     const orv::video::VideoInfo& info = decoder->Info();
     VideoPlacement placement = PlaceVideo(info.spherical, info.width, info.height, SphericalV1CropOfFile(path));
     if (!placement.ok) return Result::Fail(ResultStatus::NotPanorama, placement.whyNot);

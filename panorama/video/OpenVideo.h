@@ -26,7 +26,8 @@ bool VideoFileIntact(const OpenedVideo& video);
 // Opens path with the given decoder threads (0: one per core) and places
 // its pictures. A file that is no video that can be decoded fails as the
 // decoder says; one whose pictures do not show a sphere (see PlaceVideo)
-// fails with NotPanorama.
-Result OpenVideo(const std::string& path, unsigned threads, OpenedVideo* opened);
+// fails with NotPanorama. withSound: its sound is to be played beside the
+// pictures, from the same open (see VideoDecoder::OpenFile).
+Result OpenVideo(const std::string& path, unsigned threads, OpenedVideo* opened, bool withSound = false);
 
 }  // namespace orv::panorama

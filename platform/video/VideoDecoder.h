@@ -22,6 +22,13 @@ public:
     // decoder's threads (0: one per core). Fails, saying why, when the video
     // module cannot be loaded.
     static Result Open(const std::string& path, unsigned threads, std::unique_ptr<VideoDecoder>* decoder);
+    // The same through fd, a descriptor of the file opened already (taken
+    // over: it is closed with the decoder, or at once where the open
+    // fails), or by path where fd is negative. keepSound: the file's sound
+    // is to be played beside the pictures (SoundPlayer::Open), reading the
+    // same open: its packets are kept from the start.
+    static Result OpenFile(int fd, const std::string& path, unsigned threads, bool keepSound,
+                           std::unique_ptr<VideoDecoder>* decoder);
 
     virtual const VideoInfo& Info() const = 0;
 

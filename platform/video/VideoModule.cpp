@@ -5,6 +5,7 @@
 #include "platform/video/VideoModule.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,8 +16,8 @@ namespace orv::video {
 namespace {
 
 using InterfaceFunction = unsigned (*)();
-using OpenFunction = void (*)(const char*, unsigned, VideoDecoder**, Result*);
-using OpenSoundFunction = void (*)(const char*, SoundPlayer**, Result*);
+using OpenFunction = void (*)(int, const char*, unsigned, bool, VideoDecoder**, Result*);
+using OpenSoundFunction = void (*)(VideoDecoder*, SoundPlayer**, Result*);
 
 struct Module {
     OpenFunction open = nullptr;
@@ -78,24 +79,32 @@ Result Missing(const Module& module) {
 }  // namespace
 
 Result VideoDecoder::Open(const std::string& path, unsigned threads, std::unique_ptr<VideoDecoder>* decoder) {
+    return OpenFile(-1, path, threads, false, decoder);
+}
+
+Result VideoDecoder::OpenFile(int fd, const std::string& path, unsigned threads, bool keepSound,
+                              std::unique_ptr<VideoDecoder>* decoder) {
     decoder->reset();
     const Module& module = Loaded();
-    if (!module.open) return Missing(module);
+    if (!module.open) {
+        if (fd >= 0) close(fd);
+        return Missing(module);
+    }
     VideoDecoder* opened = nullptr;
     Result result;
-    module.open(path.c_str(), threads, &opened, &result);
+    module.open(fd, path.c_str(), threads, keepSound, &opened, &result);
     decoder->reset(opened);
     if (result && !opened) return Result::Fail(ResultStatus::BadInput, "the video module opened nothing");
     return result;
 }
 
-Result SoundPlayer::Open(const std::string& path, std::unique_ptr<SoundPlayer>* sound) {
+Result SoundPlayer::Open(VideoDecoder& pictures, std::unique_ptr<SoundPlayer>* sound) {
     sound->reset();
     const Module& module = Loaded();
     if (!module.openSound) return Missing(module);
     SoundPlayer* opened = nullptr;
     Result result;
-    module.openSound(path.c_str(), &opened, &result);
+    module.openSound(&pictures, &opened, &result);
     sound->reset(opened);
     if (result && !opened) return Result::Fail(ResultStatus::BadInput, "the video module opened no sound");
     return result;

@@ -1,6 +1,8 @@
 // The video module's decoder: FFmpeg's demuxers and decoders.
 #include "platform/video/ffmpeg/FfmpegDecoder.h"
 
+#include "platform/video/ffmpeg/DecodeLoop.h"
+#include "platform/video/ffmpeg/Demuxer.h"
 #include "platform/video/ffmpeg/FfmpegLog.h"
 #include "platform/video/ffmpeg/FfmpegPicture.h"
 
@@ -17,6 +19,8 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -107,44 +111,58 @@ bool IsMatroska(const AVFormatContext* format) {
     return format->iformat && std::string(format->iformat->name).find("matroska") != std::string::npos;
 }
 
-// Whether the container's headers say all the decoder needs of its video:
-// MP4/MOV and Matroska/WebM give the codec, its parameters and the
-// picture's size there. avformat_find_stream_info would decode pictures to
-// learn what they say already: at 4K that took 0.15 s of the time to the
-// first picture. Other containers, and headers that leave the codec or the
-// size open, are probed.
+// Whether the container's headers say all the decoders need of its video
+// and its sound: MP4/MOV and Matroska/WebM give the codec, its parameters,
+// the picture's size and the sound's rate and channels there.
+// avformat_find_stream_info would decode pictures to learn what they say
+// already: at 4K that took 0.15 s of the time to the first picture. Other
+// containers, and headers that leave any of it open, are probed, once, at
+// the open: the sound, opened later from the same reading, reads on where
+// the pictures are.
 bool DescribedByHeaders(const AVFormatContext* format) {
     const std::string container = format->iformat ? format->iformat->name : "";
     if (container.find("mov") == std::string::npos && !IsMatroska(format)) return false;
     const int best = av_find_best_stream(const_cast<AVFormatContext*>(format), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (best < 0) return false;
     const AVCodecParameters* p = format->streams[best]->codecpar;
-    return p->codec_id != AV_CODEC_ID_NONE && p->width > 0 && p->height > 0;
+    if (p->codec_id == AV_CODEC_ID_NONE || p->width <= 0 || p->height <= 0) return false;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVCodecParameters* q = format->streams[i]->codecpar;
+        if (q->codec_type == AVMEDIA_TYPE_AUDIO && (q->sample_rate <= 0 || q->ch_layout.nb_channels <= 0))
+            return false;
+    }
+    return true;
 }
 
+// Where a decoder stands in its stream.
+enum class Phase {
+    Decoding,  // every packet read goes in
+    Emptying,  // told of a skip: gives the pictures it holds, then skips
+    Skipping,  // leaves out the packets up to the next keyframe
+    AfterKey,  // at the keyframe skipped to: the pictures just after it that show before it are left out
+    Ended,     // has given its last picture
+};
+
 struct DecoderState {
-    AVFormatContext* format = nullptr;
+    std::shared_ptr<Demuxer> demuxer;  // the file's one open, shared with its sound
     AVCodecContext* codec = nullptr;
     AVPacket* packet = nullptr;
     SwsContext* convert = nullptr;
     const AVCodec* decoder = nullptr;
-    unsigned cores = 1;        // the threads the machine gives
-    bool widened = false;      // the decoder has its extra thread (see Widen)
-    bool skipsClose = false;   // the last skip came soon after the one before
+    unsigned cores = 1;     // the threads the machine gives
+    bool widened = false;   // the decoder has its extra thread (see Widen)
     int stream = -1;
     double timeBase = 0;
     int64_t start = 0;  // the stream's first time, in its time base
-    bool draining = false;  // the packets are all sent; the decoder gives what it holds
-    bool ended = false;
-    bool skipping = false;  // leaving out the packets before the next keyframe
-    // At a skip, the decoder gives what it holds before the keyframe is sent.
-    bool emptying = false;
-    // After a skip, the keyframe's showing time: the pictures just after it
-    // in the stream that show before it are left out too.
-    int64_t skippedTo = AV_NOPTS_VALUE;
-    int64_t readTo = AV_NOPTS_VALUE;  // the decoding time of the last video packet read
+    DecodeLoop loop;
+    Phase phase = Phase::Decoding;
+    // Emptying: the skip came soon after another, and the decoder goes on
+    // with a thread more from the keyframe on (see Widen).
+    bool widenAtKey = false;
+    int64_t keyShownAt = 0;  // AfterKey: the keyframe's showing time
+    std::optional<int64_t> readTo;  // the decoding time of the last video packet read
     double keyShift = 0;  // how much later a keyframe is shown than decoded, in seconds
-    double lastSeconds = -1;
+    std::optional<double> lastSeconds;  // the last picture's time
     // The stamps of the index's keyframes: decoding times in MP4's index,
     // showing times in Matroska's.
     bool indexByDecodingTime = false;
@@ -155,8 +173,10 @@ struct DecoderState {
         sws_freeContext(convert);
         av_packet_free(&packet);
         avcodec_free_context(&codec);
-        avformat_close_input(&format);
+        if (demuxer) demuxer->Release(stream);
     }
+
+    AVStream* Stream() { return demuxer->Format()->streams[stream]; }
 
     // A frame the shader cannot take (another chroma layout or depth) as
     // planar 4:2:0 of 8 bits, which it can.
@@ -193,7 +213,9 @@ void NotePacketRead(DecoderState& s, const AVPacket& packet) {
     const int64_t at = packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts;
     if (at != AV_NOPTS_VALUE) s.readTo = at;
     if (!(packet.flags & AV_PKT_FLAG_KEY) || packet.pts == AV_NOPTS_VALUE || packet.dts == AV_NOPTS_VALUE) return;
-    const AVIndexEntry* entry = avformat_index_get_entry_from_timestamp(s.format->streams[s.stream], packet.dts,
+    // The index is the demuxer's: read with its lock held.
+    const auto hold = s.demuxer->Lock();
+    const AVIndexEntry* entry = avformat_index_get_entry_from_timestamp(s.Stream(), packet.dts,
                                                                         AVSEEK_FLAG_ANY | AVSEEK_FLAG_BACKWARD);
     s.keyShift = entry && entry->timestamp == packet.dts ? double(packet.pts - packet.dts) * s.timeBase : 0;
 }
@@ -203,26 +225,30 @@ void NotePacketRead(DecoderState& s, const AVPacket& packet) {
 // leading pictures, decoded from pictures the skip left out; no later
 // picture is decoded from them).
 bool LeftOutBySkip(DecoderState& s, const AVPacket& packet) {
-    if (s.skipping) {
-        if (!(packet.flags & AV_PKT_FLAG_KEY)) return true;
-        s.skipping = false;
-        s.skippedTo = packet.pts;
-        return false;
+    const bool key = (packet.flags & AV_PKT_FLAG_KEY) != 0;
+    switch (s.phase) {
+        case Phase::Skipping:
+            if (!key) return true;
+            s.phase = packet.pts != AV_NOPTS_VALUE ? Phase::AfterKey : Phase::Decoding;
+            s.keyShownAt = packet.pts;
+            return false;
+        case Phase::AfterKey:
+            if (packet.pts != AV_NOPTS_VALUE && packet.pts < s.keyShownAt && !key) return true;
+            s.phase = Phase::Decoding;  // the first picture after the keyframe
+            return false;
+        default:
+            return false;
     }
-    if (s.skippedTo == AV_NOPTS_VALUE) return false;
-    if (packet.pts != AV_NOPTS_VALUE && packet.pts < s.skippedTo && !(packet.flags & AV_PKT_FLAG_KEY)) return true;
-    s.skippedTo = AV_NOPTS_VALUE;  // the first picture after the keyframe
-    return false;
 }
 
 // The index's keyframes, for MP4/MOV and Matroska/WebM, whose demuxers keep
 // the stamps of their sample tables and cues there (other containers' index
 // entries, where there are any, are not known to be keyframes).
-void ReadKeyframes(DecoderState& s) {
-    const std::string container = s.format->iformat ? s.format->iformat->name : "";
-    if (container.find("mov") == std::string::npos && !IsMatroska(s.format)) return;
-    s.indexByDecodingTime = !IsMatroska(s.format);
-    const AVStream* stream = s.format->streams[s.stream];
+void ReadKeyframes(DecoderState& s, const AVFormatContext* format) {
+    const std::string container = format->iformat ? format->iformat->name : "";
+    if (container.find("mov") == std::string::npos && !IsMatroska(format)) return;
+    s.indexByDecodingTime = !IsMatroska(format);
+    const AVStream* stream = format->streams[s.stream];
     const int entries = avformat_index_get_entries_count(stream);
     for (int i = 0; i < entries; ++i) {
         const AVIndexEntry* e = avformat_index_get_entry(const_cast<AVStream*>(stream), i);
@@ -234,9 +260,9 @@ void ReadKeyframes(DecoderState& s) {
 
 // Where a seek landed: the index stamp of the keyframe read first, where it
 // shows after pts; none otherwise. Reads a packet: the caller seeks again.
-int64_t KeyShownAfter(DecoderState& s, int64_t pts) {
+int64_t KeyShownAfter(DecoderState& s, AVFormatContext* format, int64_t pts) {
     int64_t landed = AV_NOPTS_VALUE;
-    while (av_read_frame(s.format, s.packet) >= 0) {
+    while (av_read_frame(format, s.packet) >= 0) {
         const bool ours = s.packet->stream_index == s.stream;
         if (ours && (s.packet->flags & AV_PKT_FLAG_KEY) && s.packet->pts != AV_NOPTS_VALUE && s.packet->pts > pts)
             landed = IndexStamp(s, *s.packet);
@@ -251,10 +277,10 @@ constexpr int kParametersRefused = FFERRTAG('P', 'A', 'R', 'M');
 
 // A decoder for the stream on threads threads, in place of the one there
 // (kept where the new one cannot be made).
-int OpenCodec(DecoderState& s, unsigned threads) {
+int OpenCodec(DecoderState& s, const AVCodecParameters* parameters, unsigned threads) {
     AVCodecContext* codec = avcodec_alloc_context3(s.decoder);
     if (!codec) return AVERROR(ENOMEM);
-    int e = avcodec_parameters_to_context(codec, s.format->streams[s.stream]->codecpar) < 0 ? kParametersRefused : 0;
+    int e = avcodec_parameters_to_context(codec, parameters) < 0 ? kParametersRefused : 0;
     if (e == 0) {
         codec->thread_count = int(threads);
         codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
@@ -284,25 +310,21 @@ int OpenCodec(DecoderState& s, unsigned threads) {
 // (parameters given only once, in the packets) keeps its decoder. Whether
 // a decoder was made anew: if not, it is to be flushed.
 bool Widen(DecoderState& s) {
-    if (s.widened || !s.skipsClose || s.cores < 2 || s.format->streams[s.stream]->codecpar->extradata_size <= 0)
-        return false;
+    if (s.widened || !s.widenAtKey || s.cores < 2) return false;
+    const auto hold = s.demuxer->Lock();
+    const AVCodecParameters* parameters = s.Stream()->codecpar;
+    if (parameters->extradata_size <= 0) return false;
     s.widened = true;
-    return OpenCodec(s, s.cores + 1) == 0;
+    return OpenCodec(s, parameters, s.cores + 1) == 0;
 }
 
 // Back to a decoder as new, after a seek.
 void Restart(DecoderState& s) {
     avcodec_flush_buffers(s.codec);
-    s.draining = s.ended = s.skipping = s.emptying = false;
-    s.skippedTo = AV_NOPTS_VALUE;
-    s.readTo = AV_NOPTS_VALUE;
-    s.lastSeconds = -1;
-}
-
-// Tells the decoder that nothing more comes, so that it gives what it holds.
-void Drain(DecoderState& s) {
-    avcodec_send_packet(s.codec, nullptr);
-    s.draining = true;
+    s.loop.Restart();
+    s.phase = Phase::Decoding;
+    s.readTo.reset();
+    s.lastSeconds.reset();
 }
 
 class FfmpegDecoder final : public VideoDecoder {
@@ -314,96 +336,132 @@ public:
     void SkipToKeyframe(bool soonAfterAnother) override;
     double NextKeyframe() override;
 
+    const std::shared_ptr<Demuxer>& Source() const { return m->demuxer; }
+    int Stream() const { return m->stream; }
+
 private:
     // To keyframe key of the index, or the one before where the demuxer
-    // lands there; the packets from there on are all decoded.
-    Result SeekToKeyframe(size_t key);
+    // lands there; the packets from there on are all decoded. With the
+    // demuxer's lock held, in a seek of its.
+    Result SeekToKeyframe(AVFormatContext* format, size_t key);
+    // The next packet of the stream that a skip does not leave out; false
+    // at the end of the file.
+    bool ReadPacket(AVPacket* packet);
 
     std::unique_ptr<DecoderState> m;
 };
 
 }  // namespace
 
-Result OpenFfmpegDecoder(const std::string& path, unsigned threads, std::unique_ptr<VideoDecoder>* decoder) {
-    HookLog();
+Result OpenFfmpegDecoder(int fd, const std::string& path, unsigned threads, bool keepSound,
+                         std::unique_ptr<VideoDecoder>* decoder) {
     auto s = std::make_unique<DecoderState>();
-    if (int e = avformat_open_input(&s->format, path.c_str(), nullptr, nullptr); e < 0)
-        return Result::Fail(ResultStatus::BadInput, "not a video that can be read (" + Why(e) + ")");
-    if (!DescribedByHeaders(s->format)) {
-        if (int e = avformat_find_stream_info(s->format, nullptr); e < 0)
-            return Result::Fail(ResultStatus::BadInput, "its streams cannot be read (" + Why(e) + ")");
-    }
-    const AVCodec* codec = nullptr;
-    s->stream = av_find_best_stream(s->format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-    if (s->stream == AVERROR_STREAM_NOT_FOUND)
-        return Result::Fail(ResultStatus::NotPanorama, "the file holds no video");
-    const AVStream* stream = s->format->streams[s->stream];
-    if (s->stream < 0 || !codec)
-        return Result::Fail(ResultStatus::Unsupported, std::string("no decoder for its video (") +
-                                                           avcodec_get_name(stream->codecpar->codec_id) +
-                                                           ") on this system");
-    s->decoder = codec;
-    s->cores = std::max(1u, threads);
-    s->packet = av_packet_alloc();
-    if (!s->packet) return Result::Fail(ResultStatus::BadInput, "out of memory");
-    // Frames and slices on every thread given: a 5.7K picture takes more
-    // than one core to decode in time.
-    if (int e = OpenCodec(*s, s->cores); e < 0) {
-        if (e == AVERROR(ENOMEM)) return Result::Fail(ResultStatus::BadInput, "out of memory");
-        if (e == kParametersRefused)
-            return Result::Fail(ResultStatus::BadInput, "its video's parameters cannot be read");
-        return Result::Fail(ResultStatus::Unsupported,
-                            std::string("its video (") + codec->name + ") cannot be decoded (" + Why(e) + ")");
-    }
-    if (stream->codecpar->width <= 0 || stream->codecpar->height <= 0)
-        return Result::Fail(ResultStatus::BadInput, "its video has no picture size");
+    if (Result opened = Demuxer::Open(fd, path, &s->demuxer); !opened) return opened;
+    int sound = -1;
+    {
+        // No reader runs yet; the lock is what every use of the format holds.
+        const auto hold = s->demuxer->Lock();
+        AVFormatContext* format = s->demuxer->Format();
+        if (!DescribedByHeaders(format)) {
+            if (int e = avformat_find_stream_info(format, nullptr); e < 0)
+                return Result::Fail(ResultStatus::BadInput, "its streams cannot be read (" + Why(e) + ")");
+        }
+        const AVCodec* codec = nullptr;
+        s->stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+        if (s->stream == AVERROR_STREAM_NOT_FOUND)
+            return Result::Fail(ResultStatus::NotPanorama, "the file holds no video");
+        const AVStream* stream = format->streams[std::max(s->stream, 0)];
+        if (s->stream < 0 || !codec)
+            return Result::Fail(ResultStatus::Unsupported, std::string("no decoder for its video (") +
+                                                               avcodec_get_name(stream->codecpar->codec_id) +
+                                                               ") on this system");
+        s->decoder = codec;
+        s->cores = std::max(1u, threads);
+        s->packet = av_packet_alloc();
+        if (!s->packet) return Result::Fail(ResultStatus::BadInput, "out of memory");
+        // Frames and slices on every thread given: a 5.7K picture takes more
+        // than one core to decode in time.
+        if (int e = OpenCodec(*s, stream->codecpar, s->cores); e < 0) {
+            if (e == AVERROR(ENOMEM)) return Result::Fail(ResultStatus::BadInput, "out of memory");
+            if (e == kParametersRefused)
+                return Result::Fail(ResultStatus::BadInput, "its video's parameters cannot be read");
+            return Result::Fail(ResultStatus::Unsupported,
+                                std::string("its video (") + codec->name + ") cannot be decoded (" + Why(e) + ")");
+        }
+        if (stream->codecpar->width <= 0 || stream->codecpar->height <= 0)
+            return Result::Fail(ResultStatus::BadInput, "its video has no picture size");
 
-    s->timeBase = av_q2d(stream->time_base);
-    s->start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-    VideoInfo& info = s->info;
-    info.width = uint32_t(stream->codecpar->width);
-    info.height = uint32_t(stream->codecpar->height);
-    info.codec = codec->name;
-    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
-        info.seconds = stream->duration * s->timeBase;
-    else if (s->format->duration > 0)
-        info.seconds = double(s->format->duration) / AV_TIME_BASE;
-    const AVRational rate = av_guess_frame_rate(s->format, const_cast<AVStream*>(stream), nullptr);
-    info.framesPerSecond = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0;
-    info.hasAudio = av_find_best_stream(s->format, AVMEDIA_TYPE_AUDIO, -1, s->stream, nullptr, 0) >= 0;
-    info.spherical = ReadSpherical(stream);
-    // Matroska reads its index of keyframes (the cues, at the file's end)
-    // only on its first seek; a player skipping to a keyframe needs it from
-    // the start. (Other containers without an index are left alone: a seek
-    // to the start of a transport stream, which has none, went on to its
-    // second keyframe.)
-    if (IsMatroska(s->format) && avformat_index_get_entries_count(stream) < 2 && s->format->pb &&
-        (s->format->pb->seekable & AVIO_SEEKABLE_NORMAL))
-        av_seek_frame(s->format, s->stream, s->start, AVSEEK_FLAG_BACKWARD);
-    ReadKeyframes(*s);
-    // Only the video's packets are wanted here.
-    for (unsigned i = 0; i < s->format->nb_streams; ++i)
-        if (int(i) != s->stream) s->format->streams[i]->discard = AVDISCARD_ALL;
+        s->timeBase = av_q2d(stream->time_base);
+        s->start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+        VideoInfo& info = s->info;
+        info.width = uint32_t(stream->codecpar->width);
+        info.height = uint32_t(stream->codecpar->height);
+        info.codec = codec->name;
+        if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+            info.seconds = stream->duration * s->timeBase;
+        else if (format->duration > 0)
+            info.seconds = double(format->duration) / AV_TIME_BASE;
+        const AVRational rate = av_guess_frame_rate(format, const_cast<AVStream*>(stream), nullptr);
+        info.framesPerSecond = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0;
+        sound = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, s->stream, nullptr, 0);
+        info.hasAudio = sound >= 0;
+        info.spherical = ReadSpherical(stream);
+        // Matroska reads its index of keyframes (the cues, at the file's end)
+        // only on its first seek; a player skipping to a keyframe needs it
+        // from the start. (Other containers without an index are left alone:
+        // a seek to the start of a transport stream, which has none, went on
+        // to its second keyframe.)
+        if (IsMatroska(format) && avformat_index_get_entries_count(stream) < 2 && format->pb &&
+            (format->pb->seekable & AVIO_SEEKABLE_NORMAL))
+            av_seek_frame(format, s->stream, s->start, AVSEEK_FLAG_BACKWARD);
+        ReadKeyframes(*s, format);
+        // Only the packets of the streams read are wanted (Keep, HoldFor).
+        for (unsigned i = 0; i < format->nb_streams; ++i) format->streams[i]->discard = AVDISCARD_ALL;
+    }
+    s->demuxer->Keep(s->stream);
+    // The sound's packets from the start, for the sound that opens from this
+    // decoder (OpenPulseSound) once the pictures are open.
+    if (keepSound && sound >= 0) s->demuxer->HoldFor(sound);
     decoder->reset(new FfmpegDecoder(std::move(s)));
     return {};
 }
 
+bool SourceOf(VideoDecoder& decoder, std::shared_ptr<Demuxer>* demuxer, int* stream) {
+    auto* ours = dynamic_cast<FfmpegDecoder*>(&decoder);
+    if (!ours) return false;
+    *demuxer = ours->Source();
+    *stream = ours->Stream();
+    return true;
+}
+
 namespace {
+
+bool FfmpegDecoder::ReadPacket(AVPacket* packet) {
+    for (;;) {
+        Demuxer::Generation generation;
+        if (!m->demuxer->Next(m->stream, packet, &generation)) return false;
+        NotePacketRead(*m, *packet);
+        if (!LeftOutBySkip(*m, *packet)) return true;
+        av_packet_unref(packet);
+    }
+}
 
 Result FfmpegDecoder::Next(VideoFrame* frame) {
     frame->Reset();
+    if (m->phase == Phase::Ended) return {};
     AVFrame* decoded = av_frame_alloc();
     if (!decoded) return Result::Fail(ResultStatus::BadInput, "out of memory");
-    int refused = 0;  // packets the decoder refused in a row
-    while (!m->ended) {
-        const int got = avcodec_receive_frame(m->codec, decoded);
-        if (got == 0) {
+    const DecodeLoop::NextPacket next = [this](AVPacket* packet) { return ReadPacket(packet); };
+    for (;;) {
+        int error = 0;
+        const DecodeLoop::Got got = m->loop.Receive(m->codec, decoded, m->packet, next, &error);
+        if (got == DecodeLoop::Got::Frame) {
             // Times from the stream's start, which a container may put past 0.
             const int64_t stamp = decoded->best_effort_timestamp;
             // A picture without a stamp follows the last one by a frame.
             const double period = m->info.framesPerSecond > 0 ? 1.0 / m->info.framesPerSecond : 1.0 / 30;
-            const double seconds =
-                stamp != AV_NOPTS_VALUE ? double(stamp - m->start) * m->timeBase : m->lastSeconds + period;
+            const double seconds = stamp != AV_NOPTS_VALUE ? double(stamp - m->start) * m->timeBase
+                                                           : m->lastSeconds.value_or(-period) + period;
             m->lastSeconds = seconds;
             if (!Drawable(decoded->format)) {
                 AVFrame* converted = m->Converted(decoded);
@@ -415,50 +473,20 @@ Result FfmpegDecoder::Next(VideoFrame* frame) {
             AdoptFrame(decoded, seconds, frame);
             return {};
         }
-        if (m->emptying) {
+        if (m->phase == Phase::Emptying) {
             // All it held is given (or it fails on the rest, which the skip
             // leaves out anyway): from the keyframe on, a decoder as new.
             if (!Widen(*m)) avcodec_flush_buffers(m->codec);
-            m->emptying = false;
+            m->loop.Restart();
+            m->phase = Phase::Skipping;
             continue;
         }
-        if (got == AVERROR_EOF) {
-            m->ended = true;
-            break;
-        }
-        if (got != AVERROR(EAGAIN)) {
-            av_frame_free(&decoded);
-            return Result::Fail(ResultStatus::BadInput, "its video cannot be decoded (" + Why(got) + ")");
-        }
-        if (m->draining) {  // nothing more to send, and the decoder wants more: done
-            m->ended = true;
-            break;
-        }
-        const int read = av_read_frame(m->format, m->packet);
-        if (read < 0) {
-            // The end, or data that ends early or breaks off: what was read
-            // is all there is.
-            Drain(*m);
-            continue;
-        }
-        if (m->packet->stream_index == m->stream) NotePacketRead(*m, *m->packet);
-        if (m->packet->stream_index == m->stream && LeftOutBySkip(*m, *m->packet)) {
-            av_packet_unref(m->packet);
-            continue;
-        }
-        if (m->packet->stream_index == m->stream) {
-            const int sent = avcodec_send_packet(m->codec, m->packet);
-            if (sent < 0 && sent != AVERROR(EAGAIN) && ++refused > 50) {
-                av_packet_unref(m->packet);
-                av_frame_free(&decoded);
-                return Result::Fail(ResultStatus::BadInput, "its video cannot be decoded (" + Why(sent) + ")");
-            }
-            if (sent >= 0) refused = 0;
-        }
-        av_packet_unref(m->packet);
+        av_frame_free(&decoded);
+        if (got == DecodeLoop::Got::Failed)
+            return Result::Fail(ResultStatus::BadInput, "its video cannot be decoded (" + Why(error) + ")");
+        m->phase = Phase::Ended;
+        return {};
     }
-    av_frame_free(&decoded);
-    return {};
 }
 
 void FfmpegDecoder::SkipToKeyframe(bool soonAfterAnother) {
@@ -471,18 +499,18 @@ void FfmpegDecoder::SkipToKeyframe(bool soonAfterAnother) {
     // lagged the sound by more than the skip was there to prevent. (A flush
     // instead threw away the pictures under way and those held for
     // reordering: about half a second's decoding at every skip.)
-    if (m->draining || m->ended || m->skipping) return;
-    m->skipping = true;
-    m->skipsClose = soonAfterAnother;
-    m->emptying = avcodec_send_packet(m->codec, nullptr) == 0;
+    if (m->loop.Draining() || (m->phase != Phase::Decoding && m->phase != Phase::AfterKey)) return;
+    m->widenAtKey = soonAfterAnother;
+    m->phase = avcodec_send_packet(m->codec, nullptr) == 0 ? Phase::Emptying : Phase::Skipping;
 }
 
 double FfmpegDecoder::NextKeyframe() {
-    AVStream* stream = m->format->streams[m->stream];
-    const int64_t after = m->readTo == AV_NOPTS_VALUE ? m->start : m->readTo + 1;
+    if (m->loop.Draining() || m->phase == Phase::Ended) return -1;
+    const auto hold = m->demuxer->Lock();
+    const int64_t after = m->readTo ? *m->readTo + 1 : m->start;
     // Without AVSEEK_FLAG_BACKWARD: the first keyframe at or after the time.
-    const AVIndexEntry* key = avformat_index_get_entry_from_timestamp(stream, after, 0);
-    if (!key || m->draining || m->ended) return -1;
+    const AVIndexEntry* key = avformat_index_get_entry_from_timestamp(m->Stream(), after, 0);
+    if (!key) return -1;
     return double(key->timestamp - m->start) * m->timeBase + m->keyShift;
 }
 
@@ -491,24 +519,30 @@ Result FfmpegDecoder::FrameAt(double seconds, VideoFrame* frame) {
     // Half a frame's leeway: a picture's stamp and the time asked for may
     // differ by a rounding.
     const double leeway = m->info.framesPerSecond > 0 ? 0.5 / m->info.framesPerSecond : 0.001;
-    // A time the demuxer cannot seek to goes to the start instead.
-    int64_t soughtTo = target;
-    if (av_seek_frame(m->format, m->stream, soughtTo, AVSEEK_FLAG_BACKWARD) < 0) {
-        soughtTo = m->start;
-        av_seek_frame(m->format, m->stream, soughtTo, AVSEEK_FLAG_BACKWARD);
-    }
-    // MP4's demuxer finds keyframes by their decoding time, and may land on
-    // one that shows after the time: an open GOP's keyframe, decoded before
-    // the pictures just ahead of it, which cannot be decoded from it. They
-    // can from the keyframe before.
-    const int64_t landed = KeyShownAfter(*m, target + int64_t(leeway / m->timeBase));
-    const auto at = std::lower_bound(m->keyStamps.begin(), m->keyStamps.end(), landed);
-    if (landed != AV_NOPTS_VALUE && at != m->keyStamps.begin()) {
-        if (Result r = SeekToKeyframe(size_t(at - m->keyStamps.begin()) - 1); !r) return r;
-    } else {
-        av_seek_frame(m->format, m->stream, soughtTo, AVSEEK_FLAG_BACKWARD);  // back before the packet read
-        Restart(*m);
-    }
+    Result sought;
+    // One seek for every reader of the file: the sound starts afresh at the
+    // time asked for.
+    m->demuxer->Seek(seconds, [&](AVFormatContext* format) {
+        // A time the demuxer cannot seek to goes to the start instead.
+        int64_t soughtTo = target;
+        if (av_seek_frame(format, m->stream, soughtTo, AVSEEK_FLAG_BACKWARD) < 0) {
+            soughtTo = m->start;
+            av_seek_frame(format, m->stream, soughtTo, AVSEEK_FLAG_BACKWARD);
+        }
+        // MP4's demuxer finds keyframes by their decoding time, and may land
+        // on one that shows after the time: an open GOP's keyframe, decoded
+        // before the pictures just ahead of it, which cannot be decoded from
+        // it. They can from the keyframe before.
+        const int64_t landed = KeyShownAfter(*m, format, target + int64_t(leeway / m->timeBase));
+        const auto at = std::lower_bound(m->keyStamps.begin(), m->keyStamps.end(), landed);
+        if (landed != AV_NOPTS_VALUE && at != m->keyStamps.begin()) {
+            sought = SeekToKeyframe(format, size_t(at - m->keyStamps.begin()) - 1);
+        } else {
+            av_seek_frame(format, m->stream, soughtTo, AVSEEK_FLAG_BACKWARD);  // back before the packet read
+            Restart(*m);
+        }
+    });
+    if (!sought) return sought;
     VideoFrame next;
     frame->Reset();
     for (;;) {
@@ -519,7 +553,7 @@ Result FfmpegDecoder::FrameAt(double seconds, VideoFrame* frame) {
     }
 }
 
-Result FfmpegDecoder::SeekToKeyframe(size_t key) {
+Result FfmpegDecoder::SeekToKeyframe(AVFormatContext* format, size_t key) {
     if (key >= m->keyStamps.size()) return Result::Fail(ResultStatus::BadInput, "no such keyframe in its index");
     // The demuxers seek by showing time, to the last keyframe shown at or
     // before it. Matroska's index holds showing times. MP4's holds decoding
@@ -534,7 +568,7 @@ Result FfmpegDecoder::SeekToKeyframe(size_t key) {
     if (m->indexByDecodingTime)
         target = key + 1 < m->keyStamps.size() ? std::max(target, m->keyStamps[key + 1] - 1)
                                                : std::numeric_limits<int64_t>::max() / 2;
-    if (int e = av_seek_frame(m->format, m->stream, target, AVSEEK_FLAG_BACKWARD); e < 0)
+    if (int e = av_seek_frame(format, m->stream, target, AVSEEK_FLAG_BACKWARD); e < 0)
         return Result::Fail(ResultStatus::BadInput, "its video cannot be sought (" + Why(e) + ")");
     Restart(*m);
     return {};

@@ -8,7 +8,16 @@
 
 namespace orv::video {
 
-// As VideoDecoder::Open.
-Result OpenFfmpegDecoder(const std::string& path, unsigned threads, std::unique_ptr<VideoDecoder>* decoder);
+class Demuxer;
+
+// As VideoDecoder::Open: through fd (taken over), or by path where it is
+// negative. keepSound: the sound's packets are kept from the start for the
+// sound opened from this decoder (OpenPulseSound).
+Result OpenFfmpegDecoder(int fd, const std::string& path, unsigned threads, bool keepSound,
+                         std::unique_ptr<VideoDecoder>* decoder);
+
+// The file's open a decoder of this module reads, and its stream; false for
+// a decoder of another kind.
+bool SourceOf(VideoDecoder& decoder, std::shared_ptr<Demuxer>* demuxer, int* stream);
 
 }  // namespace orv::video

@@ -3,7 +3,8 @@
 // player's state. A feeder thread decodes outside that lock and writes what
 // the server asks for. Each seek starts a new stream, so that the stream's
 // own time counts from the seek's time and nothing queued before it is
-// heard after it.
+// heard after it; the sound goes on once the pictures' seek of the file has
+// come (SoundSource), of which the demuxer tells the feeder.
 #include "platform/video/ffmpeg/PulseSound.h"
 
 #include <pulse/context.h>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/video/ffmpeg/Demuxer.h"
 #include "platform/video/ffmpeg/SoundSource.h"
 
 namespace orv::video {
@@ -55,6 +57,7 @@ private:
     static void TimeFresh(pa_stream* stream, int success, void* self);
 
     std::unique_ptr<SoundSource> m_source;  // the feeder's alone
+    int m_toldOfSeeks = 0;  // the demuxer's number for this player's wake-up
     pa_threaded_mainloop* m_loop = nullptr;
     pa_context* m_context = nullptr;
     std::thread m_feeder;
@@ -142,11 +145,17 @@ Result PulseSound::Connect() {
             pa_threaded_mainloop_wait(m_loop);
         }
     }
+    // The pictures' seeks wake the feeder that waits for them.
+    m_toldOfSeeks = m_source->Source().TellOfSeeks([this] {
+        Locked hold(m_loop);
+        pa_threaded_mainloop_signal(m_loop, 0);
+    });
     m_feeder = std::thread([this] { Feed(); });
     return {};
 }
 
 PulseSound::~PulseSound() {
+    if (m_toldOfSeeks) m_source->Source().StopTelling(m_toldOfSeeks);
     if (!m_loop) return;
     {
         Locked hold(m_loop);
@@ -272,6 +281,11 @@ void PulseSound::Feed() {
         const Result read = m_source->Read(writable / kBytesPerFrame, &samples, &ended);
         pa_threaded_mainloop_lock(m_loop);
         if (m_seek || m_stop) continue;
+        if (samples.empty() && !ended && read && m_source->Waiting()) {
+            // The pictures' seek is still to come: woken when it has.
+            pa_threaded_mainloop_wait(m_loop);
+            continue;
+        }
         const size_t bytes = samples.size() * sizeof(float);
         if (bytes > 0 && pa_stream_write(m_stream, samples.data(), bytes, nullptr, 0, PA_SEEK_RELATIVE) == 0)
             m_written += bytes / kBytesPerFrame;
@@ -326,9 +340,9 @@ Result PulseSound::Failure() {
 
 }  // namespace
 
-Result OpenPulseSound(const std::string& path, std::unique_ptr<SoundPlayer>* sound) {
+Result OpenPulseSound(std::shared_ptr<Demuxer> demuxer, int pictures, std::unique_ptr<SoundPlayer>* sound) {
     auto source = std::make_unique<SoundSource>();
-    if (Result opened = source->Open(path); !opened) return opened;
+    if (Result opened = source->Open(std::move(demuxer), pictures); !opened) return opened;
     auto player = std::make_unique<PulseSound>(std::move(source));
     if (Result connected = player->Connect(); !connected) return connected;
     *sound = std::move(player);

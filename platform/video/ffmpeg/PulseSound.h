@@ -9,7 +9,10 @@
 
 namespace orv::video {
 
-// As SoundPlayer::Open.
-Result OpenPulseSound(const std::string& path, std::unique_ptr<SoundPlayer>* sound);
+class Demuxer;
+
+// As SoundPlayer::Open: the sound that goes with the pictures' stream of the
+// file's open.
+Result OpenPulseSound(std::shared_ptr<Demuxer> demuxer, int pictures, std::unique_ptr<SoundPlayer>* sound);
 
 }  // namespace orv::video
