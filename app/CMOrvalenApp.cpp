@@ -194,7 +194,10 @@ void CMOrvalenApp::PrefetchNeighbour() {
     // guessed at.
     const uint64_t pixels = orv::panorama::StatedPanoramaPixels(*neighbour);
     const uint64_t next = pixels * 4 + pixels * 4 * 4 / 3;
-    const uint64_t open = orv::panorama::StatedPanoramaPixels(current) * 4 * 4 / 3;
+    // (A video playing holds no faces' textures, and its file is not read
+    // again for a size.)
+    const uint64_t open =
+        m_view->Document()->Video() ? 0 : orv::panorama::StatedPanoramaPixels(current) * 4 * 4 / 3;
     if (pixels == 0 || next + open > m_limits.memoryBudget) return;
     m_prefetch.Start(*neighbour, StreamSettingsOf(m_settings, m_limits));
     m_view->Document()->PrepareAhead(*neighbour);

@@ -23,11 +23,11 @@ bool Document::OnNewDocument() {
 }
 
 bool Document::OnOpenDocument(const std::string& path) {
-    // Read-only: a panorama file is never written, renamed or truncated.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Whether it can be read, asked without opening it: its loader opens it
+    // once, read-only (a panorama file is never written, renamed or
+    // truncated).
     struct stat st;
-    const bool ok = fd >= 0 && fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
-    if (fd >= 0) close(fd);
+    const bool ok = stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && access(path.c_str(), R_OK) == 0;
     if (!ok) m_messages->ShowWarning(m_texts.Translate("Document", kOpenFailedMessage));
     return ok;
 }

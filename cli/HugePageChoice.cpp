@@ -8,6 +8,14 @@
 
 namespace orv::cli {
 
+bool GainsFromHugePages(const orv::panorama::KnownFile& input, uint64_t outputPixels) {
+    struct stat st {};
+    if (input.Kind() != orv::panorama::PanoramaKind::Video || input.Descriptor() < 0)
+        return GainsFromHugePages(input.Path(), outputPixels);
+    const uint64_t size = fstat(input.Descriptor(), &st) == 0 ? uint64_t(st.st_size) : 0;
+    return std::max(size, outputPixels) >= kHugePagesFromPixels;
+}
+
 bool GainsFromHugePages(const std::string& input, uint64_t outputPixels) {
     uint64_t pixels = orv::panorama::StatedPanoramaPixels(input);
     struct stat st {};

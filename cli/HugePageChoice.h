@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "panorama/formats/PanoramaKind.h"
+
 namespace orv::cli {
 
 constexpr uint64_t kHugePagesFromPixels = uint64_t{4} << 20;
@@ -20,5 +22,8 @@ constexpr uint64_t kHugePagesFromPixels = uint64_t{4} << 20;
 // pixel, for an image whose header this cannot read) and the pixels the tool
 // makes.
 bool GainsFromHugePages(const std::string& input, uint64_t outputPixels = 0);
+// The same for a file looked at already: a video by its descriptor's size,
+// without opening it again.
+bool GainsFromHugePages(const orv::panorama::KnownFile& input, uint64_t outputPixels = 0);
 
 }  // namespace orv::cli

@@ -80,14 +80,19 @@ int main(int argc, char** argv) {
         std::printf("orvalen-render %s\n", ORVALEN_VERSION);
         return 0;
     }
-    // Thumbnails are decoded reduced and gain nothing from huge pages.
-    if (!options.thumbnail && !hugePages.Settled() && GainsFromHugePages(options.input)) hugePages.Restart();
+    // What the input is, looked at once: a video is read through the same
+    // descriptor. Thumbnails are decoded reduced and gain nothing from huge
+    // pages.
+    orv::panorama::KnownFile input =
+        options.thumbnail ? orv::panorama::KnownFile() : orv::panorama::KnownFile::Open(options.input);
+    if (!options.thumbnail && !hugePages.Settled() && GainsFromHugePages(input)) hugePages.Restart();
     const std::unique_ptr<orv::reg::FileRegistry> registry =
         orv::reg::FileRegistry::InProgramFolder(orv::strings::kProgramFolder);
     if (options.thumbnail) {
         return ExitWith(kProgram, WriteThumbnail(options.input, options.output, options.thumbnail, *registry));
     }
-    if (orv::panorama::KindOfFile(options.input) == orv::panorama::PanoramaKind::Video) return RenderVideoFrame(options);
+    if (input.Kind() == orv::panorama::PanoramaKind::Video) return RenderVideoFrame(options, std::move(input));
+    input = {};  // a panorama's decoders read it by its path
     orv::settings::SettingsSource settings(*registry);
     NoMessages messages;
     CMOrvalenDoc doc(settings, orv::process::ReadMachineLimits());

@@ -28,9 +28,9 @@ int Fail(const std::string& file, const Result& result) { return ExitWith(kProgr
 
 }  // namespace
 
-int RenderVideoFrame(const RenderOptions& options) {
+int RenderVideoFrame(const RenderOptions& options, orv::panorama::KnownFile input) {
     orv::panorama::OpenedVideo video;
-    if (Result opened = orv::panorama::OpenVideo(options.input, orv::process::ReadMachineLimits().threads, &video);
+    if (Result opened = orv::panorama::OpenVideo(std::move(input), orv::process::ReadMachineLimits().threads, &video);
         !opened)
         return Fail(options.input, opened);
     orv::video::VideoDecoder* decoder = video.decoder.get();

@@ -4,11 +4,12 @@
 #pragma once
 
 #include "cli/RenderOptions.h"
+#include "panorama/formats/PanoramaKind.h"
 
 namespace orv::cli {
 
 // The tool's exit status (see RenderMain.cpp), after its one line on
 // standard error for a failure.
-int RenderVideoFrame(const RenderOptions& options);
+int RenderVideoFrame(const RenderOptions& options, orv::panorama::KnownFile input);
 
 }  // namespace orv::cli

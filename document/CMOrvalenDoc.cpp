@@ -91,9 +91,10 @@ bool CMOrvalenDoc::LoadPanorama(const std::string& path) {
     orv::panorama::PanoramaKind kind = orv::panorama::PanoramaKind::None;
     if (!prefetched) {
         const std::optional<orv::panorama::PanoramaKind> known = m_prefetch ? m_prefetch->KindOf(path) : std::nullopt;
-        kind = known ? *known : orv::panorama::KindOfFile(path);
+        orv::panorama::KnownFile file = known ? orv::panorama::KnownFile() : orv::panorama::KnownFile::Open(path);
+        kind = known ? *known : file.Kind();
         if (kind == orv::panorama::PanoramaKind::Video) {
-            LoadVideo(path);
+            LoadVideo(path, std::move(file));
             orv::process::TracePhase("built");
             return true;
         }
@@ -141,7 +142,7 @@ void CMOrvalenDoc::AdoptAhead(AheadLoad& ahead, const std::string& path) {
     if (auto* view = dynamic_cast<PanoramaView*>(FirstView())) view->LoadStarted();
 }
 
-void CMOrvalenDoc::LoadVideo(const std::string& path) {
+void CMOrvalenDoc::LoadVideo(const std::string& path, orv::panorama::KnownFile file) {
     ReleaseScene();
     m_openingView = {};
     SetTitleNote("");
@@ -154,7 +155,8 @@ void CMOrvalenDoc::LoadVideo(const std::string& path) {
     if (m_prefetch) ahead = m_prefetch->TakeVideo(path);
     if (!ahead) {
         ahead.emplace();
-        ahead->outcome = orv::panorama::OpenVideo(path, m_limits.threads, &ahead->video, true);
+        ahead->outcome = file.Path() == path ? orv::panorama::OpenVideo(std::move(file), m_limits.threads, &ahead->video, true)
+                                             : orv::panorama::OpenVideo(path, m_limits.threads, &ahead->video, true);
     }
     Result opened = ahead->outcome;
     orv::process::TracePhase("decoded");

@@ -145,7 +145,9 @@ private:
     // filling it, if one is, become the document's.
     void AdoptAhead(AheadLoad& ahead, const std::string& path);
     // Opens a video and shows its first picture, or reports why not.
-    void LoadVideo(const std::string& path);
+    // file: the video looked at already (empty: opened ahead, or to be
+    // opened here), read through its descriptor.
+    void LoadVideo(const std::string& path, orv::panorama::KnownFile file);
     // Gives the video just opened its sound, where it has one and the
     // desktop has a sound server.
     void OpenSound();

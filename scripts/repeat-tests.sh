@@ -60,7 +60,7 @@ if [ "$failed_rounds" = 0 ]; then
 fi
 echo "$failed_rounds of $rounds rounds failed; what each failure printed:"
 for log in "$out"/round-*/ctest.log; do
-  grep -q 'tests failed' "$log" || continue
+  grep -q 'The following tests FAILED' "$log" || continue
   round="${log%/ctest.log}"
   echo
   echo "===== ${round##*/} ($log)"

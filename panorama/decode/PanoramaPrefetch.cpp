@@ -20,9 +20,9 @@ struct PanoramaPrefetch::Pending {
 
 namespace {
 
-PrefetchedVideo OpenAhead(const std::string& path, unsigned threads) {
+PrefetchedVideo OpenAhead(KnownFile file, unsigned threads) {
     PrefetchedVideo ahead;
-    ahead.outcome = OpenVideo(path, threads, &ahead.video, true);
+    ahead.outcome = OpenVideo(std::move(file), threads, &ahead.video, true);
     if (ahead.outcome) ahead.outcome = ahead.video.decoder->Next(&ahead.first);
     return ahead;
 }
@@ -36,9 +36,10 @@ void PanoramaPrefetch::Start(const std::string& path, const StreamSettings& sett
         // Detached: a program closed while the file still decodes ends at
         // once; the thread holds what it works on.
         std::thread([pending, settings] {
-            const PanoramaKind kind = KindOfFile(pending->path);
+            KnownFile file = KnownFile::Open(pending->path);
+            const PanoramaKind kind = file.Kind();
             if (kind == PanoramaKind::Video) {
-                PrefetchedVideo video = OpenAhead(pending->path, settings.threads);
+                PrefetchedVideo video = OpenAhead(std::move(file), settings.threads);
                 std::lock_guard lock(pending->mutex);
                 pending->kind = kind;
                 pending->video = std::move(video);
@@ -46,6 +47,7 @@ void PanoramaPrefetch::Start(const std::string& path, const StreamSettings& sett
                 pending->ended.notify_all();
                 return;
             }
+            file = {};  // a picture's decoders read it by its path
             DecodedPanorama result = DecodePanoramaOfKind(pending->path, kind, DecodeRequest::Streamed(settings));
             std::lock_guard lock(pending->mutex);
             pending->kind = kind;

@@ -16,6 +16,7 @@ bool FileByteSource::Open(const std::string& path) {
     Close();
     m_fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (m_fd < 0) return false;
+    m_owned = true;
     struct stat st;
     if (fstat(m_fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         Close();
@@ -25,16 +26,23 @@ bool FileByteSource::Open(const std::string& path) {
     return true;
 }
 
+void FileByteSource::Borrow(int fd) {
+    Close();
+    m_fd = fd;
+    m_position = 0;
+}
+
 void FileByteSource::Close() {
-    if (m_fd >= 0) close(m_fd);
+    if (m_fd >= 0 && m_owned) close(m_fd);
     m_fd = -1;
+    m_owned = false;
 }
 
 size_t FileByteSource::Read(void* buffer, size_t count) {
     size_t done = 0;
     auto* out = static_cast<uint8_t*>(buffer);
     while (done < count) {
-        const ssize_t n = read(m_fd, out + done, count - done);
+        const ssize_t n = pread(m_fd, out + done, count - done, off_t(m_position + done));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw ReadError();
         if (n == 0) break;
@@ -64,7 +72,6 @@ bool ByteSource::Skip(uint64_t count) {
 bool FileByteSource::Skip(uint64_t count) {
     const uint64_t remaining = Remaining();
     const uint64_t step = count <= remaining ? count : remaining;
-    if (lseek(m_fd, off_t(step), SEEK_CUR) < 0) throw ReadError();
     m_position += step;
     return step == count;
 }

@@ -29,7 +29,8 @@ public:
     virtual bool Skip(uint64_t count);
 };
 
-// A file opened for reading only; the file is never written.
+// A file opened for reading only; the file is never written. It reads by
+// position, so that others reading the same descriptor are not moved.
 class FileByteSource : public ByteSource {
 public:
     FileByteSource() = default;
@@ -38,6 +39,9 @@ public:
     FileByteSource& operator=(const FileByteSource&) = delete;
 
     bool Open(const std::string& path);
+    // Reads from the start of a descriptor opened already, which stays the
+    // caller's (it is not closed here).
+    void Borrow(int fd);
     void Close();
     size_t Read(void* buffer, size_t count) override;
     uint64_t Remaining() override;
@@ -47,6 +51,7 @@ public:
 
 private:
     int m_fd = -1;
+    bool m_owned = false;
     uint64_t m_position = 0;
 };
 

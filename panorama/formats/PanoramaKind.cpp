@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace orv::panorama {
 
@@ -49,21 +50,43 @@ PanoramaKind KindOfHeader(const uint8_t* bytes, size_t size) {
     return PanoramaKind::None;
 }
 
-PanoramaKind KindOfFile(const std::string& path) {
-    const PanoramaKind byEnding = KindOfEnding(path);
-    if (byEnding != PanoramaKind::Photo && byEnding != PanoramaKind::Video) return byEnding;
+KnownFile KnownFile::Open(const std::string& path) {
+    KnownFile file;
+    file.m_path = path;
+    file.m_kind = KindOfEnding(path);
+    if (file.m_kind != PanoramaKind::Photo && file.m_kind != PanoramaKind::Video) return file;
+    file.m_fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file.m_fd < 0) return file;
     uint8_t header[kHeaderBytes];
     ssize_t got = -1;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        do {
-            got = read(fd, header, sizeof header);
-        } while (got < 0 && errno == EINTR);
-        close(fd);
-    }
+    do {
+        got = pread(file.m_fd, header, sizeof header, 0);
+    } while (got < 0 && errno == EINTR);
     const PanoramaKind byHeader = got > 0 ? KindOfHeader(header, size_t(got)) : PanoramaKind::None;
-    return byHeader != PanoramaKind::None ? byHeader : byEnding;
+    if (byHeader != PanoramaKind::None) file.m_kind = byHeader;
+    return file;
 }
+
+KnownFile::~KnownFile() {
+    if (m_fd >= 0) close(m_fd);
+}
+
+KnownFile::KnownFile(KnownFile&& other) noexcept
+    : m_path(std::move(other.m_path)), m_kind(other.m_kind), m_fd(std::exchange(other.m_fd, -1)) {}
+
+KnownFile& KnownFile::operator=(KnownFile&& other) noexcept {
+    if (this != &other) {
+        if (m_fd >= 0) close(m_fd);
+        m_path = std::move(other.m_path);
+        m_kind = other.m_kind;
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+int KnownFile::Release() { return std::exchange(m_fd, -1); }
+
+PanoramaKind KindOfFile(const std::string& path) { return KnownFile::Open(path).Kind(); }
 
 bool NameMayOpen(std::string_view name) { return KindOfEnding(name) != PanoramaKind::None; }
 

@@ -34,8 +34,35 @@ inline bool EndsWithAnyCase(std::string_view path, std::string_view ending) {
            });
 }
 
-// The kind of the file at path: its ending, then its first bytes (above).
-// A file that cannot be read goes by its ending.
+// A file looked at once: what it is, and, where its first bytes were read
+// to tell (a photo's or a video's ending), the descriptor they were read
+// through, kept open for its loader, so that the file is opened once.
+class KnownFile {
+public:
+    // The kind of the file at path: its ending, then its first bytes
+    // (above). A file that cannot be read goes by its ending.
+    static KnownFile Open(const std::string& path);
+    KnownFile() = default;
+    ~KnownFile();
+    KnownFile(KnownFile&& other) noexcept;
+    KnownFile& operator=(KnownFile&& other) noexcept;
+    KnownFile(const KnownFile&) = delete;
+    KnownFile& operator=(const KnownFile&) = delete;
+
+    PanoramaKind Kind() const { return m_kind; }
+    const std::string& Path() const { return m_path; }
+    // The descriptor (-1 where the file was not opened), still this one's.
+    int Descriptor() const { return m_fd; }
+    // The descriptor, for a loader to take over; -1 where there is none.
+    int Release();
+
+private:
+    std::string m_path;
+    PanoramaKind m_kind = PanoramaKind::None;
+    int m_fd = -1;
+};
+
+// The kind of the file at path (KnownFile::Open's).
 PanoramaKind KindOfFile(const std::string& path);
 
 // The kind the first bytes of a file show, of those that carry a photo's or

@@ -48,6 +48,13 @@ constexpr double kSoundSlack = 0.01;
 // PipeWire's pulse server). Meanwhile the clock runs by itself.
 constexpr double kSoundSettles = 0.3;
 
+// How long the sound's time may stand while the clock plays before the
+// clock stops following it and runs by itself: a sound that has run dry (its
+// end, where the server may keep its last fragment unplayed, or a feeder
+// held up on a busy machine) tells a time that no longer moves, and
+// followed, it held a video at its last picture, never at its end.
+constexpr double kSoundStands = 0.2;
+
 // How often the window looks at a playing video's clock for the picture
 // due: a picture shows within this of its time.
 constexpr double kLookForPicture = 0.005;

@@ -81,7 +81,10 @@ Result VideoPlayer::OpenSound() {
 void VideoPlayer::SoundAsClock() {
     if (!m_sound) return;
     const bool playing = m_clock.Playing();
-    if (playing && !m_soundPlaying) m_soundTrusted = Now() + kSoundSettles;
+    if (playing && !m_soundPlaying) {
+        m_soundTrusted = Now() + kSoundSettles;
+        m_lastHeard = -1;
+    }
     m_soundPlaying = playing;
     m_sound->SetPlaying(playing);
 }
@@ -96,6 +99,12 @@ void VideoPlayer::FollowSound(double now) {
     }
     double heard = 0;
     if (!m_clock.Playing() || now < m_soundTrusted || !m_sound->Position(&heard)) return;
+    if (heard != m_lastHeard) {
+        m_lastHeard = heard;
+        m_heardMovedAt = now;
+    } else if (now - m_heardMovedAt > kSoundStands) {
+        return;  // run dry: the clock goes on by itself
+    }
     if (std::abs(heard - m_clock.Position(now)) > kSoundSlack) m_clock.SeekTo(heard, now);
 }
 

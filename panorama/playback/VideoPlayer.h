@@ -100,6 +100,8 @@ private:
     std::unique_ptr<orv::video::SoundPlayer> m_sound;  // none for a silent video, or one that failed
     bool m_soundPlaying = false;
     double m_soundTrusted = 0;  // when the clock starts following the sound that plays
+    double m_lastHeard = -1;    // the sound's time as last told
+    double m_heardMovedAt = 0;  // when it last moved
     PlaybackClock m_clock;
     double m_length = 0;
     double m_halfPeriod = 0;  // half a picture's time

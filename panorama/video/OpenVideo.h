@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "panorama/formats/PanoramaKind.h"
 #include "panorama/video/VideoPlacement.h"
 #include "platform/result/Result.h"
 #include "platform/video/VideoDecoder.h"
@@ -29,5 +30,9 @@ bool VideoFileIntact(const OpenedVideo& video);
 // fails with NotPanorama. withSound: its sound is to be played beside the
 // pictures, from the same open (see VideoDecoder::OpenFile).
 Result OpenVideo(const std::string& path, unsigned threads, OpenedVideo* opened, bool withSound = false);
+// The same for a file looked at already: read through its descriptor, so
+// that the file is opened once (its older metadata, its pictures and its
+// sound alike).
+Result OpenVideo(KnownFile file, unsigned threads, OpenedVideo* opened, bool withSound = false);
 
 }  // namespace orv::panorama

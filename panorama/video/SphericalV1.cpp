@@ -88,6 +88,10 @@ std::string FindSphericalV1Xml(ByteSource& file) {
 std::optional<SphericalV1Crop> SphericalV1CropOfFile(const std::string& path) {
     FileByteSource file;
     if (!file.Open(path)) return std::nullopt;
+    return SphericalV1CropOf(file);
+}
+
+std::optional<SphericalV1Crop> SphericalV1CropOf(ByteSource& file) {
     const std::string xml = FindSphericalV1Xml(file);
     if (xml.empty()) return std::nullopt;
     return ReadSphericalV1Crop(xml);

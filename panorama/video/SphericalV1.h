@@ -30,7 +30,9 @@ struct SphericalV1Crop {
 // do not lie on the sphere (for PlaceVideo to refuse).
 std::optional<SphericalV1Crop> ReadSphericalV1Crop(const std::string& xml);
 
-// The same for the file at path (none when it cannot be read).
+// The same for the file at path (none when it cannot be read), and for one
+// opened already.
 std::optional<SphericalV1Crop> SphericalV1CropOfFile(const std::string& path);
+std::optional<SphericalV1Crop> SphericalV1CropOf(ByteSource& file);
 
 }  // namespace orv::panorama

@@ -6,7 +6,7 @@ shows the test scene's colours in the directions the scene has them
 (tests/fixtures/make_video_fixtures.py), the frame at each time is the one
 shown then, orvalen-pack makes panorama files of frames that show the
 same, files that cannot be shown are refused with one English line
-and no picture, and the views agree with an independent renderer, ffmpeg's
+and no picture, a video is opened once, and the views agree with an independent renderer, ffmpeg's
 v360 filter, on a photograph-like picture made a video here, both
 equirectangular and as a cube map."""
 import os
@@ -156,6 +156,24 @@ def refusals(tmp):
     check(r.returncode == 2 and "--time" in r.stderr, f"a negative time is a wrong command line ({r.stderr.strip()})")
 
 
+def opens(trace, path):
+    """How often an strace log of open calls shows path opened."""
+    with open(trace, encoding="utf-8", errors="replace") as f:
+        return sum(1 for line in f if f'"{path}"' in line and ("open(" in line or "openat(" in line))
+
+
+def opened_once(tmp):
+    """A frame of a video, with its older spherical metadata, drawn from one
+    open of the file: what the file is, its metadata, and its pictures are
+    all read through the same descriptor."""
+    for name in ("sounding.mp4", "cropped_v1.mp4"):
+        path, out, trace = os.path.join(VIDEOS, name), os.path.join(tmp, "once.png"), os.path.join(tmp, "open.trace")
+        r = subprocess.run(["strace", "-f", "-qq", "-e", "trace=open,openat", "-o", trace, RENDER, "--size", "64x48",
+                            "--time", "1", path, "-o", out], capture_output=True, text=True)
+        check(r.returncode == 0 and opens(trace, path) == 1,
+              f"{name}: orvalen-render --time opens the file once ({opens(trace, path)} opens, {r.stderr.strip()})")
+
+
 def against_v360(tmp):
     """A plasma picture made a one-second video, equirectangular and, laid
     out by v360, as a cube map: both drawn by us as v360 draws the decoded
@@ -196,7 +214,7 @@ def against_v360(tmp):
 def main():
     with tempfile.TemporaryDirectory() as tmp:
         for step in (every_kind_shows_the_scene, the_frame_of_each_time, a_cropped_sphere, packed_frames, refusals,
-                     against_v360):
+                     opened_once, against_v360):
             try:
                 step(tmp)
             except Exception as e:  # a step that breaks is a failure; the others still run

@@ -359,6 +359,12 @@ def cut_short_while_playing(x, root):
         p.kill()
 
 
+def opens(trace, path):
+    """How often an strace log of open calls shows path opened."""
+    with open(trace, encoding="utf-8", errors="replace") as f:
+        return sum(1 for line in f if f'"{path}"' in line and ("open(" in line or "openat(" in line))
+
+
 def beeps(path):
     """Where the beeps of a recording of sounding.mp4 begin and how long each
     lasts, seconds from the recording's start. The beeps are 0.2 s long and
@@ -440,6 +446,23 @@ def sound_with_the_picture(x, root):
         most = 3 + sum(1 for t in (0, 1, 2) if t < paused_at)
         check(least <= len(found) <= most,
               f"every beep of the sound is heard, once per play (paused at {paused_at} s): {found}")
+
+        # What the file is, its older metadata, its pictures and its sound:
+        # all read through one open of it.
+        home = Home(root, "once")
+        open_log = os.path.join(home.dir, "open.trace")
+        p = Program(["strace", "-f", "-qq", "-e", "trace=open,openat", "-o", open_log, PROGRAM, clip],
+                    dict(x.env, ORVALEN_TRACE="1", **home.env, **sound.env))
+        try:
+            wid = placed_window(x, p)
+            wait_shown(p, LAST)
+            wait_ended(p)
+            played = "sound-opened" in p.stderr() and heard(p)
+            check(close(x, p, wid) == 0, "the program ends normally")
+        finally:
+            p.kill()
+        check(played and opens(open_log, clip) == 1,
+              f"the viewer playing a video with its sound opens the file once ({opens(open_log, clip)} opens)")
 
         # The sound server goes away while the video plays: the pictures
         # play on by the system's clock.

@@ -185,11 +185,27 @@ TEST(VideoPlayer, TheClockFollowsTheSoundOnceItHasSettled) {
     sound.heard = 0.4 + orv::playback::kSoundSlack / 2;
     AdvanceDecoded(*player);
     EXPECT_NEAR(player->Position(), 0.4, 1e-9);
+    // A sound whose time stands (run dry at its end, or its feeder held up)
+    // holds the clock for kSoundStands at most; then the clock runs on.
+    sound.heard = 0.5;
+    clock.Step(0.1);
+    AdvanceDecoded(*player);
+    EXPECT_NEAR(player->Position(), 0.5, 1e-9);
+    for (int i = 0; i < 10; ++i) {
+        clock.Step(orv::playback::kSoundStands / 4);
+        AdvanceDecoded(*player);
+    }
+    EXPECT_GT(player->Position(), 0.5 + orv::playback::kSoundStands);
+    // Once it moves again, it is followed again.
+    sound.heard = 0.6;
+    clock.Step(0.01);
+    AdvanceDecoded(*player);
+    EXPECT_NEAR(player->Position(), 0.6, 1e-9);
     // A paused video stands, whatever the sound says.
     player->SetPlaying(false);
     EXPECT_FALSE(sound.playing);
     clock.Step(1);
     sound.heard = 2.0;
     AdvanceDecoded(*player);
-    EXPECT_NEAR(player->Position(), 0.4, 1e-9);
+    EXPECT_NEAR(player->Position(), 0.6, 1e-9);
 }
