@@ -6,6 +6,10 @@ files in the same run:
   and dropped over 60 s of playback in the program under openbox, its
   window at the size it opens with (looping, with the pictures around each
   loop point and the seek left out), against the limit of 1 dropped in 300;
+- a clean start: the pictures dropped in the first two seconds of three
+  starts with its sound, against none; and, past the first second after
+  each start, loop point and seek, how far a picture is from the sound
+  heard as it shows, against 40 ms;
 - start to first picture: from the program's start, and from its open of
   the file, to the first picture on screen, against ffmpeg's time to decode
   the first picture (`ffmpeg -threads 2 -frames:v 1 -f null -`) plus 0.3 s;
@@ -296,6 +300,35 @@ def candidates(x, sound, program, clip, seconds=20.0):
     return lines
 
 
+def settled_apart(heard):
+    """The most a picture was from the sound heard as it showed, leaving out
+    the first second after the start and after each loop point and seek,
+    where the clock is still catching up with the sound."""
+    apart, last, calm_from = 0.0, None, None
+    for ms, picture, sound in heard:
+        if last is None or picture < last - 0.5 or picture > last + 2:
+            calm_from = ms + 1000
+        last = picture
+        if ms >= calm_from:
+            apart = max(apart, abs(sound - picture))
+    return apart
+
+
+def clean_starts(x, sound, program, clip, root, starts=3):
+    """The pictures dropped in the first two seconds of each of starts
+    starts of clip with its sound (each played until its picture at 2 s)."""
+    dropped = []
+    for n in range(starts):
+        home = looping_home(os.path.join(root, f"start-{n}"))
+        t = Traced([program, clip], dict(x.env, ORVALEN_TRACE="1", **home, **sound.env))
+        try:
+            t.until(lambda e: e[1] == "video-frame" and float(e[2]) >= 2.0, 60)
+            dropped.append(sum(1 for _, what, rest in t.all if what == "video-dropped" and float(rest) < 2.0))
+        finally:
+            t.close()
+    return dropped
+
+
 def counted(trace):
     """Pictures shown and dropped, leaving out the second after each loop
     point (where the video starts again) and after a seek; and the seconds
@@ -337,6 +370,7 @@ def main():
     with XSession(width=1280, height=800, window_manager=True) as x, SoundServer() as sound:
         traced, from_start, from_open, seek_s, rss, breaks = play(x, sound, program, with_sound(clip),
                                                                  looping_home(root), seek=True)
+        starts = clean_starts(x, sound, program, with_sound(clip), root)
         others = candidates(x, sound, program, with_sound(clip))
     shown, dropped, _ = counted(traced.all)
     share = dropped / max(1, shown + dropped)
@@ -350,6 +384,12 @@ def main():
     status |= from_start > limit
     print(f"seek 5 s on: the picture shows after {seek_s:.3f} s (limit {SEEK_LIMIT_S} s)")
     status |= seek_s > SEEK_LIMIT_S
+    print(f"4K starts: {starts} pictures dropped in the first two seconds of {len(starts)} starts (limit 0 each)")
+    status |= any(starts)
+    apart = settled_apart(traced.heard)
+    print(f"4K picture apart from the sound heard, past each start's first second: at most {apart * 1000:.0f} ms "
+          f"(limit 40)")
+    status |= apart > 0.04
     print(f"peak resident memory: {rss:.0f} MiB")
     print(f"4K sound: {breaks} breaks (limit 0)")
     status |= breaks != 0

@@ -42,6 +42,17 @@ constexpr double kLead = 0.004;
 // than a picture's time, far less than the 40 ms at which a viewer notices.
 constexpr double kSoundSlack = 0.01;
 
+// How the clock is put right: where it is less than kSoundJump from the
+// sound's time, it runs up to kSoundCatchUp faster or slower until it has
+// caught up; further, it is put to the sound's time at once. Put there at
+// once by any amount, at the start of every 4K video on an idle machine the
+// sound's time ran 35 to 65 ms ahead of the pictures (three starts), and the
+// clock's jump to it, once the sound had settled, dropped a picture at
+// 0.3 s; a tenth faster, the clock catches up with 50 ms in half a second,
+// each picture on the screen still within its own time.
+constexpr double kSoundJump = 0.1;
+constexpr double kSoundCatchUp = 0.1;
+
 // How long after the sound starts (or starts again) its time is not yet
 // followed: the server's first reports of a stream just started run ahead of
 // what is heard, then stand until it has caught up (some 120 ms with

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "panorama/playback/PlaybackTimes.h"
@@ -83,6 +84,7 @@ void VideoPlayer::SoundAsClock() {
     const bool playing = m_clock.Playing();
     if (playing && !m_soundPlaying) {
         m_soundTrusted = Now() + kSoundSettles;
+        m_followedAt = m_soundTrusted;
         m_lastHeard = -1;
     }
     m_soundPlaying = playing;
@@ -99,13 +101,24 @@ void VideoPlayer::FollowSound(double now) {
     }
     double heard = 0;
     if (!m_clock.Playing() || now < m_soundTrusted || !m_sound->Position(&heard)) return;
+    const double since = std::max(0.0, now - std::exchange(m_followedAt, now));
     if (heard != m_lastHeard) {
         m_lastHeard = heard;
         m_heardMovedAt = now;
     } else if (now - m_heardMovedAt > kSoundStands) {
         return;  // run dry: the clock goes on by itself
     }
-    if (std::abs(heard - m_clock.Position(now)) > kSoundSlack) m_clock.SeekTo(heard, now);
+    const double position = m_clock.Position(now);
+    const double apart = heard - position;
+    if (std::abs(apart) <= kSoundSlack) return;
+    if (std::abs(apart) > kSoundJump) {
+        m_clock.SeekTo(heard, now);
+        return;
+    }
+    // Brought to the sound's time a little faster or slower than it runs,
+    // rather than at once: a jump ahead left out the pictures jumped over.
+    const double most = kSoundCatchUp * since;
+    m_clock.SeekTo(position + std::clamp(apart, -most, most), now);
 }
 
 VideoPlayer::Step VideoPlayer::Advance(orv::video::VideoFrame* picture) {

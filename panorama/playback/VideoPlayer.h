@@ -102,6 +102,7 @@ private:
     double m_soundTrusted = 0;  // when the clock starts following the sound that plays
     double m_lastHeard = -1;    // the sound's time as last told
     double m_heardMovedAt = 0;  // when it last moved
+    double m_followedAt = 0;    // when the clock last looked at the sound's time
     PlaybackClock m_clock;
     double m_length = 0;
     double m_halfPeriod = 0;  // half a picture's time

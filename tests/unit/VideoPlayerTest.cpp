@@ -161,6 +161,10 @@ TEST(VideoPlayer, TheSoundWaitsForTheSeeksPicture) {
 }
 
 TEST(VideoPlayer, TheClockFollowsTheSoundOnceItHasSettled) {
+    using orv::playback::kSoundCatchUp;
+    using orv::playback::kSoundSettles;
+    using orv::playback::kSoundSlack;
+    using orv::playback::kSoundStands;
     orv::test::SteppedClock clock;
     auto player = Player(clock);
     ASSERT_TRUE(player);
@@ -170,42 +174,59 @@ TEST(VideoPlayer, TheClockFollowsTheSoundOnceItHasSettled) {
     AdvanceDecoded(*player);
     // A stream just started tells a time ahead of what is heard: it is not
     // followed for kSoundSettles.
-    clock.Set(orv::playback::kSoundSettles / 2);
+    clock.Set(kSoundSettles / 2);
     sound.heard = 1.0;
     AdvanceDecoded(*player);
-    EXPECT_NEAR(player->Position(), orv::playback::kSoundSettles / 2, 1e-9);
-    // Then the clock is put to the sound's time where they differ by more
-    // than kSoundSlack,
-    clock.Set(orv::playback::kSoundSettles + 0.1);
-    sound.heard = 0.3;
+    EXPECT_NEAR(player->Position(), kSoundSettles / 2, 1e-9);
+    // Then the clock is put to the sound's time at once where they are far
+    // apart,
+    clock.Set(kSoundSettles + 0.1);
+    sound.heard = 0.1;
     AdvanceDecoded(*player);
-    EXPECT_NEAR(player->Position(), 0.3, 1e-9);
-    // and left alone where they differ by less.
-    clock.Step(0.1);
-    sound.heard = 0.4 + orv::playback::kSoundSlack / 2;
+    EXPECT_NEAR(player->Position(), 0.1, 1e-9);
+    // left alone where they differ by less than kSoundSlack,
+    const double look = 0.005;  // the window's looks
+    clock.Step(look);
+    sound.heard = 0.1 + look + kSoundSlack / 2;
     AdvanceDecoded(*player);
-    EXPECT_NEAR(player->Position(), 0.4, 1e-9);
+    EXPECT_NEAR(player->Position(), 0.1 + look, 1e-9);
+    // and brought to it gradually where they differ by a little more: the
+    // sound 50 ms ahead, the clock runs a tenth faster until it is there,
+    // never passing it.
+    double heard = 0.1 + look + 0.05, at = 0.1 + look;
+    sound.heard = heard;
+    for (int i = 0; i < 200; ++i) {
+        clock.Step(look);
+        heard += look;
+        sound.heard = heard;
+        AdvanceDecoded(*player);
+        const double now = player->Position();
+        EXPECT_LE(now - at, look * (1 + kSoundCatchUp) + 1e-9) << "look " << i;
+        EXPECT_LE(now, heard + 1e-9) << "look " << i;
+        at = now;
+    }
+    EXPECT_NEAR(player->Position(), heard, kSoundSlack);
     // A sound whose time stands (run dry at its end, or its feeder held up)
     // holds the clock for kSoundStands at most; then the clock runs on.
-    sound.heard = 0.5;
-    clock.Step(0.1);
-    AdvanceDecoded(*player);
-    EXPECT_NEAR(player->Position(), 0.5, 1e-9);
-    for (int i = 0; i < 10; ++i) {
-        clock.Step(orv::playback::kSoundStands / 4);
+    const double stood = heard;
+    for (int i = 0; i < 100; ++i) {
+        clock.Step(look);
         AdvanceDecoded(*player);
     }
-    EXPECT_GT(player->Position(), 0.5 + orv::playback::kSoundStands);
-    // Once it moves again, it is followed again.
-    sound.heard = 0.6;
-    clock.Step(0.01);
+    EXPECT_GT(player->Position(), stood + kSoundStands);
+    // Once it moves again, it is followed again: 50 ms behind the clock, the
+    // clock runs a tenth slower.
+    const double following = player->Position();
+    sound.heard = following - 0.05;
+    clock.Step(look);
     AdvanceDecoded(*player);
-    EXPECT_NEAR(player->Position(), 0.6, 1e-9);
+    EXPECT_NEAR(player->Position() - following, look * (1 - kSoundCatchUp), 1e-9);
     // A paused video stands, whatever the sound says.
     player->SetPlaying(false);
     EXPECT_FALSE(sound.playing);
+    const double paused = player->Position();
     clock.Step(1);
     sound.heard = 2.0;
     AdvanceDecoded(*player);
-    EXPECT_NEAR(player->Position(), 0.6, 1e-9);
+    EXPECT_NEAR(player->Position(), paused, 1e-9);
 }
