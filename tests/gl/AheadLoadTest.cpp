@@ -5,10 +5,8 @@
 // not open is reported by its open as it would be anyway.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "DocumentFrameTest.h"
@@ -53,7 +51,7 @@ protected:
     void Ahead(const std::string& path, int slices) {
         prefetch.Start(path, doc.CurrentStreamSettings());
         doc.PrepareAhead(path);
-        while (!prefetch.Ended(path)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        prefetch.KindOf(path);  // waits, on the decode's condition, for it to end
         for (int i = 0; slices < 0 || i <= slices; ++i) {
             if (!doc.ContinueAhead(2)) break;
         }
