@@ -46,7 +46,6 @@ class SoundServer:
                 if time.time() - started > timeout:
                     raise RuntimeError(f"the sound server did not start: {self.log_tail()}")
                 time.sleep(0.1)
-            self.ready_after = time.time() - started
             self.pactl("load-module", "module-null-sink", f"sink_name={SINK}")
             # The sink comes a moment after the module's load.
             while SINK not in self.pactl("list", "short", "sinks"):
