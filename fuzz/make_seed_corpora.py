@@ -91,6 +91,26 @@ def main():
     write(d, "recent.reg", b'[HKEY_CURRENT_USER\\Software\\TessalyCAD\\orvalen\\Recent File List]\n'
           b'"File1"="/home/anna/Bilder/a \\"b\\".orvp"\n"File2"=hex(1):2f,00,0a,00,00,00\n')
 
+    d = target("cameratrailer")
+    write(d, "two_records.bin", camera_trailer(b"\xff\xd8 pictures", [(1, 1, b"\x0a\x02X3\x12\x05offset"),
+                                                                       (3, 0, bytes(48))]))
+    write(d, "empty_chain.bin", camera_trailer(b"", []))
+
+    d = target("lenscalibration")
+    lens = "_".join(["1440.5", "1436.2", "1442.9", "0.3", "89.7", "-0.2"])
+    write(d, "generation0.txt", f"2_{lens}_{lens}_5760_2880_1068".encode())
+    lens3 = "_".join(["1.2", "800.1", "800.3", "1440.0", "1440.0", "0.1", "90.2", "0.3", "0", "0", "0.02",
+                      "0.1", "-0.01", "0.001", "0", "0", "5760", "2880", "113"])
+    write(d, "generation3.txt", f"2_{lens3}_{lens3}_{3 << 16 | 4 << 8}".encode())
+
+
+def camera_trailer(before, records):
+    """A file that ends in a camera's trailer of the given (kind, format,
+    bytes) records, the first given lying first."""
+    chain = b"".join(data + struct.pack("<BBI", fmt, kind, len(data)) for kind, fmt, data in records)
+    size = len(chain) + 72
+    return before + chain + bytes(32) + struct.pack("<II", size, 3) + b"8db42d694ccc418790edff439fe026bf"
+
 
 if __name__ == "__main__":
     main()

@@ -1,0 +1,245 @@
+// What dual-lens cameras write beside their pictures: the trailer's chain of
+// records read from the file's end, every size checked against the trailer
+// and the file, and the lens calibration string of each generation.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "panorama/camera/CameraTrailer.h"
+#include "panorama/camera/LensCalibration.h"
+
+using namespace orv::panorama;
+using orv::Result;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void Le32(Bytes& out, uint32_t v) {
+    for (int s = 0; s < 32; s += 8) out.push_back(uint8_t(v >> s));
+}
+
+struct Record {
+    uint8_t kind, format;
+    Bytes bytes;
+};
+
+// A file of `before` bytes of pictures, then the records (the first given
+// lies first in the file), then the trailer's end. sizeDelta bends the size
+// the end claims.
+Bytes WithTrailer(size_t before, const std::vector<Record>& records, int64_t sizeDelta = 0) {
+    Bytes file(before, 0xAB);
+    const size_t start = file.size();
+    for (const Record& r : records) {
+        file.insert(file.end(), r.bytes.begin(), r.bytes.end());
+        file.push_back(r.format);
+        file.push_back(r.kind);
+        Le32(file, uint32_t(r.bytes.size()));
+    }
+    file.insert(file.end(), 32, 0);
+    Le32(file, uint32_t(int64_t(file.size() - start + 72 - 32) + sizeDelta));
+    Le32(file, 3);
+    const std::string mark = kTrailerMark;
+    file.insert(file.end(), mark.begin(), mark.end());
+    return file;
+}
+
+Result Read(const Bytes& file, CameraTrailer* trailer) {
+    return ReadCameraTrailer(file.size(), ReadFromMemory(file.data(), file.size()), trailer);
+}
+
+TEST(CameraTrailer, RecordsAreFoundWhereTheyLie) {
+    const Bytes message = {0x0a, 0x03, 'X', '3', '!'};
+    const Bytes motion(100, 7);
+    const Bytes file = WithTrailer(1000, {{1, 1, message}, {3, 0, motion}, {2, 0, {}}});
+    CameraTrailer trailer;
+    ASSERT_TRUE(Read(file, &trailer)) << Read(file, &trailer).reason;
+    EXPECT_TRUE(trailer.present);
+    EXPECT_EQ(trailer.version, 3u);
+    ASSERT_EQ(trailer.records.size(), 3u);
+    // Read from the end back: the empty record first, the message last.
+    EXPECT_EQ(trailer.records[0].kind, 2);
+    EXPECT_EQ(trailer.records[0].size, 0u);
+    EXPECT_EQ(trailer.records[1].kind, 3);
+    EXPECT_EQ(trailer.records[1].offset, 1000u + message.size() + 6);
+    const TrailerRecord* found = trailer.Find(TrailerRecordKind::Metadata);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->format, 1);
+    EXPECT_EQ(found->offset, 1000u);
+    ASSERT_EQ(found->size, message.size());
+    EXPECT_EQ(Bytes(file.begin() + long(found->offset), file.begin() + long(found->offset + found->size)), message);
+}
+
+TEST(CameraTrailer, AFileWithoutTheMarkHasNone) {
+    for (const Bytes& file : {Bytes{}, Bytes(71, 0), Bytes(5000, 0x38)}) {
+        CameraTrailer trailer;
+        EXPECT_TRUE(Read(file, &trailer));
+        EXPECT_FALSE(trailer.present);
+    }
+    // The mark alone, one character off.
+    Bytes file = WithTrailer(10, {});
+    file.back() ^= 1;
+    CameraTrailer trailer;
+    EXPECT_TRUE(Read(file, &trailer));
+    EXPECT_FALSE(trailer.present);
+}
+
+TEST(CameraTrailer, SizesThatDoNotFitAreRefusedWithWhatIsWrong) {
+    const Record message{1, 1, Bytes(40, 1)};
+    struct Case {
+        const char* name;
+        Bytes file;
+        const char* says;
+    };
+    Bytes recordTooLong = WithTrailer(500, {message});
+    // The record's size, just before the trailer's end, claims more than lies
+    // before it in the trailer.
+    recordTooLong[recordTooLong.size() - 72 - 4] = 200;
+    const Case cases[] = {
+        {"a trailer longer than the file", WithTrailer(10, {message}, 1000), "more than the file's"},
+        {"a trailer shorter than its own end", WithTrailer(10, {message}, -100), "fewer than its own end"},
+        {"a record past the trailer's start", recordTooLong, "record 1 of kind 1 claims 200 bytes"},
+    };
+    for (const Case& c : cases) {
+        CameraTrailer trailer;
+        const Result r = Read(c.file, &trailer);
+        EXPECT_EQ(r.status, orv::ResultStatus::BadInput) << c.name;
+        EXPECT_NE(r.reason.find(c.says), std::string::npos) << c.name << ": " << r.reason;
+        EXPECT_FALSE(trailer.present) << c.name;
+    }
+}
+
+TEST(CameraTrailer, AChainOfEmptyRecordsEndsAfterItsLimit) {
+    std::vector<Record> many(kMaxTrailerRecords + 1, Record{9, 0, {}});
+    CameraTrailer trailer;
+    const Result r = Read(WithTrailer(0, many), &trailer);
+    EXPECT_EQ(r.status, orv::ResultStatus::BadInput);
+    EXPECT_NE(r.reason.find("more than 1024 records"), std::string::npos) << r.reason;
+
+    many.pop_back();
+    EXPECT_TRUE(Read(WithTrailer(0, many), &trailer));
+    EXPECT_EQ(trailer.records.size(), kMaxTrailerRecords);
+}
+
+TEST(CameraTrailer, AReadThatFailsIsAFailure) {
+    const Bytes file = WithTrailer(100, {{1, 1, Bytes(8, 0)}});
+    int reads = 0;
+    const ReadAt memory = ReadFromMemory(file.data(), file.size());
+    // The end reads; the first record's head does not.
+    const ReadAt failing = [&](uint64_t offset, void* buffer, size_t count) {
+        return ++reads == 1 && memory(offset, buffer, count);
+    };
+    CameraTrailer trailer;
+    const Result r = ReadCameraTrailer(file.size(), failing, &trailer);
+    EXPECT_EQ(r.status, orv::ResultStatus::BadInput);
+    EXPECT_NE(r.reason.find("cannot be read"), std::string::npos);
+}
+
+std::string Joined(const std::vector<std::string>& parts) {
+    std::string out;
+    for (const std::string& p : parts) out += (out.empty() ? "" : "_") + p;
+    return out;
+}
+
+// A string of n lenses of a generation, lens l's numbers counting from
+// 100 * (l + 1), so that each lands where it is read from.
+std::string CalibrationString(int generation, int lenses, int flagByte = 4, int lowByte = 0) {
+    const size_t perLens = generation == 0 ? 6 : generation == 2 ? 16 : generation == 3 ? 19 : 27;
+    std::vector<std::string> parts{std::to_string(lenses)};
+    for (int l = 0; l < lenses; ++l)
+        for (size_t i = 0; i < perLens; ++i) {
+            const bool frame = generation != 0 && i + 3 >= perLens;
+            // The frame's width, height and the lens type: 5760, 2880, 113.
+            const double v = frame ? (i + 3 == perLens ? 5760 : i + 2 == perLens ? 2880 : 113) : 100.0 * (l + 1) + i + 0.5;
+            parts.push_back(std::to_string(v));
+        }
+    if (generation == 0) {
+        parts.push_back("3040");
+        parts.push_back("1520");
+    }
+    parts.push_back(std::to_string(generation << 16 | flagByte << 8 | lowByte));
+    return Joined(parts);
+}
+
+TEST(LensCalibration, EachGenerationPutsItsNumbersInTheirPlaces) {
+    struct Case {
+        int generation;
+        size_t coefficients;
+    };
+    for (const Case c : {Case{0, 0}, Case{2, 4}, Case{3, 5}, Case{6, 13}}) {
+        SCOPED_TRACE("generation " + std::to_string(c.generation));
+        std::string why;
+        const auto calibration = ParseLensCalibration(CalibrationString(c.generation, 2, 5, c.generation ? 0 : 44), &why);
+        ASSERT_TRUE(calibration) << why;
+        EXPECT_EQ(calibration->generation, c.generation);
+        EXPECT_EQ(calibration->flags, 5);
+        ASSERT_EQ(calibration->lenses.size(), 2u);
+        for (int l = 0; l < 2; ++l) {
+            const CalibratedLens& lens = calibration->lenses[size_t(l)];
+            const double base = 100.0 * (l + 1) + 0.5;
+            // Generations 0 and 2 start with the radius, 3 and 6 with xi and
+            // the focal lengths.
+            const int centreAt = c.generation <= 2 ? 1 : 3;
+            if (c.generation <= 2) {
+                EXPECT_EQ(lens.radius, base);
+            } else {
+                EXPECT_EQ(lens.xi, base);
+                EXPECT_EQ(lens.focal[1], base + 2);
+            }
+            EXPECT_EQ(lens.centre[0], base + centreAt);
+            EXPECT_EQ(lens.yawPitchRoll[2], base + centreAt + 4);
+            ASSERT_EQ(lens.coefficients.size(), c.coefficients);
+            if (c.generation) {
+                EXPECT_EQ(lens.position[0], base + centreAt + 5);
+                EXPECT_EQ(lens.coefficients.back(), base + centreAt + 7 + double(c.coefficients));
+                EXPECT_EQ(lens.frameWidth, 5760);
+                EXPECT_EQ(lens.frameHeight, 2880);
+                EXPECT_EQ(lens.lensType, 113);
+            } else {
+                EXPECT_EQ(lens.frameWidth, 3040);
+                EXPECT_EQ(lens.frameHeight, 1520);
+                EXPECT_EQ(lens.lensType, 44);
+            }
+        }
+    }
+}
+
+TEST(LensCalibration, StringsThatDescribeNoLensAreRefusedWithWhy) {
+    // Generation 3, two lenses, no flags: its tail is 3 << 16.
+    const std::string good = CalibrationString(3, 2, 0);
+    auto replaced = [](std::string s, const std::string& from, const std::string& to) {
+        s.replace(s.find(from), from.size(), to);
+        return s;
+    };
+    const std::string secondGeneration = CalibrationString(2, 2, 0);
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"empty", "", "no string of numbers"},
+        {"words", "two_lenses_here", "no string of numbers"},
+        {"one number too few", replaced(good, "_100.500000", ""), "holds 39 numbers where generation 3 with 2 lenses has 40"},
+        {"one number too many", replaced(good, "_196608", "_1.0_196608"), "holds 41 numbers"},
+        {"the other generation's length", replaced(secondGeneration, "_131072", "_196608"), "holds 34 numbers"},
+        {"a generation not known", replaced(good, "_196608", "_262144"), "generation 4, which is not known"},
+        {"no lens", "0_1_2_196608", "describes 0 lenses"},
+        {"a lens count past reason", "100000_1_2_196608", "describes 100000 lenses"},
+        {"a negative tail", replaced(good, "_196608", "_-5"), "which is no tail"},
+        {"not a number", replaced(good, "100.500000", "nan"), "\"nan\" at 2, which is no finite number"},
+        {"infinite", replaced(good, "203.500000", "inf"), "\"inf\" at 24"},
+        {"a comma", replaced(good, "100.500000", "100,5"), "\"100,5\""},
+        {"no frame", replaced(good, "5760.000000", "0"), "gives lens 1 a frame of 0"},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_FALSE(ParseLensCalibration(c.text, &why)) << c.name;
+        EXPECT_NE(why.find(c.says), std::string::npos) << c.name << ": " << why;
+        EXPECT_EQ(why.rfind("the lens calibration ", 0), 0u) << c.name;
+    }
+}
+
+}  // namespace
