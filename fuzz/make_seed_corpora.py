@@ -103,6 +103,24 @@ def main():
                       "0.1", "-0.01", "0.001", "0", "0", "5760", "2880", "113"])
     write(d, "generation3.txt", f"2_{lens3}_{lens3}_{3 << 16 | 4 << 8}".encode())
 
+    d = target("cameramessage")
+    calibration = f"2_{lens}_{lens}_5760_2880_1068".encode()
+    write(d, "model_and_calibration.bin", message_field(2, b"Insta360 X3") + message_field(5, calibration) +
+          message_field(19, varint(1 << 3) + varint(5760) + varint(2 << 3) + varint(2880)))
+
+
+def varint(value):
+    out = b""
+    while value > 0x7f:
+        out += bytes([value & 0x7f | 0x80])
+        value >>= 7
+    return out + bytes([value])
+
+
+def message_field(number, data):
+    """A field of a protocol-buffer message that holds bytes."""
+    return varint(number << 3 | 2) + varint(len(data)) + data
+
 
 def camera_trailer(before, records):
     """A file that ends in a camera's trailer of the given (kind, format,

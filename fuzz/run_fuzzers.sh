@@ -10,7 +10,7 @@ source "$(dirname "$0")/../scripts/common.sh"
 seconds="${1:-60}"
 build="$(build_dir fuzz)"
 setup fuzz
-targets=(container imagedecode bmpdecode pngmetadata exififd overlaydescription hiveparse photospherexmp sphericalv1 cameratrailer lenscalibration)
+targets=(container imagedecode bmpdecode pngmetadata exififd overlaydescription hiveparse photospherexmp sphericalv1 cameratrailer cameramessage lenscalibration)
 
 build fuzz "${targets[@]/#/fuzz_}" >/dev/null
 

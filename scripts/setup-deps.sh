@@ -24,6 +24,9 @@ packages=(
   libpng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev libwebp-dev zlib1g-dev libgdk-pixbuf-2.0-dev libexif-dev
   # expat for the XMP of 360° photos
   libexpat1-dev
+  # protocol buffers: the metadata message dual-lens cameras write beside
+  # their pictures, read by code protoc makes from the program's own .proto
+  libprotobuf-dev protobuf-compiler
   # FFmpeg's libraries: 360° videos demuxed and decoded, their spherical
   # metadata read, their sound resampled; PulseAudio's client library plays
   # the sound through the desktop's server (PipeWire's or PulseAudio's)
@@ -52,7 +55,7 @@ packages=(
   help2man lintian appstream pngcheck man-db
 )
 # Commands the scripts and tests run; a missing one is named after installing.
-commands=(cmake c++ pkg-config cpack dpkg-shlibdeps dpkg-deb file python3 ctest Xvfb openbox xdotool xprop
+commands=(cmake c++ pkg-config protoc cpack dpkg-shlibdeps dpkg-deb file python3 ctest Xvfb openbox xdotool xprop
   setxkbmap import convert xdg-mime mimetype update-mime-database update-desktop-database desktop-file-validate localedef
   ffmpeg gio strace help2man lintian appstreamcli pngcheck man sway grim wtype wayland-scanner setpriv
   pipewire pipewire-pulse wireplumber pactl parec dbus-daemon)

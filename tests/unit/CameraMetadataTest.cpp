@@ -1,12 +1,14 @@
 // What dual-lens cameras write beside their pictures: the trailer's chain of
 // records read from the file's end, every size checked against the trailer
-// and the file, and the lens calibration string of each generation.
+// and the file; the lens calibration string of each generation; and the
+// metadata message that carries the camera's model and those strings.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "panorama/camera/CameraMetadata.h"
 #include "panorama/camera/CameraTrailer.h"
 #include "panorama/camera/LensCalibration.h"
 
@@ -240,6 +242,121 @@ TEST(LensCalibration, StringsThatDescribeNoLensAreRefusedWithWhy) {
         EXPECT_NE(why.find(c.says), std::string::npos) << c.name << ": " << why;
         EXPECT_EQ(why.rfind("the lens calibration ", 0), 0u) << c.name;
     }
+}
+
+// The protocol buffer's wire form, written here for the messages the tests
+// read: a field's key, then a varint or a length and the bytes.
+void Varint(Bytes& out, uint64_t v) {
+    do {
+        out.push_back(uint8_t((v & 0x7f) | (v > 0x7f ? 0x80 : 0)));
+        v >>= 7;
+    } while (v);
+}
+
+void Field(Bytes& out, int number, const Bytes& bytes) {
+    Varint(out, uint64_t(number) << 3 | 2);
+    Varint(out, bytes.size());
+    out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+void Field(Bytes& out, int number, const std::string& text) { Field(out, number, Bytes(text.begin(), text.end())); }
+
+void Field(Bytes& out, int number, uint64_t value) {
+    Varint(out, uint64_t(number) << 3);
+    Varint(out, value);
+}
+
+Bytes PictureSize(uint64_t width, uint64_t height) {
+    Bytes size;
+    Field(size, 1, width);
+    Field(size, 2, height);
+    return size;
+}
+
+// The fields' numbers in the camera's message.
+enum : int { kModel = 2, kCalibration = 5, kOriginal = 17, kPictureSize = 19, kCalibrationV3 = 54 };
+
+TEST(CameraMetadata, TheModelTheSizeAndTheNewestCalibrationThatHolds) {
+    const std::string generation0 = CalibrationString(0, 2), generation3 = CalibrationString(3, 2);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, std::string>> strings;
+        int generation;  // -1: none holds
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"both held: the newer", {{kCalibration, generation0}, {kCalibrationV3, generation3}}, 3, ""},
+        {"the newer refused: the older", {{kCalibration, generation0}, {kCalibrationV3, "2_1_2_3_196608"}}, 0, ""},
+        {"only the factory's", {{kOriginal, generation3}}, 3, ""},
+        {"none holds", {{kCalibration, "2_nan_1"}, {kCalibrationV3, generation3 + "_1"}}, -1, "holds 41 numbers"},
+        {"none there", {}, -1, ""},
+    };
+    for (const Case& c : cases) {
+        Bytes message;
+        Field(message, 1, std::string("IXSE42"));
+        Field(message, kModel, std::string("Insta360 X3"));
+        Field(message, kPictureSize, PictureSize(5760, 2880));
+        Field(message, 9, uint64_t(123456789));  // a field the program does not read
+        for (const auto& [number, text] : c.strings) Field(message, number, text);
+        CameraFacts facts;
+        const Result r = ReadCameraMessage(message.data(), message.size(), &facts);
+        ASSERT_TRUE(r) << c.name << ": " << r.reason;
+        EXPECT_EQ(facts.model, "Insta360 X3") << c.name;
+        EXPECT_EQ(facts.pictureWidth, 5760u) << c.name;
+        EXPECT_EQ(facts.pictureHeight, 2880u) << c.name;
+        EXPECT_EQ(facts.calibration ? facts.calibration->generation : -1, c.generation) << c.name;
+        EXPECT_NE(facts.calibrationProblem.find(c.problem), std::string::npos) << c.name << ": " << facts.calibrationProblem;
+        if (!*c.problem) {
+            EXPECT_EQ(facts.calibrationProblem, "") << c.name;
+        }
+    }
+}
+
+TEST(CameraMetadata, AModelNameIsPrintableAndShort) {
+    Bytes message;
+    Field(message, kModel, std::string("Cam\x01\n\xc3\xa9ra ") + std::string(100, 'x'));
+    CameraFacts facts;
+    ASSERT_TRUE(ReadCameraMessage(message.data(), message.size(), &facts));
+    EXPECT_EQ(facts.model, "Camra " + std::string(kMaxModelName - 6, 'x'));
+}
+
+TEST(CameraMetadata, BytesThatAreNoMessageAreRefused) {
+    const Bytes cases[] = {
+        {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x01},  // a key too long
+        {0x2a, 0x50, 'a'},                                                    // a length past the end
+        {0x17},                                                               // wire type 7
+    };
+    for (const Bytes& bytes : cases) {
+        CameraFacts facts;
+        const Result r = ReadCameraMessage(bytes.data(), bytes.size(), &facts);
+        EXPECT_EQ(r.status, orv::ResultStatus::BadInput);
+        EXPECT_NE(r.reason.find("no message that can be read"), std::string::npos) << r.reason;
+    }
+}
+
+TEST(CameraMetadata, AFileTellsItsFactsThroughItsTrailer) {
+    Bytes message;
+    Field(message, kModel, std::string("Insta360 ONE X2"));
+    Field(message, kCalibration, CalibrationString(2, 2));
+    const Bytes file = WithTrailer(4000, {{3, 0, Bytes(60, 9)}, {1, 1, message}, {2, 0, Bytes(10, 1)}});
+    CameraFacts facts;
+    bool present = false;
+    ASSERT_TRUE(ReadCameraFacts(file.size(), ReadFromMemory(file.data(), file.size()), &facts, &present));
+    EXPECT_TRUE(present);
+    EXPECT_EQ(facts.model, "Insta360 ONE X2");
+    ASSERT_TRUE(facts.calibration);
+    EXPECT_EQ(facts.calibration->generation, 2);
+
+    // No trailer, or one without the metadata: nothing to tell, no failure.
+    for (const Bytes& other : {Bytes(5000, 0), WithTrailer(100, {{3, 0, Bytes(60, 9)}})}) {
+        EXPECT_TRUE(ReadCameraFacts(other.size(), ReadFromMemory(other.data(), other.size()), &facts, &present));
+        EXPECT_FALSE(present);
+    }
+    // Metadata that is garbage is a failure that says so.
+    const Bytes garbage = WithTrailer(100, {{1, 1, Bytes{0x17, 0x00}}});
+    const Result r = ReadCameraFacts(garbage.size(), ReadFromMemory(garbage.data(), garbage.size()), &facts, &present);
+    EXPECT_EQ(r.status, orv::ResultStatus::BadInput);
+    EXPECT_FALSE(present);
 }
 
 }  // namespace
