@@ -1,0 +1,112 @@
+// Two fisheye pictures told from the picture alone: drawn here with known
+// centres and radii, a textured inside and a noisy black surround, and
+// found again; and the pictures that are not two discs refused with why.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "panorama/camera/FisheyeDiscs.h"
+
+using namespace orv::panorama;
+
+namespace {
+
+struct Disc {
+    double x, y, r;
+};
+
+struct Picture {
+    uint32_t width, height;
+    std::vector<uint8_t> bgra;
+    PixelView View() const { return {bgra.data(), width, height, size_t(width) * 4}; }
+};
+
+// A scene inside each disc (stripes and a gradient, never darker than 50),
+// noise up to `noise` outside; `litOutside` lights everything (a picture of
+// the sky and the ground, not of lenses).
+Picture Draw(uint32_t width, uint32_t height, const std::vector<Disc>& discs, int noise = 20, bool litOutside = false) {
+    Picture p{width, height, std::vector<uint8_t>(size_t(width) * height * 4)};
+    std::mt19937 random(7);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            bool inside = litOutside;
+            for (const Disc& d : discs) inside |= std::hypot(x + 0.5 - d.x, y + 0.5 - d.y) <= d.r;
+            uint8_t* px = &p.bgra[(size_t(y) * width + x) * 4];
+            const int scene = 50 + int(100 + 60 * std::sin(x * 0.05) + 40 * std::cos(y * 0.031)) % 170;
+            const int v = inside ? scene : int(random() % uint32_t(noise + 1));
+            px[0] = uint8_t(v), px[1] = uint8_t(std::min(255, v + 10)), px[2] = uint8_t(v), px[3] = 255;
+        }
+    return p;
+}
+
+void ExpectFound(const FoundDisc& found, const Disc& drawn, double side, const char* what) {
+    // Within half a percent of the lens's square: the fit works on a copy
+    // of at most 256 samples a side.
+    const double allowed = 0.005 * side;
+    EXPECT_NEAR(found.centreX, drawn.x, allowed) << what;
+    EXPECT_NEAR(found.centreY, drawn.y, allowed) << what;
+    EXPECT_NEAR(found.radius, drawn.r, allowed) << what;
+}
+
+TEST(FisheyeDiscs, TwoDiscsSideBySideOrStackedAreFoundWhereTheyWereDrawn) {
+    {
+        const Disc left{497, 503, 480}, right{1504, 498, 474};
+        const DualFisheyeLook look = LookForDualFisheye(Draw(2000, 1000, {left, right}).View());
+        ASSERT_EQ(look.layout, LensLayout::SideBySide) << look.why;
+        ExpectFound(look.discs[0], left, 1000, "left");
+        ExpectFound(look.discs[1], right, 1000, "right");
+    }
+    {
+        // Small, and one above the other.
+        const Disc upper{160, 161, 150}, lower{159.5, 480, 151};
+        const DualFisheyeLook look = LookForDualFisheye(Draw(320, 640, {upper, lower}).View());
+        ASSERT_EQ(look.layout, LensLayout::Stacked) << look.why;
+        ExpectFound(look.discs[0], upper, 320, "upper");
+        ExpectFound(look.discs[1], lower, 320, "lower");
+    }
+    {
+        // Discs larger than their squares, cut at the sides: the diagonals
+        // still find their edges.
+        const Disc left{300, 300, 340}, right{900, 300, 338};
+        const DualFisheyeLook look = LookForDualFisheye(Draw(1200, 600, {left, right}).View());
+        ASSERT_EQ(look.layout, LensLayout::SideBySide) << look.why;
+        ExpectFound(look.discs[0], left, 600, "left, cut");
+        ExpectFound(look.discs[1], right, 600, "right, cut");
+    }
+}
+
+TEST(FisheyeDiscs, PicturesThatAreNotTwoDiscsAreRefusedWithWhy) {
+    struct Case {
+        const char* name;
+        Picture picture;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"an equirectangular picture", Draw(1000, 500, {}, 20, true), "corners of its halves are not dark"},
+        {"a night without discs", Draw(1000, 500, {}, 20), "not lit inside a dark border"},
+        {"a 3:2 picture", Draw(900, 600, {{225, 300, 200}, {675, 300, 200}}), "not twice as wide"},
+        {"discs of different sizes", Draw(1000, 500, {{250, 250, 240}, {750, 250, 190}}), "differ in size"},
+        {"one disc", Draw(1000, 500, {{250, 250, 240}}), "not lit inside a dark border"},
+        {"squares, not discs", Draw(1000, 500, {}, 20), ""},
+        {"too small", Draw(20, 10, {{5, 5, 4}, {15, 5, 4}}), "too small"},
+    };
+    for (const Case& c : cases) {
+        Picture picture = c.picture;
+        if (std::string(c.name) == "squares, not discs") {
+            // Two lit squares inside a dark frame: dark corners, no round edge.
+            for (uint32_t y = 60; y < 440; ++y)
+                for (uint32_t x = 0; x < 1000; ++x)
+                    if ((x % 500) >= 60 && (x % 500) < 440) picture.bgra[(size_t(y) * 1000 + x) * 4 + 1] = 200;
+        }
+        const DualFisheyeLook look = LookForDualFisheye(picture.View());
+        EXPECT_EQ(look.layout, LensLayout::None) << c.name;
+        EXPECT_FALSE(look.why.empty()) << c.name;
+        EXPECT_NE(look.why.find(c.says), std::string::npos) << c.name << ": " << look.why;
+    }
+}
+
+}  // namespace
