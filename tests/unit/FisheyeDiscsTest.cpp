@@ -1,6 +1,8 @@
 // Two fisheye pictures told from the picture alone: drawn here with known
 // centres and radii, a textured inside and a noisy black surround, and
-// found again; and the pictures that are not two discs refused with why.
+// found again, as are the discs of ffmpeg's fisheye views in a JPEG; and the
+// pictures that are not two discs, the equirectangular photos among them,
+// refused with why.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "panorama/camera/FisheyeDiscs.h"
+#include "platform/image/Image.h"
 
 using namespace orv::panorama;
 
@@ -106,6 +109,28 @@ TEST(FisheyeDiscs, PicturesThatAreNotTwoDiscsAreRefusedWithWhy) {
         EXPECT_EQ(look.layout, LensLayout::None) << c.name;
         EXPECT_FALSE(look.why.empty()) << c.name;
         EXPECT_NE(look.why.find(c.says), std::string::npos) << c.name << ": " << look.why;
+    }
+}
+
+TEST(FisheyeDiscs, FfmpegsFisheyeViewsAreFoundAndEquirectangularPhotosAreNot) {
+    auto decoded = orv::image::Image::FromFile(std::string(ORV_FIXTURE_DIR) + "/cameras/dual_fisheye.jpg");
+    ASSERT_EQ(decoded->LastStatus(), orv::image::Status::Ok) << decoded->LastMessage();
+    const uint32_t width = decoded->Width(), height = decoded->Height();
+    orv::memory::PixelBuffer pixels = decoded->TakePixels();
+    const PixelView view{pixels.get(), width, height, size_t(width) * 4};
+    const DualFisheyeLook look = LookForDualFisheye(view);
+    ASSERT_EQ(look.layout, LensLayout::SideBySide) << look.why;
+    // make_camera_fixtures.py lights a disc of radius 190 in each 400-pixel square.
+    ExpectFound(look.discs[0], {200, 200, 190}, 400, "left");
+    ExpectFound(look.discs[1], {600, 200, 190}, 400, "right");
+
+    for (const char* name : {"levelled.jpg", "plain.jpg", "wide_equirectangular.jpg"}) {
+        auto photo = orv::image::Image::FromFile(std::string(ORV_FIXTURE_DIR) + "/photos/" + name);
+        ASSERT_EQ(photo->LastStatus(), orv::image::Status::Ok) << name;
+        const uint32_t w = photo->Width(), h = photo->Height();
+        orv::memory::PixelBuffer bgra = photo->TakePixels();
+        const PixelView v{bgra.get(), w, h, size_t(w) * 4};
+        EXPECT_EQ(LookForDualFisheye(v).layout, LensLayout::None) << name;
     }
 }
 
