@@ -12,9 +12,12 @@
 #include "pack/PlacementText.h"
 #include "pack/ProgressLine.h"
 #include "pack/StripEncoding.h"
+#include "panorama/camera/CubeFromFisheyes.h"
+#include "panorama/decode/PanoramaDecode.h"
 #include "panorama/formats/PanoramaKind.h"
 #include "panorama/geometry/SceneGeometry.h"
 #include "panorama/photo/CubeFromEquirect.h"
+#include "panorama/photo/PhotoFaces.h"
 #include "panorama/photo/PhotoSphere.h"
 #include "panorama/video/OpenVideo.h"
 #include "platform/files/AtomicFile.h"
@@ -142,14 +145,52 @@ Result FacesOfPicture(std::unique_ptr<Image> source, EquirectLayout layout, cons
     return {};
 }
 
+// The six faces of a dual-lens camera's two fisheye pictures.
+Result FacesOfLenses(std::unique_ptr<Image> source, std::array<FisheyeLens, 2> lenses, const std::string& path,
+                     const PackRequest& request, ProgressLine& progress, Strip* strip) {
+    const uint32_t face =
+        request.faceSize ? request.faceSize : DefaultFaceSize(FisheyeSphereWidth(lenses[0], lenses[1]), MaxFaceSize());
+    if (const uint32_t factor = FisheyeReduction(lenses[0], lenses[1], face); factor > 1) {
+        auto reduced = source->Reduced(factor);
+        if (!reduced) return Bad(path, "no memory to reduce it");
+        const double scale = double(reduced->Width()) / source->Width();
+        source = std::move(reduced);
+        for (FisheyeLens& lens : lenses) lens = ScaledLens(lens, scale);
+    }
+    const uint32_t width = source->Width(), height = source->Height();
+    PixelBuffer picture = source->TakePixels();
+    source.reset();
+    if (Result allocated = Allocate(strip, face); !allocated) return allocated;
+    progress.Stage("stitching faces");
+    std::atomic<uint32_t> rowsDone{0};
+    const FisheyeFaceMapper mapper({picture.get(), width, height, size_t(width) * 4}, lenses[0], lenses[1], face);
+    auto building = std::async(std::launch::async, [&] {
+        CubeFromRows(mapper, strip->pixels.get(), std::max(1u, request.threads), &rowsDone);
+    });
+    while (building.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+        progress.Fraction(double(rowsDone.load()) / (6.0 * face));
+    }
+    building.get();
+    orv::process::TracePhase("faces built");
+    return {};
+}
+
 Result FromEquirect(const PackRequest& request, ProgressLine& progress, Strip* strip) {
     const std::string& path = request.inputs[0];
     progress.Stage("reading " + path);
     Result result;
     auto source = DecodeInput(path, &result);
     if (!source) return result;
-    // Its photo-sphere metadata says where on the sphere it lies.
+    // Its photo-sphere metadata says where on the sphere it lies; where it
+    // names no projection, the picture may be a camera's two lenses.
     const PhotoSphere sphere = ReadPhotoSphere(*source);
+    if (!sphere.projectionStated) {
+        const CameraStitch stitch = StitchOfPhoto(path, *source, std::max(1u, request.threads));
+        if (stitch.dualFisheye) {
+            orv::process::TracePhase("decoded");
+            return FacesOfLenses(std::move(source), stitch.lenses, path, request, progress, strip);
+        }
+    }
     if (!sphere.panorama) return Bad(path, "not an equirectangular picture: " + sphere.whyNot);
     orv::process::TracePhase("decoded");
     return FacesOfPicture(std::move(source), sphere.layout, path, request, progress, strip);

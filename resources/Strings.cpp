@@ -33,9 +33,9 @@ const char* German(int id) {
         case kViewNotDrawn:
             return ORV_TEXT("Strings", "Die Ansicht konnte in der Größe %s nicht gezeichnet werden.");
         case kPhotoOpenFilter:
-            return ORV_TEXT("Strings", "360°-Fotos (*.jpg *.jpeg *.png *.tif *.tiff *.webp)");
+            return ORV_TEXT("Strings", "360°-Fotos (*.jpg *.jpeg *.png *.tif *.tiff *.webp *.insp)");
         case kVideoOpenFilter:
-            return ORV_TEXT("Strings", "360°-Videos (*.mp4 *.m4v *.mov *.mkv *.webm)");
+            return ORV_TEXT("Strings", "360°-Videos (*.mp4 *.m4v *.mov *.mkv *.webm *.insv *.lrv)");
         default:
             return nullptr;
     }

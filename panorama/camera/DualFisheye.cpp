@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "panorama/geometry/FastAngles.h"
+
 namespace orv::panorama {
 
 namespace {
@@ -38,6 +40,18 @@ Matrix TurnOf(const FisheyeLens& lens) {
 
 }  // namespace
 
+double PixelsPerRadian(const FisheyeLens& lens) {
+    return lens.radius / (std::clamp(lens.fieldDegrees, 1.0, 359.0) * M_PI / 360);
+}
+
+FisheyeLens ScaledLens(const FisheyeLens& lens, double factor) {
+    FisheyeLens scaled = lens;
+    scaled.centreX = (lens.centreX + 0.5) * factor - 0.5;
+    scaled.centreY = (lens.centreY + 0.5) * factor - 0.5;
+    scaled.radius = lens.radius * factor;
+    return scaled;
+}
+
 DualFisheye::DualFisheye(const FisheyeLens& first, const FisheyeLens& second) {
     // The nominal frames: the first lens looks along -z with x to its right,
     // the second along +z, its right the viewer's left.
@@ -50,9 +64,8 @@ DualFisheye::DualFisheye(const FisheyeLens& first, const FisheyeLens& second) {
         Lens& l = m_lens[size_t(i)];
         l.centreX = float(lens.centreX);
         l.centreY = float(lens.centreY);
-        const double halfField = std::clamp(lens.fieldDegrees, 1.0, 359.0) * M_PI / 360;
-        l.halfField = float(halfField);
-        l.pixelsPerRadian = float(lens.radius / halfField);
+        l.halfField = float(std::clamp(lens.fieldDegrees, 1.0, 359.0) * M_PI / 360);
+        l.pixelsPerRadian = float(PixelsPerRadian(lens));
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 3; ++c) l.turn[r][c] = float(toLens[r][c]);
     }
@@ -66,8 +79,8 @@ std::array<LensPosition, 2> DualFisheye::Place(const float direction[3]) const {
         float v[3];
         for (int r = 0; r < 3; ++r)
             v[r] = l.turn[r][0] * direction[0] + l.turn[r][1] * direction[1] + l.turn[r][2] * direction[2];
-        const float across = std::hypot(v[0], v[1]);
-        const float angle = std::atan2(across, v[2]);
+        const float across = std::sqrt(v[0] * v[0] + v[1] * v[1]);
+        const float angle = Atan2(across, v[2]);
         margin[i] = l.halfField - angle;
         // Never past the rim, so that a sample stays inside the disc.
         const float r = l.pixelsPerRadian * std::min(angle, l.halfField);

@@ -1,10 +1,10 @@
 // Where a direction falls in a picture of two fisheye lenses set back to
 // back, and how much each lens gives to it. Each lens is equidistant: the
 // distance from its disc's centre grows with the angle from its axis, its
-// disc's radius at half its field. The first lens (the left or upper disc)
-// looks ahead, the second behind; each may be turned a little off that axis
-// (yaw, pitch, roll, in degrees), which is what a camera's calibration and
-// the user's nudge set.
+// disc's radius at half its field. The first lens looks ahead, the second
+// behind (which disc is which, the caller says: CameraStitch); each may be
+// turned a little off that axis (yaw, pitch, roll, in degrees), which is
+// what a camera's calibration and the user's nudge set.
 //
 // Directions in the viewer's frame: x right, y up, -z ahead. In each disc the
 // picture's x runs to the lens's right and its y downwards, as a camera
@@ -27,6 +27,13 @@ struct FisheyeLens {
     double fieldDegrees = 190;        // the whole field the disc spans
     double yaw = 0, pitch = 0, roll = 0;
 };
+
+// How many pixels of the disc a radian of the view spans along a radius.
+double PixelsPerRadian(const FisheyeLens& lens);
+
+// The lens's disc, centre and radius, times factor (for a picture scaled by
+// it); its field and turn stay.
+FisheyeLens ScaledLens(const FisheyeLens& lens, double factor);
 
 struct LensPosition {
     float x = 0, y = 0;  // in the picture's pixels

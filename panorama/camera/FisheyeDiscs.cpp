@@ -15,6 +15,11 @@ constexpr int kDarkBorder = 48;
 constexpr int kLitAboveBorder = 24;
 constexpr int kRays = 72;
 constexpr int kFewestEdges = 24;
+// The edge found on the reduced copy is then looked for again on the picture
+// itself, along this many rays, within this many of the copy's pixels of it.
+constexpr int kFineRays = 720;
+constexpr double kFineReach = 2;
+constexpr int kFewestFineEdges = 120;
 // The two discs of one camera differ in size by no more than this share.
 constexpr double kLensSizesApart = 0.1;
 
@@ -93,6 +98,121 @@ double Spread(const std::vector<std::array<double, 2>>& points, const Circle& c)
     return std::sqrt(sum / double(points.size()));
 }
 
+// The circle through three points; not ok where they lie on a line.
+Circle ThroughThree(const std::array<double, 2>& a, const std::array<double, 2>& b, const std::array<double, 2>& c) {
+    const double bx = b[0] - a[0], by = b[1] - a[1], cx = c[0] - a[0], cy = c[1] - a[1];
+    const double d = 2 * (bx * cy - by * cx);
+    Circle circle;
+    if (!(std::fabs(d) > 1e-9)) return circle;
+    const double b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
+    const double ux = (cy * b2 - by * c2) / d, uy = (bx * c2 - cx * b2) / d;
+    circle.x = a[0] + ux;
+    circle.y = a[1] + uy;
+    circle.r = std::hypot(ux, uy);
+    circle.ok = std::isfinite(circle.r);
+    return circle;
+}
+
+// The points within closest of the circle.
+std::vector<std::array<double, 2>> Near(const std::vector<std::array<double, 2>>& points, const Circle& c,
+                                        double closest) {
+    std::vector<std::array<double, 2>> near;
+    for (const auto& p : points)
+        if (std::fabs(std::hypot(p[0] - c.x, p[1] - c.y) - c.r) <= closest) near.push_back(p);
+    return near;
+}
+
+// The circle through most of the points, the rest left out: a ray that
+// meets a dark part of the scene at the disc's edge finds its edge further
+// in, and a least-squares fit through all would follow it. Of the circles
+// through three points a third of the way round from each other (the points
+// lie in the order of their rays), the one that most points lie within
+// closest of; then the least-squares circle through those, and once more
+// through those near it. points keeps those used.
+Circle TrimmedFit(std::vector<std::array<double, 2>>& points, size_t fewest, double closest) {
+    const size_t n = points.size();
+    if (n < 3) return {};
+    size_t mostNear = 0;
+    Circle best;
+    for (size_t i = 0; i < n; ++i) {
+        const Circle c = ThroughThree(points[i], points[(i + n / 3) % n], points[(i + 2 * n / 3) % n]);
+        if (!c.ok) continue;
+        size_t near = 0;
+        for (const auto& p : points) near += std::fabs(std::hypot(p[0] - c.x, p[1] - c.y) - c.r) <= closest;
+        if (near > mostNear) mostNear = near, best = c;
+    }
+    if (!best.ok || mostNear < fewest) return Fit(points);
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<std::array<double, 2>> near = Near(points, best, closest);
+        if (near.size() < fewest) break;
+        const Circle fitted = Fit(near);
+        if (!fitted.ok) break;
+        best = fitted;
+        if (pass == 1) points = std::move(near);
+    }
+    return best;
+}
+
+// Luma at a point of the picture, bilinear.
+double LumaAt(const PixelView& picture, double x, double y) {
+    const double fx = std::floor(x), fy = std::floor(y);
+    const auto x0 = uint32_t(fx), y0 = uint32_t(fy);
+    const uint32_t x1 = std::min(x0 + 1, picture.width - 1), y1 = std::min(y0 + 1, picture.height - 1);
+    auto luma = [&](uint32_t px, uint32_t py) {
+        const uint8_t* p = picture.pixels + size_t(py) * picture.stride + size_t(px) * 4;
+        return (29.0 * p[0] + 150.0 * p[1] + 77.0 * p[2]) / 256;
+    };
+    const double ax = x - fx, ay = y - fy;
+    return (luma(x0, y0) * (1 - ax) + luma(x1, y0) * ax) * (1 - ay) + (luma(x0, y1) * (1 - ax) + luma(x1, y1) * ax) * ay;
+}
+
+// The coarse circle (in the square's pixels from its corner, pixel centres at
+// whole numbers) made exact on the picture: along each ray, inwards from a
+// little outside it, where the brightness first rises past lit; then, on that
+// stretch, where it crosses halfway between the dark outside and the disc a
+// little further in, between samples a quarter pixel apart, which is where
+// the disc's edge lies however bright the scene is there. Rays that start
+// outside the square or already lit are left out; the coarse circle stays
+// where too few rays find an edge.
+Circle Refined(const PixelView& picture, uint32_t left, uint32_t top, uint32_t side, const Circle& coarse, double reach,
+               double lit) {
+    std::vector<std::array<double, 2>> edges;
+    for (int k = 0; k < kFineRays; ++k) {
+        const double angle = 2 * M_PI * k / kFineRays, dx = std::cos(angle), dy = std::sin(angle);
+        auto luma = [&](double r) { return LumaAt(picture, left + coarse.x + r * dx, top + coarse.y + r * dy); };
+        const double outer = coarse.r + reach;
+        const double sx = coarse.x + outer * dx, sy = coarse.y + outer * dy;
+        if (sx < 0 || sy < 0 || sx > side - 1 || sy > side - 1) continue;
+        const double dark = luma(outer);
+        if (dark >= lit) continue;
+        double rise = -1;
+        for (double r = outer - 0.5; r > coarse.r - reach; r -= 0.5) {
+            if (luma(r) >= lit) {
+                rise = r;
+                break;
+            }
+        }
+        if (rise < 0) continue;
+        const double half = 0.5 * (dark + luma(std::max(0.0, rise - 2)));
+        double before = luma(rise + 1.5);
+        for (double r = rise + 1.25; r >= rise - 2; r -= 0.25) {
+            const double v = luma(r);
+            if (v >= half) {
+                const double at = v > before ? r + 0.25 * (v - half) / (v - before) : r;
+                edges.push_back({coarse.x + at * dx, coarse.y + at * dy});
+                break;
+            }
+            before = v;
+        }
+    }
+    if (edges.size() < size_t(kFewestFineEdges)) return coarse;
+    const Circle fine = TrimmedFit(edges, kFewestFineEdges, 1.0);
+    if (!fine.ok || edges.size() < size_t(kFewestFineEdges) || std::hypot(fine.x - coarse.x, fine.y - coarse.y) > reach ||
+        std::fabs(fine.r - coarse.r) > reach)
+        return coarse;
+    return fine;
+}
+
 }  // namespace
 
 FoundDisc FindDisc(const PixelView& picture, uint32_t left, uint32_t top, uint32_t side, std::string* why) {
@@ -156,26 +276,17 @@ FoundDisc FindDisc(const PixelView& picture, uint32_t left, uint32_t top, uint32
         *why = "the discs in its halves have too little of a round edge";
         return {};
     }
-    Circle circle = Fit(edges);
-    if (circle.ok) {
-        // Once more without the places far off the first fit (a lit object
-        // at the edge, a dark patch inside).
-        const double allowed = std::max(2.0, 3 * Spread(edges, circle));
-        std::vector<std::array<double, 2>> close;
-        for (const auto& p : edges)
-            if (std::fabs(std::hypot(p[0] - circle.x, p[1] - circle.y) - circle.r) <= allowed) close.push_back(p);
-        if (int(close.size()) >= kFewestEdges) {
-            circle = Fit(close);
-            edges = std::move(close);
-        }
-    }
+    const Circle circle = TrimmedFit(edges, kFewestEdges, 2.0);
     if (!circle.ok || Spread(edges, circle) > std::max(1.5, 0.015 * n) || circle.r < 0.3 * n ||
         std::hypot(circle.x - middle, circle.y - middle) > 0.15 * n) {
         *why = "the edges in its halves are not round";
         return {};
     }
     const double scale = double(side) / n;
-    return {left + circle.x * scale, top + circle.y * scale, circle.r * scale};
+    // In the square's pixels, centres at half pixels as the copy's.
+    const Circle coarse{circle.x * scale - 0.5, circle.y * scale - 0.5, circle.r * scale, true};
+    const Circle fine = Refined(picture, left, top, side, coarse, kFineReach * scale, lit);
+    return {left + fine.x + 0.5, top + fine.y + 0.5, fine.r};  // back to pixel edges
 }
 
 DualFisheyeLook LookForDualFisheye(const PixelView& picture) {

@@ -3,6 +3,10 @@
 #include <cmath>
 #include <string_view>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "panorama/camera/CubeFromFisheyes.h"
 #include "platform/process/StartupTrace.h"
 #include "panorama/formats/ByteSource.h"
 #include "panorama/formats/ContainerFormat.h"
@@ -153,7 +157,53 @@ uint32_t FaceReduction(double fullWidth, uint64_t bytes, bool mipmaps) {
         [&](uint32_t r) { return FaceTextureBytes(PhotoFaceSide(fullWidth / r), mipmaps) <= bytes; });
 }
 
+// A camera's two fisheye pictures, made ready for their faces as an
+// equirectangular photo is: faces as sharp as the sharper lens, fewer where
+// the budget says, the picture reduced where a face pixel spans several of
+// its pixels.
+DecodedPanorama PreparedCameraPhoto(std::unique_ptr<Image> picture, const CameraStitch& stitch,
+                                    const StreamSettings& settings, DecodedPanorama result) {
+    std::array<FisheyeLens, 2> lenses = stitch.lenses;
+    const double sphereWidth = FisheyeSphereWidth(lenses[0], lenses[1]);
+    const uint64_t photoBytes = uint64_t(picture->Width()) * picture->Height() * 4;
+    const uint64_t budget = settings.memoryBudget;
+    const uint32_t fewer = FaceReduction(sphereWidth, budget > photoBytes ? budget - photoBytes : 0, settings.mipmaps);
+    auto photo = std::make_unique<PreparedPhoto>();
+    photo->faceSide = PhotoFaceSide(sphereWidth / fewer);
+    result.reducedBy *= fewer;
+    if (const uint32_t factor = FisheyeReduction(lenses[0], lenses[1], photo->faceSide); factor > 1) {
+        if (auto reduced = picture->Reduced(factor)) {
+            const double scale = double(reduced->Width()) / picture->Width();
+            picture = std::move(reduced);
+            for (FisheyeLens& lens : lenses) lens = ScaledLens(lens, scale);
+        }
+    }
+    photo->lenses = lenses;
+    photo->width = picture->Width();
+    photo->height = picture->Height();
+    photo->pixels = picture->TakePixels();
+    orv::process::TracePhase("photo-prepared");
+    result.outcome = {};
+    result.faces = std::move(photo);
+    return result;
+}
+
 }  // namespace
+
+CameraStitch StitchOfPhoto(const std::string& path, Image& picture, unsigned threads) {
+    CameraFileFacts file;
+    if (const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+        file = ReadCameraFileFacts(fd);
+        close(fd);
+    }
+    orv::image::LockedBits bits;
+    if (picture.LockBits({0, 0, int32_t(picture.Width()), int32_t(picture.Height())}, &bits) != orv::image::Status::Ok)
+        return {};
+    const CameraStitch stitch =
+        StitchCameraPicture({bits.scan0, bits.width, bits.height, size_t(bits.stride)}, file, std::max(1u, threads));
+    picture.UnlockBits(bits);
+    return stitch;
+}
 
 uint32_t PhotoFaceSide(double fullWidth) {
     const auto needed = static_cast<uint32_t>(std::ceil(fullWidth / M_PI));
@@ -184,6 +234,13 @@ DecodedPanorama DecodePhotoFile(const std::string& path, const StreamSettings& s
     }
     orv::process::TracePhase("photo-decoded");
     const PhotoSphere sphere = ReadPhotoSphere(*picture);
+    // A picture whose metadata names no projection may be a dual-lens
+    // camera's two fisheye pictures.
+    if (!sphere.projectionStated) {
+        const CameraStitch stitch = StitchOfPhoto(path, *picture, settings.threads);
+        orv::process::TracePhase(("lenses " + stitch.how).c_str());
+        if (stitch.dualFisheye) return PreparedCameraPhoto(std::move(picture), stitch, settings, std::move(result));
+    }
     if (!sphere.panorama) {
         result.outcome.status = ResultStatus::NotPanorama;
         result.outcome.reason = "not a 360-degree panorama: " + sphere.whyNot;

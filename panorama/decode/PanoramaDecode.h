@@ -9,6 +9,7 @@
 #include <string>
 #include <variant>
 
+#include "panorama/camera/CameraStitch.h"
 #include "panorama/formats/PanoramaKind.h"
 #include "panorama/geometry/OverlayDescription.h"
 #include "panorama/photo/PhotoFaces.h"
@@ -104,6 +105,11 @@ DecodedPanorama DecodeStripImage(std::unique_ptr<orv::image::Image> strip);
 // the memory budget is decoded reduced, or gets smaller faces (reducedBy
 // says by how much).
 DecodedPanorama DecodePhotoFile(const std::string& path, const StreamSettings& settings = {});
+
+// Whether a decoded photo is a dual-lens camera's two fisheye pictures, and
+// how they are stitched (CameraStitch), from the picture and the end of the
+// file at path, on threads threads.
+CameraStitch StitchOfPhoto(const std::string& path, orv::image::Image& picture, unsigned threads);
 
 // The faces a photo gets: no smaller than its full sphere's width over pi
 // (a face pixel at a face's centre then spans no more than a pixel of the

@@ -18,10 +18,10 @@ constexpr size_t kHeaderBytes = 192;
 PanoramaKind KindOfEnding(std::string_view path) {
     if (path.ends_with(".orvp")) return PanoramaKind::Strip;
     if (path.ends_with(".orvp2")) return PanoramaKind::Container;
-    for (std::string_view ending : {".jpg", ".jpeg", ".png", ".tif", ".tiff", ".webp"}) {
+    for (std::string_view ending : {".jpg", ".jpeg", ".png", ".tif", ".tiff", ".webp", ".insp"}) {
         if (EndsWithAnyCase(path, ending)) return PanoramaKind::Photo;
     }
-    for (std::string_view ending : {".mp4", ".m4v", ".mov", ".mkv", ".webm"}) {
+    for (std::string_view ending : {".mp4", ".m4v", ".mov", ".mkv", ".webm", ".insv", ".lrv"}) {
         if (EndsWithAnyCase(path, ending)) return PanoramaKind::Video;
     }
     return PanoramaKind::None;

@@ -6,9 +6,11 @@
 // character: ".orvp" is a strip image, ".orvp2" a container, whatever they
 // hold (their loaders say what is wrong inside), and their upper-case forms
 // are neither. A 360° photo carries one of the endings photos carry, in any
-// case (".jpg", ".jpeg", ".png", ".tif", ".tiff", ".webp"), a 360° video
-// one of the containers 360° cameras, editing programs and video sites
-// write (".mp4", ".m4v", ".mov", ".mkv", ".webm"). For those, the file's
+// case (".jpg", ".jpeg", ".png", ".tif", ".tiff", ".webp", and ".insp", a
+// dual-lens camera's JPEG), a 360° video one of the containers 360° cameras,
+// editing programs and video sites write (".mp4", ".m4v", ".mov", ".mkv",
+// ".webm", and a dual-lens camera's MP4s, ".insv" and its preview ".lrv").
+// For those, the file's
 // first bytes come first: a picture's signature makes it a photo and a
 // video container's a video, whichever of the endings it carries (a
 // transport stream named .mp4 is a video, a JPEG named .mov a photo); a file

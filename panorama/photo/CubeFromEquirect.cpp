@@ -6,39 +6,21 @@
 #include <thread>
 #include <vector>
 
-#include "panorama/geometry/SceneGeometry.h"
+#include "panorama/geometry/FastAngles.h"
+#include "panorama/photo/PhotoFaces.h"
 #include "panorama/pixels/Bilinear.h"
 #include "platform/process/ParallelTasks.h"
 
 namespace orv::panorama {
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float kPi = kPiF;
 // A footprint up to this many source pixels wide is left to the bilinear
 // sample, which spans two pixels and averages it well by itself.
 constexpr float kBilinearReach = 1.5f;
 // Rows handed to a thread at a time: large enough to keep the threads off
 // each other's cache lines, small enough to share the work evenly.
 constexpr uint32_t kRowsPerTask = 8;
-
-// atan(z) for |z| <= 1, within 1e-5 radians: a hundredth of a pixel of an
-// 8192-pixel-wide source, and several times as fast as the library's.
-float AtanUnit(float z) {
-    const float z2 = z * z;
-    return z * (0.99997726f +
-                z2 * (-0.33262347f + z2 * (0.19354346f + z2 * (-0.11643287f + z2 * (0.05265332f - z2 * 0.01172120f)))));
-}
-
-// atan2 from AtanUnit, written without branches so that a loop of them
-// runs four at a time.
-inline float Atan2(float y, float x) {
-    const float ax = std::fabs(x), ay = std::fabs(y);
-    const float low = std::min(ax, ay), high = std::max(ax, ay);
-    float a = AtanUnit(low / std::max(high, 1e-30f));  // 0 for the zero vector
-    a = ay > ax ? kPi / 2 - a : a;
-    a = x < 0 ? kPi - a : a;
-    return y < 0 ? -a : a;
-}
 
 // How many source columns a face pixel spans at a latitude: a face pixel
 // is 2 / face wide on the cube, at distance r from the eye it spans at most
@@ -80,34 +62,6 @@ void AverageRow(uint8_t* row, uint32_t width, uint32_t n, bool wraps, std::vecto
 // factor that does not divide its width loses part of a column).
 bool SpansWholeSphere(uint32_t width, const EquirectLayout& layout) {
     return std::fabs(layout.fullWidth - double(width)) < 1.0;
-}
-
-// A face as a plane: the direction through its texture point (s, t) is
-// origin + s * alongS + t * alongT, taken from the viewer's cube quads.
-struct FaceFrame {
-    float origin[3], alongS[3], alongT[3];
-};
-
-FaceFrame FrameOf(int face) {
-    FaceFrame f{};
-    for (const CubeQuad& quad : kCubeQuads) {
-        if (quad.face != face) continue;
-        // The corners are the square's: (0,0), (1,0) and (0,1) are among them.
-        const SceneCorner *c00 = nullptr, *c10 = nullptr, *c01 = nullptr;
-        for (const SceneCorner& c : quad.corners) {
-            if (c.s == 0 && c.t == 0) c00 = &c;
-            if (c.s == 1 && c.t == 0) c10 = &c;
-            if (c.s == 0 && c.t == 1) c01 = &c;
-        }
-        const float p00[3] = {c00->x, c00->y, c00->z}, p10[3] = {c10->x, c10->y, c10->z},
-                    p01[3] = {c01->x, c01->y, c01->z};
-        for (int i = 0; i < 3; ++i) {
-            f.origin[i] = p00[i];
-            f.alongS[i] = p10[i] - p00[i];
-            f.alongT[i] = p01[i] - p00[i];
-        }
-    }
-    return f;
 }
 
 // From the world's directions to the picture's: the picture was turned by
@@ -276,19 +230,7 @@ void CubeFromEquirect(uint8_t* picture, uint32_t width, uint32_t height, const E
                       uint32_t face, uint8_t* strip, unsigned threads, std::atomic<uint32_t>* rowsDone) {
     PrepareEquirect(picture, width, height, layout, face, threads);
     const CubeFaceMapper mapper({picture, width, height, size_t(width) * 4}, layout, face);
-    const size_t stripStride = size_t(face) * 6 * 4;
-    // Tasks are runs of rows of one face.
-    const uint32_t tasksPerFace = (face + kRowsPerTask - 1) / kRowsPerTask;
-    orv::process::RunTasks(6 * tasksPerFace, threads, [&](size_t index) {
-        const auto task = uint32_t(index);
-        const uint32_t f = task / tasksPerFace;
-        const uint32_t first = (task % tasksPerFace) * kRowsPerTask;
-        const uint32_t end = std::min(face, first + kRowsPerTask);
-        for (uint32_t row = first; row < end; ++row) {
-            mapper.Row(int(f), row, strip + row * stripStride + size_t(f) * face * 4);
-        }
-        if (rowsDone) rowsDone->fetch_add(end - first);
-    });
+    CubeFromRows(mapper, strip, threads, rowsDone);
 }
 
 }  // namespace orv::panorama

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "panorama/geometry/FaceFrame.h"
 #include "panorama/pixels/PixelView.h"
 
 namespace orv::panorama {
@@ -75,16 +76,15 @@ void PrepareEquirect(uint8_t* picture, uint32_t width, uint32_t height, const Eq
 
 // Rows of the six faces from a prepared picture, which it reads in place.
 // Any number of threads may ask for rows at once.
-class CubeFaceMapper {
+class CubeFaceMapper : public FaceRowSource {
 public:
     CubeFaceMapper(const PixelView& picture, const EquirectLayout& layout, uint32_t face);
-    ~CubeFaceMapper();
+    ~CubeFaceMapper() override;
     CubeFaceMapper(const CubeFaceMapper&) = delete;
     CubeFaceMapper& operator=(const CubeFaceMapper&) = delete;
 
-    uint32_t Face() const { return m_face; }
-    // Writes row of face (strip order) as face x 1 BGRA pixels to out.
-    void Row(int face, uint32_t row, uint8_t* out) const;
+    uint32_t Face() const override { return m_face; }
+    void Row(int face, uint32_t row, uint8_t* out) const override;
 
 private:
     struct Plan;

@@ -1,7 +1,9 @@
 #include "panorama/photo/PhotoFaces.h"
 
+#include "panorama/camera/CubeFromFisheyes.h"
 #include "panorama/stream/WorkerPriority.h"
 #include "panorama/stream/WorkerThreads.h"
+#include "platform/process/ParallelTasks.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,8 +18,7 @@ public:
     PhotoFaceStream(std::unique_ptr<PreparedPhoto> photo, bool mipmaps, unsigned threads)
         : m_photo(std::move(photo)),
           m_maker(m_photo->faceSide, mipmaps),
-          m_mapper({m_photo->pixels.get(), m_photo->width, m_photo->height, size_t(m_photo->width) * 4},
-                   m_photo->layout, m_photo->faceSide),
+          m_mapper(m_photo->Mapper()),
           m_queue(2 * size_t(threads) + 2),
           m_bands(6 * m_maker.BandsPerFace()),
           m_working(threads) {
@@ -52,7 +53,7 @@ private:
             const FaceBandLevel& level0 = band.levels.front();
             uint8_t* row = band.storage.get();
             for (uint32_t y = 0; y < level0.rows; ++y, row += size_t(level0.width) * 4) {
-                m_mapper.Row(face, firstRow + y, row);
+                m_mapper->Row(face, firstRow + y, row);
             }
             m_maker.Finish(band);
             if (!m_queue.Push(std::move(band))) break;
@@ -62,7 +63,7 @@ private:
 
     std::unique_ptr<PreparedPhoto> m_photo;
     FaceBandMaker m_maker;
-    CubeFaceMapper m_mapper;
+    std::unique_ptr<FaceRowSource> m_mapper;
     BandQueue m_queue;
     const uint32_t m_bands;
     std::atomic<uint32_t> m_next{0};
@@ -87,6 +88,31 @@ private:
 };
 
 }  // namespace
+
+std::unique_ptr<FaceRowSource> PreparedPhoto::Mapper() const {
+    const PixelView view{pixels.get(), width, height, size_t(width) * 4};
+    if (lenses) return std::make_unique<FisheyeFaceMapper>(view, (*lenses)[0], (*lenses)[1], faceSide);
+    return std::make_unique<CubeFaceMapper>(view, layout, faceSide);
+}
+
+void CubeFromRows(const FaceRowSource& rows, uint8_t* strip, unsigned threads, std::atomic<uint32_t>* rowsDone) {
+    // Tasks are runs of rows of one face: long enough to keep the threads off
+    // each other's cache lines, short enough to share the work evenly.
+    constexpr uint32_t kRowsPerTask = 8;
+    const uint32_t face = rows.Face();
+    const size_t stripStride = size_t(face) * 6 * 4;
+    const uint32_t tasksPerFace = (face + kRowsPerTask - 1) / kRowsPerTask;
+    orv::process::RunTasks(6 * tasksPerFace, std::max(1u, threads), [&](size_t index) {
+        const auto task = uint32_t(index);
+        const uint32_t f = task / tasksPerFace;
+        const uint32_t first = (task % tasksPerFace) * kRowsPerTask;
+        const uint32_t end = std::min(face, first + kRowsPerTask);
+        for (uint32_t row = first; row < end; ++row) {
+            rows.Row(int(f), row, strip + row * stripStride + size_t(f) * face * 4);
+        }
+        if (rowsDone) rowsDone->fetch_add(end - first);
+    });
+}
 
 std::unique_ptr<StreamedFaces> StreamPhotoFaces(std::unique_ptr<PreparedPhoto> photo, bool mipmaps, unsigned threads) {
     return std::make_unique<PhotoFaces>(std::move(photo), mipmaps, threads);

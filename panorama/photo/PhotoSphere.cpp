@@ -44,6 +44,7 @@ PhotoSphere ResolvePhotoSphere(const PhotoSphereXmp& xmp, uint32_t width, uint32
         sphere.whyNot = "the picture has no pixels";
         return sphere;
     }
+    sphere.projectionStated = xmp.projectionType.has_value();
     if (xmp.projectionType) {
         if (!IsEquirectangular(*xmp.projectionType)) {
             sphere.whyNot = "its projection is " + (xmp.projectionType->empty() ? "not given" : *xmp.projectionType) +

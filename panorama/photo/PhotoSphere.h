@@ -22,6 +22,7 @@ namespace orv::panorama {
 struct PhotoSphere {
     bool panorama = false;
     std::string whyNot;  // when it is not a panorama, in English
+    bool projectionStated = false;  // its metadata names a projection
     EquirectLayout layout;
     OpeningView opening;
 };

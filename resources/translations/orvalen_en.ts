@@ -202,12 +202,12 @@ is not a 360° panorama.</translation>
         <translation>The view could not be drawn at the size %s.</translation>
     </message>
     <message>
-        <source>360°-Fotos (*.jpg *.jpeg *.png *.tif *.tiff *.webp)</source>
-        <translation>360° photos (*.jpg *.jpeg *.png *.tif *.tiff *.webp)</translation>
+        <source>360°-Fotos (*.jpg *.jpeg *.png *.tif *.tiff *.webp *.insp)</source>
+        <translation>360° photos (*.jpg *.jpeg *.png *.tif *.tiff *.webp *.insp)</translation>
     </message>
     <message>
-        <source>360°-Videos (*.mp4 *.m4v *.mov *.mkv *.webm)</source>
-        <translation>360° videos (*.mp4 *.m4v *.mov *.mkv *.webm)</translation>
+        <source>360°-Videos (*.mp4 *.m4v *.mov *.mkv *.webm *.insv *.lrv)</source>
+        <translation>360° videos (*.mp4 *.m4v *.mov *.mkv *.webm *.insv *.lrv)</translation>
     </message>
 </context>
 <context>

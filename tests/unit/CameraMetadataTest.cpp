@@ -11,42 +11,13 @@
 #include "panorama/camera/CameraMetadata.h"
 #include "panorama/camera/CameraTrailer.h"
 #include "panorama/camera/LensCalibration.h"
+#include "support/CameraFileBytes.h"
 
 using namespace orv::panorama;
 using orv::Result;
+using namespace orv::test;
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-void Le32(Bytes& out, uint32_t v) {
-    for (int s = 0; s < 32; s += 8) out.push_back(uint8_t(v >> s));
-}
-
-struct Record {
-    uint8_t kind, format;
-    Bytes bytes;
-};
-
-// A file of `before` bytes of pictures, then the records (the first given
-// lies first in the file), then the trailer's end. sizeDelta bends the size
-// the end claims.
-Bytes WithTrailer(size_t before, const std::vector<Record>& records, int64_t sizeDelta = 0) {
-    Bytes file(before, 0xAB);
-    const size_t start = file.size();
-    for (const Record& r : records) {
-        file.insert(file.end(), r.bytes.begin(), r.bytes.end());
-        file.push_back(r.format);
-        file.push_back(r.kind);
-        Le32(file, uint32_t(r.bytes.size()));
-    }
-    file.insert(file.end(), 32, 0);
-    Le32(file, uint32_t(int64_t(file.size() - start + 72 - 32) + sizeDelta));
-    Le32(file, 3);
-    const std::string mark = kTrailerMark;
-    file.insert(file.end(), mark.begin(), mark.end());
-    return file;
-}
 
 Result Read(const Bytes& file, CameraTrailer* trailer) {
     return ReadCameraTrailer(file.size(), ReadFromMemory(file.data(), file.size()), trailer);
@@ -242,28 +213,6 @@ TEST(LensCalibration, StringsThatDescribeNoLensAreRefusedWithWhy) {
         EXPECT_NE(why.find(c.says), std::string::npos) << c.name << ": " << why;
         EXPECT_EQ(why.rfind("the lens calibration ", 0), 0u) << c.name;
     }
-}
-
-// The protocol buffer's wire form, written here for the messages the tests
-// read: a field's key, then a varint or a length and the bytes.
-void Varint(Bytes& out, uint64_t v) {
-    do {
-        out.push_back(uint8_t((v & 0x7f) | (v > 0x7f ? 0x80 : 0)));
-        v >>= 7;
-    } while (v);
-}
-
-void Field(Bytes& out, int number, const Bytes& bytes) {
-    Varint(out, uint64_t(number) << 3 | 2);
-    Varint(out, bytes.size());
-    out.insert(out.end(), bytes.begin(), bytes.end());
-}
-
-void Field(Bytes& out, int number, const std::string& text) { Field(out, number, Bytes(text.begin(), text.end())); }
-
-void Field(Bytes& out, int number, uint64_t value) {
-    Varint(out, uint64_t(number) << 3);
-    Varint(out, value);
 }
 
 Bytes PictureSize(uint64_t width, uint64_t height) {

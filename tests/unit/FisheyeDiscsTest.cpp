@@ -30,26 +30,34 @@ struct Picture {
 
 // A scene inside each disc (stripes and a gradient, never darker than 50),
 // noise up to `noise` outside; `litOutside` lights everything (a picture of
-// the sky and the ground, not of lenses).
-Picture Draw(uint32_t width, uint32_t height, const std::vector<Disc>& discs, int noise = 20, bool litOutside = false) {
+// the sky and the ground, not of lenses). `darkEdge` darkens the outer fifth
+// of each disc over a sixth of its rim, as a dark part of a scene does.
+Picture Draw(uint32_t width, uint32_t height, const std::vector<Disc>& discs, int noise = 20, bool litOutside = false,
+             bool darkEdge = false) {
     Picture p{width, height, std::vector<uint8_t>(size_t(width) * height * 4)};
     std::mt19937 random(7);
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x) {
             bool inside = litOutside;
-            for (const Disc& d : discs) inside |= std::hypot(x + 0.5 - d.x, y + 0.5 - d.y) <= d.r;
+            bool dark = false;
+            for (const Disc& d : discs) {
+                const double r = std::hypot(x + 0.5 - d.x, y + 0.5 - d.y);
+                inside |= r <= d.r;
+                const double angle = std::atan2(y + 0.5 - d.y, x + 0.5 - d.x);
+                dark |= darkEdge && r <= d.r && r > 0.8 * d.r && angle > 0.5 && angle < 0.5 + M_PI / 3;
+            }
             uint8_t* px = &p.bgra[(size_t(y) * width + x) * 4];
-            const int scene = 50 + int(100 + 60 * std::sin(x * 0.05) + 40 * std::cos(y * 0.031)) % 170;
+            const int scene = dark ? 16 : 50 + int(100 + 60 * std::sin(x * 0.05) + 40 * std::cos(y * 0.031)) % 170;
             const int v = inside ? scene : int(random() % uint32_t(noise + 1));
             px[0] = uint8_t(v), px[1] = uint8_t(std::min(255, v + 10)), px[2] = uint8_t(v), px[3] = 255;
         }
     return p;
 }
 
-void ExpectFound(const FoundDisc& found, const Disc& drawn, double side, const char* what) {
-    // Within half a percent of the lens's square: the fit works on a copy
-    // of at most 256 samples a side.
-    const double allowed = 0.005 * side;
+void ExpectFound(const FoundDisc& found, const Disc& drawn, const char* what) {
+    // Within a third of a pixel: the edge found on a reduced copy is made
+    // exact on the picture itself.
+    const double allowed = 0.33;
     EXPECT_NEAR(found.centreX, drawn.x, allowed) << what;
     EXPECT_NEAR(found.centreY, drawn.y, allowed) << what;
     EXPECT_NEAR(found.radius, drawn.r, allowed) << what;
@@ -60,16 +68,16 @@ TEST(FisheyeDiscs, TwoDiscsSideBySideOrStackedAreFoundWhereTheyWereDrawn) {
         const Disc left{497, 503, 480}, right{1504, 498, 474};
         const DualFisheyeLook look = LookForDualFisheye(Draw(2000, 1000, {left, right}).View());
         ASSERT_EQ(look.layout, LensLayout::SideBySide) << look.why;
-        ExpectFound(look.discs[0], left, 1000, "left");
-        ExpectFound(look.discs[1], right, 1000, "right");
+        ExpectFound(look.discs[0], left, "left");
+        ExpectFound(look.discs[1], right, "right");
     }
     {
         // Small, and one above the other.
         const Disc upper{160, 161, 150}, lower{159.5, 480, 151};
         const DualFisheyeLook look = LookForDualFisheye(Draw(320, 640, {upper, lower}).View());
         ASSERT_EQ(look.layout, LensLayout::Stacked) << look.why;
-        ExpectFound(look.discs[0], upper, 320, "upper");
-        ExpectFound(look.discs[1], lower, 320, "lower");
+        ExpectFound(look.discs[0], upper, "upper");
+        ExpectFound(look.discs[1], lower, "lower");
     }
     {
         // Discs larger than their squares, cut at the sides: the diagonals
@@ -77,8 +85,17 @@ TEST(FisheyeDiscs, TwoDiscsSideBySideOrStackedAreFoundWhereTheyWereDrawn) {
         const Disc left{300, 300, 340}, right{900, 300, 338};
         const DualFisheyeLook look = LookForDualFisheye(Draw(1200, 600, {left, right}).View());
         ASSERT_EQ(look.layout, LensLayout::SideBySide) << look.why;
-        ExpectFound(look.discs[0], left, 600, "left, cut");
-        ExpectFound(look.discs[1], right, 600, "right, cut");
+        ExpectFound(look.discs[0], left, "left, cut");
+        ExpectFound(look.discs[1], right, "right, cut");
+    }
+    {
+        // A dark part of the scene at the rim: the rays through it find the
+        // edge further in, and the fit leaves them out.
+        const Disc left{512, 512, 500}, right{1536, 512, 500};
+        const DualFisheyeLook look = LookForDualFisheye(Draw(2048, 1024, {left, right}, 8, false, true).View());
+        ASSERT_EQ(look.layout, LensLayout::SideBySide) << look.why;
+        ExpectFound(look.discs[0], left, "left, dark at its rim");
+        ExpectFound(look.discs[1], right, "right, dark at its rim");
     }
 }
 
@@ -121,8 +138,8 @@ TEST(FisheyeDiscs, FfmpegsFisheyeViewsAreFoundAndEquirectangularPhotosAreNot) {
     const DualFisheyeLook look = LookForDualFisheye(view);
     ASSERT_EQ(look.layout, LensLayout::SideBySide) << look.why;
     // make_camera_fixtures.py lights a disc of radius 190 in each 400-pixel square.
-    ExpectFound(look.discs[0], {200, 200, 190}, 400, "left");
-    ExpectFound(look.discs[1], {600, 200, 190}, 400, "right");
+    ExpectFound(look.discs[0], {200, 200, 190}, "left");
+    ExpectFound(look.discs[1], {600, 200, 190}, "right");
 
     for (const char* name : {"levelled.jpg", "plain.jpg", "wide_equirectangular.jpg"}) {
         auto photo = orv::image::Image::FromFile(std::string(ORV_FIXTURE_DIR) + "/photos/" + name);

@@ -1,0 +1,53 @@
+// How a picture of a dual-lens camera is stitched, decided from what the file
+// says and what the picture shows:
+// - the lenses' discs: where the camera's calibration gives them and they lie
+//   in the picture, those; else the discs found in the picture
+//   (FisheyeDiscs); else, for a file the camera's trailer marks as its own,
+//   the disc inscribed in each half;
+// - the right (or lower) disc looks ahead and the other behind, as in the
+//   dual-fisheye pictures ffmpeg's v360 filter reads and writes;
+// - then the field of view and the back lens's turn that make the two lenses
+//   agree along the seam (LensFit); where nothing along the seam agrees (a
+//   dark or plain scene), the common field of such cameras and no turn.
+// A picture neither marked nor showing two discs is no camera picture, and
+// keeps the rules of ordinary 360° photos.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "panorama/camera/CameraMetadata.h"
+#include "panorama/camera/DualFisheye.h"
+#include "panorama/pixels/PixelView.h"
+
+namespace orv::panorama {
+
+// What the end of a file says of its camera.
+struct CameraFileFacts {
+    bool trailer = false;  // the file ends with a dual-lens camera's trailer
+    CameraFacts facts;
+    std::string problem;   // why the trailer could not be read; empty when it could or there is none
+};
+
+// Reads the trailer of the open file (descriptor fd, not moved).
+CameraFileFacts ReadCameraFileFacts(int fd);
+
+// The field such cameras' lenses have, where the seam says nothing.
+inline constexpr double kUsualField = 195;
+// A fit worse than this found no agreement along the seam.
+inline constexpr double kWorstFit = 0.5;
+
+struct CameraStitch {
+    bool dualFisheye = false;
+    std::array<FisheyeLens, 2> lenses{};
+    std::string model;  // the camera's, where the file names it
+    // How the lenses were found, or, for no camera picture, why not: one
+    // line of English, for the trace and the log.
+    std::string how;
+    double mismatch = 1;  // the fit's (LensFit)
+};
+
+// The stitch of a BGRA picture.
+CameraStitch StitchCameraPicture(const PixelView& picture, const CameraFileFacts& file, unsigned threads);
+
+}  // namespace orv::panorama

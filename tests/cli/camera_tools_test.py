@@ -1,0 +1,172 @@
+#!/usr/bin/python3
+"""A dual-lens camera's two fisheye pictures through the command-line tools.
+
+ffmpeg's v360 filter makes the pictures from an equirectangular scene (an
+ImageMagick plasma, made afresh with a fixed seed): its dual-fisheye output
+at fields of 190, 200 and 210 degrees, and two of its single fisheye views
+side by side, the one behind turned a quarter turn as some cameras mount it.
+Each is black outside its two discs, as a camera's sensor is, and carries no
+metadata. The renderer must find the field and the turn from the picture
+(its trace says what it found), and draw views that agree with ffmpeg's view
+of the scene itself, away from the seam and across it. The packer makes the
+same faces of one as the renderer shows."""
+import math
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+from PIL import Image, ImageChops, ImageDraw, ImageStat
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from cli_checks import Checks  # noqa: E402
+
+BUILD, SOURCE = sys.argv[1], sys.argv[2]
+RENDER = os.path.join(BUILD, "cli", "orvalen-render")
+PACK = os.path.join(BUILD, "cli", "orvalen-pack")
+check = Checks("camera_tools_test")
+
+SIDE = 1024  # each lens's square
+# Views away from the seam, and across it (the seam is the plane square to
+# the lenses' axes: 90 degrees either side of ahead).
+AWAY = ((0, 0), (30, 20), (170, 45), (-160, -30), (0, -85))
+ACROSS = ((90, 0), (-90, 10), (90, 60), (-90, -45))
+FOUND = re.compile(r"lenses .*field (-?[\d.]+), back lens yaw (-?[\d.]+) pitch (-?[\d.]+) roll (-?[\d.]+)")
+
+
+def mean_difference(a, b):
+    diff = ImageChops.difference(Image.open(a).convert("RGB"), Image.open(b).convert("RGB"))
+    return sum(ImageStat.Stat(diff).mean) / 3
+
+
+def black_outside_discs(picture):
+    """The picture with everything outside the disc inscribed in each square
+    black: a pixel is kept where its centre lies inside the circle."""
+    w, h = picture.size
+    r = h / 2
+    mask = Image.new("L", (w, h), 0)
+    draw = ImageDraw.Draw(mask)
+    for cx in (r, w - r):
+        for y in range(h):
+            dy = y + 0.5 - r
+            if abs(dy) >= r:
+                continue
+            half = math.sqrt(r * r - dy * dy)
+            x0, x1 = math.ceil(cx - half - 0.5), math.floor(cx + half - 0.5)
+            if x1 >= x0:
+                draw.line((x0, y, x1, y), fill=255)
+    return Image.composite(picture, Image.new("RGB", (w, h)), mask)
+
+
+def v360(source, filters, out):
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-i", source, "-filter_complex", filters, out], check=True)
+
+
+def render(path, out, yaw, pitch):
+    # A 4:3 frame, 90 degrees across, 73.74 down.
+    return subprocess.run([RENDER, "--size", "320x240", "--yaw", str(yaw), "--pitch", str(pitch), "--half-fov",
+                           "36.8699", path, "-o", out], capture_output=True, text=True,
+                          env=dict(os.environ, ORVALEN_TRACE="1"))
+
+
+def views_agree(tmp, scene, camera, name):
+    """Views of the camera's picture against ffmpeg's of the scene."""
+    ours, theirs = os.path.join(tmp, "ours.png"), os.path.join(tmp, "theirs.png")
+    for views, limit, where in ((AWAY, 2.5, "away from the seam"), (ACROSS, 3.5, "across the seam")):
+        worst, at = 0, None
+        for yaw, pitch in views:
+            r = render(camera, ours, yaw, pitch)
+            if r.returncode != 0:
+                check(False, f"{name} at {yaw}, {pitch} renders (exit {r.returncode}: {r.stderr.strip()[-300:]})")
+                return
+            v360(scene, f"v360=input=e:output=flat:yaw={yaw}:pitch={pitch}:h_fov=90:v_fov=73.7398:w=320:h=240",
+                 theirs)
+            d = mean_difference(ours, theirs)
+            if d >= worst:
+                worst, at = d, (yaw, pitch, Image.open(ours).copy(), Image.open(theirs).copy())
+        check(worst <= limit, f"{name} {where}: the views agree with ffmpeg's of the scene (worst mean difference "
+              f"{worst:.2f} at {at[0]}, {at[1]})", [("ours.png", at[2]), ("v360.png", at[3])])
+
+
+def found(camera):
+    r = render(camera, camera + ".png", 0, 0)
+    m = FOUND.search(r.stderr)
+    return tuple(float(v) for v in m.groups()) if m else None
+
+
+def turn_apart(a, b):
+    """Degrees between two angles, the short way round."""
+    return abs((a - b + 180) % 360 - 180)
+
+
+def fields(tmp, scene):
+    for field in (190, 200, 210):
+        made = os.path.join(tmp, f"made-{field}.png")
+        v360(scene, f"v360=input=e:output=dfisheye:h_fov={field}:v_fov={field}:w={2 * SIDE}:h={SIDE}", made)
+        # One of them with a camera's own ending.
+        camera = os.path.join(tmp, f"dual-fisheye-{field}" + (".insp" if field == 200 else ".jpg"))
+        black_outside_discs(Image.open(made).convert("RGB")).save(camera, "JPEG", quality=92)
+        name = f"dual fisheye at {field} degrees ({os.path.basename(camera)})"
+        fit = found(camera)
+        if not check(fit is not None, f"{name}: the renderer says what it found"):
+            continue
+        check(abs(fit[0] - field) <= 1, f"{name}: the field found, {fit[0]}, is within a degree")
+        check(max(turn_apart(fit[1], 0), turn_apart(fit[2], 0), turn_apart(fit[3], 0)) <= 0.5,
+              f"{name}: the back lens is found unturned, within half a degree ({fit[1:]})")
+        views_agree(tmp, scene, camera, name)
+
+
+def quarter_turn(tmp, scene):
+    made = os.path.join(tmp, "turned.png")
+    # The lens behind on the left, turned a quarter turn about its axis; the
+    # lens ahead on the right, as in the dual-fisheye pictures.
+    lens = f"output=fisheye:h_fov=200:v_fov=200:w={SIDE}:h={SIDE}"
+    v360(scene, f"[0]split[a][b];[a]v360=input=e:{lens}:yaw=180:roll=90[behind];[b]v360=input=e:{lens}[ahead];"
+                f"[behind][ahead]hstack", made)
+    camera = os.path.join(tmp, "turned.jpg")
+    black_outside_discs(Image.open(made).convert("RGB")).save(camera, "JPEG", quality=92)
+    name = "two fisheye views, the one behind turned a quarter"
+    fit = found(camera)
+    if not check(fit is not None, f"{name}: the renderer says what it found"):
+        return
+    check(abs(fit[0] - 200) <= 1, f"{name}: the field found, {fit[0]}, is within a degree of 200")
+    check(max(turn_apart(fit[1], 0), turn_apart(fit[2], 0), min(turn_apart(fit[3], 90), turn_apart(fit[3], -90)))
+          <= 0.5, f"{name}: the back lens is found turned a quarter, within half a degree ({fit[1:]})")
+    views_agree(tmp, scene, camera, name)
+
+
+def packed(tmp, scene):
+    camera = os.path.join(tmp, "dual-fisheye-200.insp")
+    if not os.path.exists(camera):
+        check(False, "the camera's picture for the packer is there")
+        return
+    strip = os.path.join(tmp, "packed.orvp")
+    r = subprocess.run([PACK, camera, "-o", strip], capture_output=True, text=True)
+    if not check(r.returncode == 0, f"the packer takes a camera's .insp (exit {r.returncode}: {r.stderr.strip()[-300:]})"):
+        return
+    a, b = os.path.join(tmp, "direct.png"), os.path.join(tmp, "packed.png")
+    worst = 0
+    for yaw, pitch in AWAY + ACROSS:
+        render(camera, a, yaw, pitch)
+        render(strip, b, yaw, pitch)
+        worst = max(worst, mean_difference(a, b))
+    check(worst <= 1.0, f"the camera's photo opened directly and packed draw the same views (worst {worst:.2f})")
+
+
+def main():
+    with tempfile.TemporaryDirectory(prefix="orvalen-camera-tools-") as tmp:
+        os.environ["XDG_CONFIG_HOME"] = os.path.join(tmp, "config")
+        scene = os.path.join(tmp, "scene.jpg")
+        subprocess.run(["convert", "-size", f"{2 * SIDE}x{SIDE}", "-seed", "3", "plasma:fractal", "-blur", "0x2",
+                        "-quality", "92", scene], check=True)
+        for step in (fields, quarter_turn, packed):
+            try:
+                step(tmp, scene)
+            except Exception as e:  # a step that breaks is a failure, the others still run
+                check(False, f"{step.__name__}: {e}")
+    return check.done()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
