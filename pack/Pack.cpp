@@ -206,8 +206,8 @@ Result FromVideo(const PackRequest& request, ProgressLine& progress, Strip* stri
     std::unique_ptr<orv::video::VideoDecoder>& decoder = video.decoder;
     const orv::video::VideoInfo& info = decoder->Info();
     const VideoPlacement& placement = video.placement;
-    if (placement.mapping != VideoMapping::Equirect)
-        return Bad(path, "its pictures are a cube map; only an equirectangular video's frame can be packed");
+    if (placement.mapping == VideoMapping::EquiAngularCube)
+        return Bad(path, "its pictures are a cube map; only an equirectangular or a camera's video's frame can be packed");
     orv::video::VideoFrame frame;
     if (Result decoded = decoder->FrameAt(request.videoSeconds, &frame); !decoded) return decoded.About(path);
     if (frame.Empty() || frame.Width() != info.width || frame.Height() != info.height)
@@ -220,6 +220,8 @@ Result FromVideo(const PackRequest& request, ProgressLine& progress, Strip* stri
     frame.Reset();
     decoder.reset();
     orv::process::TracePhase("decoded");
+    if (placement.mapping == VideoMapping::DualFisheye)
+        return FacesOfLenses(std::make_unique<Image>(std::move(eye)), placement.lenses, path, request, progress, strip);
     // The eye covers its share of the sphere; the pose turns it (the
     // layout's roll turns the other way round from the pose's).
     EquirectLayout layout;

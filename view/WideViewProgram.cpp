@@ -34,8 +34,8 @@ void main() {
 // (0 the faces' cube map, 1 a face's 2D tile, 2 a video's equirectangular
 // picture, 3 a video's equi-angular cube map, 4 and 5 the positions in
 // those two that 2 and 3 sample, written out, 6 a video's picture at the
-// positions written): a program for each, so that none pays for another's
-// branches.
+// positions written, 7 a video of two fisheye lenses): a program for each,
+// so that none pays for another's branches.
 //
 // Each pixel's direction, in the closed forms that need no inverse
 // trigonometry (the CPU frame's FrameMapping::DirectionAt solves the same
@@ -74,6 +74,25 @@ uniform mat3 yuvToRgb;
 #if SOURCE == 6
 uniform sampler2D positions;  // a position or -1 for each pixel of the viewport
 uniform vec2 origin;       // the viewport's lower left corner in the window
+#endif
+#if SOURCE == 7
+// The lens ahead and the lens behind (DualFisheye): centre x and y in the
+// picture's pixels, pixels per radian, half the field in radians; and the
+// turn from the picture's own directions to the lens's (x right, y up, z
+// along its axis).
+uniform vec4 lensAhead, lensBehind;
+uniform mat3 turnAhead, turnBehind;
+
+// Where the direction falls in the lens, in shares of the picture (never
+// past its rim), and how far inside its field it lies, in radians.
+vec3 InLens(vec3 p, vec4 lens, mat3 turn) {
+    vec3 v = turn * p;
+    float across = length(v.xy);
+    float angle = atan(across, v.z);
+    vec2 towards = across > 0.0 ? vec2(v.x, -v.y) / across : vec2(0.0);
+    vec2 at = (lens.xy + towards * lens.z * min(angle, lens.w) + 0.5) / pixels;
+    return vec3(clamp(at, 0.5 / pixels, 1.0 - 0.5 / pixels), lens.w - angle);
+}
 #endif
 
 // Video sites' equi-angular cube map: left, front, right across the top,
@@ -165,6 +184,13 @@ void main() {
 #elif SOURCE == 0
     vec3 colour = texture(cube, lookup).rgb;
     if (outside) discard;
+#elif SOURCE == 7
+    // Both lenses, each in proportion to how far the direction lies inside
+    // its field, smoothed; beyond both fields the one whose rim is nearer.
+    if (outside) discard;
+    vec3 a = InLens(lookup, lensAhead, turnAhead), b = InLens(lookup, lensBehind, turnBehind);
+    float w = a.z > 0.0 && b.z > 0.0 ? smoothstep(0.0, 1.0, a.z / (a.z + b.z)) : (a.z > 0.0 || a.z >= b.z ? 1.0 : 0.0);
+    vec3 colour = w >= 1.0 ? VideoColour(a.xy) : w <= 0.0 ? VideoColour(b.xy) : mix(VideoColour(b.xy), VideoColour(a.xy), w);
 #elif SOURCE <= 3
     vec2 at = PictureAt(lookup);
     if (outside || at.x < 0.0) discard;
@@ -175,7 +201,7 @@ void main() {
     vec2 at = PictureAt(lookup);
     gl_FragColor = vec4(outside || at.x < 0.0 ? vec2(-1.0) : at, 0.0, 0.0);
 #endif
-#if SOURCE <= 3
+#if SOURCE <= 3 || SOURCE == 7
     gl_FragColor = vec4(colour, 1.0);
 #endif
 }
@@ -315,7 +341,9 @@ bool WideViewProgram::Make(int kind, Source source, Variant* variant) {
                    glGetUniformLocation(id, "sphere"),    glGetUniformLocation(id, "padding"),
                    glGetUniformLocation(id, "pixels"),    glGetUniformLocation(id, "yuvOffset"),
                    glGetUniformLocation(id, "yuvScale"),  glGetUniformLocation(id, "yuvToRgb"),
-                   glGetUniformLocation(id, "positions"), glGetUniformLocation(id, "origin")};
+                   glGetUniformLocation(id, "positions"), glGetUniformLocation(id, "origin"),
+                   glGetUniformLocation(id, "lensAhead"), glGetUniformLocation(id, "lensBehind"),
+                   glGetUniformLocation(id, "turnAhead"), glGetUniformLocation(id, "turnBehind")};
     variant->program = std::move(program);
     return true;
 }
@@ -339,7 +367,7 @@ bool WideViewProgram::VideoLookup::operator==(const VideoLookup& o) const {
     return kind == o.kind && source == o.source && same(viewport, o.viewport) && mapping.d == o.mapping.d &&
            mapping.disc == o.mapping.disc && same(mapping.extent, o.mapping.extent) &&
            same(eyeToPicture, o.eyeToPicture) && same(eye, o.eye) && same(texel, o.texel) && same(sphere, o.sphere) &&
-           padding == o.padding && same(pixels, o.pixels);
+           padding == o.padding && same(pixels, o.pixels) && same(lenses, o.lenses) && same(turns, o.turns);
 }
 
 void WideViewProgram::SetLookup(const Variant& v, const VideoLookup& l) {
@@ -349,6 +377,12 @@ void WideViewProgram::SetLookup(const Variant& v, const VideoLookup& l) {
     glUniform4fv(v.at.sphere, 1, l.sphere);
     glUniform1f(v.at.padding, l.padding);
     glUniform2fv(v.at.pixels, 1, l.pixels);
+    if (l.source == Source::VideoFisheye) {
+        glUniform4fv(v.at.lensAhead, 1, l.lenses);
+        glUniform4fv(v.at.lensBehind, 1, l.lenses + 4);
+        glUniformMatrix3fv(v.at.turnAhead, 1, GL_TRUE, l.turns);
+        glUniformMatrix3fv(v.at.turnBehind, 1, GL_TRUE, l.turns + 9);
+    }
 }
 
 bool WideViewProgram::FillPositions(const VideoLookup& lookup, bool onePixel) {
@@ -376,7 +410,9 @@ WideViewProgram::VideoLookup WideViewProgram::LookupOf(const orv::scene::VideoSu
     const double W = video.Width(), H = video.Height();
     VideoLookup l;
     l.kind = mapping.ShaderKind();
-    l.source = place.mapping == VideoMapping::Equirect ? Source::VideoEquirect : Source::VideoCube;
+    l.source = place.mapping == VideoMapping::Equirect         ? Source::VideoEquirect
+               : place.mapping == VideoMapping::EquiAngularCube ? Source::VideoCube
+                                                                : Source::VideoFisheye;
     glGetIntegerv(GL_VIEWPORT, l.viewport);
     l.mapping = MappingUniformsOf(mapping, width, height);
     for (int i = 0; i < 9; ++i) l.eyeToPicture[i] = float(eyeToPicture[i]);
@@ -390,6 +426,16 @@ WideViewProgram::VideoLookup WideViewProgram::LookupOf(const orv::scene::VideoSu
     l.padding = float(place.padding);
     l.pixels[0] = float(W);
     l.pixels[1] = float(H);
+    if (place.mapping == VideoMapping::DualFisheye) {
+        const orv::panorama::DualFisheye lenses(place.lenses[0], place.lenses[1]);
+        for (int i = 0; i < 2; ++i) {
+            const orv::panorama::DualFisheye::Lens& lens = lenses.LensMap(i);
+            const float numbers[4] = {lens.centreX, lens.centreY, lens.pixelsPerRadian, lens.halfField};
+            std::copy(std::begin(numbers), std::end(numbers), l.lenses + 4 * i);
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c) l.turns[9 * i + 3 * r + c] = lens.turn[r][c];
+        }
+    }
     return l;
 }
 
@@ -462,7 +508,9 @@ void WideViewProgram::UploadSeen(orv::scene::VideoSurface& video, const FrameCam
 }
 
 void WideViewProgram::PrepareStillView(const orv::scene::VideoSurface& video) {
-    if (!m_lastLookup || !video.Ready()) return;
+    // Two lenses' positions and weights are more than a texel holds: such a
+    // video's frames always work them out.
+    if (!m_lastLookup || !video.Ready() || m_lastLookup->source == Source::VideoFisheye) return;
     UsePositionPrograms(video, *m_lastLookup);
     if (m_lastStill && !(m_positionsFor && *m_positionsFor == *m_lastLookup)) FillPositions(*m_lastLookup, false);
 }

@@ -73,12 +73,22 @@ private:
         GLint d, disc, extent, eyeToCube, cube, tile, faceS, faceT, faceM, tileRect, tileTexture;
         GLint planeY, planeCb, planeCr, eye, texel, sphere, padding, pixels, yuvOffset, yuvScale, yuvToRgb;
         GLint positions, origin;
+        GLint lensAhead, lensBehind, turnAhead, turnBehind;
     };
     // What a program samples: the faces; a video's picture by its
     // mapping, drawn, or its positions written; or a video's picture at
     // positions written before.
-    enum class Source { CubeMap, Tile, VideoEquirect, VideoCube, EquirectPositions, CubePositions, VideoAtPositions };
-    static constexpr int kSources = 7;
+    enum class Source {
+        CubeMap,
+        Tile,
+        VideoEquirect,
+        VideoCube,
+        EquirectPositions,
+        CubePositions,
+        VideoAtPositions,
+        VideoFisheye,
+    };
+    static constexpr int kSources = 8;
     // The projection's uniforms for a viewport (FrameMapping's numbers).
     struct MappingUniforms {
         float d = 0, disc = 0, extent[2] = {};
@@ -92,6 +102,7 @@ private:
         MappingUniforms mapping;
         float eyeToPicture[9] = {};
         float eye[4] = {}, texel[2] = {}, sphere[4] = {}, padding = 0, pixels[2] = {};
+        float lenses[8] = {}, turns[18] = {};  // two fisheye lenses: each one's numbers and turn
         bool operator==(const VideoLookup& other) const;
     };
     // A program for each kind of mapping (FrameMapping::ShaderKind) and

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 namespace orv::panorama {
 
@@ -48,11 +49,14 @@ public:
     // each lens, with each lens's weight.
     std::array<LensPosition, 2> Place(const float direction[3]) const;
 
-private:
+    // A lens as Place works it out, for a shader that does the same.
     struct Lens {
         float centreX, centreY, pixelsPerRadian, halfField;
         float turn[3][3];  // from the viewer's frame to the lens's: x right, y up, z along its axis
     };
+    const Lens& LensMap(int lens) const { return m_lens[std::size_t(lens)]; }
+
+private:
     std::array<Lens, 2> m_lens;
 };
 

@@ -9,16 +9,18 @@
 // reason in one line of English.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "panorama/camera/DualFisheye.h"
 #include "panorama/video/SphericalV1.h"
 #include "platform/video/VideoInfo.h"
 
 namespace orv::panorama {
 
-enum class VideoMapping { Equirect, EquiAngularCube };
+enum class VideoMapping { Equirect, EquiAngularCube, DualFisheye };
 
 struct VideoPlacement {
     bool ok = false;
@@ -33,6 +35,9 @@ struct VideoPlacement {
     double left = 0, top = 0, width = 1, height = 1;
     // Cube map: pixels at each face's edges that are not the face.
     uint32_t padding = 0;
+    // Two fisheye lenses: the one ahead, the one behind, in the picture's
+    // pixels (CameraStitch).
+    std::array<FisheyeLens, 2> lenses{};
     // The pose, degrees (see SphericalFacts).
     double yaw = 0, pitch = 0, roll = 0;
 };

@@ -37,6 +37,11 @@ public:
     // as the decoder can go past it; a file that ends early ends there.
     virtual Result Next(VideoFrame* frame) = 0;
 
+    // The next picture, as Next would give it, kept: the next Next gives it
+    // (a seek drops it). For a look at the first picture before it plays;
+    // null at the end or where it cannot be decoded.
+    virtual const VideoFrame* Peek() { return nullptr; }
+
     // The first picture shown at or after seconds (the last one, for a time
     // past the end): the stream is sought to the keyframe before that time
     // and decoded on from there. Next then goes on after it.

@@ -8,8 +8,9 @@ side by side, the one behind turned a quarter turn as some cameras mount it.
 Each is black outside its two discs, as a camera's sensor is, and carries no
 metadata. The renderer must find the field and the turn from the picture
 (its trace says what it found), and draw views that agree with ffmpeg's view
-of the scene itself, away from the seam and across it. The packer makes the
-same faces of one as the renderer shows."""
+of the scene itself, away from the seam and across it; so must a video of
+one, with a camera's ending. The packer makes the same faces of one as the
+renderer shows."""
 import math
 import os
 import re
@@ -136,6 +137,23 @@ def quarter_turn(tmp, scene):
     views_agree(tmp, scene, camera, name)
 
 
+def video(tmp, scene):
+    """A camera's video, its lenses in one picture, with the ending the
+    camera gives it: drawn from the decoder's planes in the shader."""
+    still = os.path.join(tmp, "dual-fisheye-200.insp")
+    if not os.path.exists(still):
+        check(False, "the camera's picture for the video is there")
+        return
+    camera = os.path.join(tmp, "VID_dual_fisheye.insv")
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-loop", "1", "-i", still, "-t", "1", "-r", "30", "-c:v", "libx264",
+                    "-pix_fmt", "yuv420p", "-crf", "16", "-f", "mp4", camera], check=True)
+    fit = found(camera)
+    if check(fit is not None, "a camera's .insv: the renderer says what it found"):
+        check(abs(fit[0] - 200) <= 1 and max(turn_apart(v, 0) for v in fit[1:]) <= 0.5,
+              f"a camera's .insv: the field and the turn found are the picture's ({fit})")
+    views_agree(tmp, scene, camera, "a camera's .insv")
+
+
 def packed(tmp, scene):
     camera = os.path.join(tmp, "dual-fisheye-200.insp")
     if not os.path.exists(camera):
@@ -160,7 +178,7 @@ def main():
         scene = os.path.join(tmp, "scene.jpg")
         subprocess.run(["convert", "-size", f"{2 * SIDE}x{SIDE}", "-seed", "3", "plasma:fractal", "-blur", "0x2",
                         "-quality", "92", scene], check=True)
-        for step in (fields, quarter_turn, packed):
+        for step in (fields, quarter_turn, video, packed):
             try:
                 step(tmp, scene)
             except Exception as e:  # a step that breaks is a failure, the others still run

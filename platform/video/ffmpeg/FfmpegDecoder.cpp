@@ -333,6 +333,7 @@ public:
     const VideoInfo& Info() const override { return m->info; }
     Result Next(VideoFrame* frame) override;
     Result FrameAt(double seconds, VideoFrame* frame) override;
+    const VideoFrame* Peek() override;
     void SkipToKeyframe(bool soonAfterAnother) override;
     double NextKeyframe() override;
 
@@ -349,6 +350,7 @@ private:
     bool ReadPacket(AVPacket* packet);
 
     std::unique_ptr<DecoderState> m;
+    std::optional<VideoFrame> m_peeked;  // decoded by Peek, given by the next Next
 };
 
 }  // namespace
@@ -446,7 +448,20 @@ bool FfmpegDecoder::ReadPacket(AVPacket* packet) {
     }
 }
 
+const VideoFrame* FfmpegDecoder::Peek() {
+    if (m_peeked) return &*m_peeked;
+    VideoFrame frame;
+    if (!Next(&frame) || frame.Empty()) return nullptr;
+    m_peeked = std::move(frame);
+    return &*m_peeked;
+}
+
 Result FfmpegDecoder::Next(VideoFrame* frame) {
+    if (m_peeked) {
+        *frame = std::move(*m_peeked);
+        m_peeked.reset();
+        return {};
+    }
     frame->Reset();
     if (m->phase == Phase::Ended) return {};
     AVFrame* decoded = av_frame_alloc();
@@ -515,6 +530,7 @@ double FfmpegDecoder::NextKeyframe() {
 }
 
 Result FfmpegDecoder::FrameAt(double seconds, VideoFrame* frame) {
+    m_peeked.reset();
     const int64_t target = m->start + int64_t(std::floor(seconds / m->timeBase));
     // Half a frame's leeway: a picture's stamp and the time asked for may
     // differ by a rounding.
