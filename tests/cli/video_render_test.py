@@ -131,7 +131,7 @@ def packed_frames(tmp):
                   [(f"packed-{name}-{yaw}.png", v) for yaw, v in views.items() if v is not None])
     cube, out = os.path.join(VIDEOS, "cube.mp4"), os.path.join(tmp, "cube.orvp")
     check.refused("orvalen-pack", subprocess.run([PACK, cube, "-o", out], capture_output=True, text=True), cube,
-                  "only an equirectangular video's frame can be packed", out)
+                  "only an equirectangular or a camera's video's frame can be packed", out)
 
 
 def refusals(tmp):
