@@ -132,6 +132,9 @@ int main(int argc, char** argv) {
     if (doc.GetScene().CubeList() == 0) return Fail(options.input, Result::Fail(orv::ResultStatus::BadInput, doc.LoadFailure()));
     orv::process::TracePhase("loaded");
 
+    // An equirectangular picture as sharp as the faces: four of them round.
+    if (options.projection == orv::panorama::Projection::Equirectangular)
+        ChooseEquirectSize(4.0 * doc.GetScene().Faces().Tiling().side, &options);
     const FrameCamera camera = CameraFromOptions(options, doc.Opening());
     orv::memory::PixelBuffer rgb;
     if (!DrawOffscreenFrame(doc.GetScene(), camera, options.width, options.height, nullptr, &rgb)) {
@@ -141,7 +144,9 @@ int main(int argc, char** argv) {
     }
     orv::process::TracePhase("drawn");
     doc.ReleaseScene();
-    if (Result written = WriteRgbPng(options.output, rgb.get(), options.width, options.height); !written) {
+    if (Result written = WriteRgbPng(options.output, rgb.get(), options.width, options.height,
+                                     EquirectMetadata(options, doc.Opening()));
+        !written) {
         return Fail(options.output, written);
     }
     orv::process::TracePhase("written");

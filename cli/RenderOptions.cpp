@@ -25,7 +25,10 @@ const char* const kRenderUsage =
     "                      (stereographic), pannini, equisolid (fisheye),\n"
     "                      fisheye (equidistant), auto (flat up to a half-fov of\n"
     "                      60, widening smoothly into sg by 90; the default) or\n"
-    "                      little-planet (sg looking straight down, half-fov 120)\n"
+    "                      little-planet (sg looking straight down, half-fov 120),\n"
+    "                      or equirect: the whole sphere, twice as wide as high\n"
+    "                      (by default as sharp as the panorama), centred on --yaw,\n"
+    "                      with the photo-sphere metadata other viewers read\n"
     "  --pitch DEG         look up by DEG degrees, down when negative (-90 to 90)\n"
     "  --half-fov DEG      the angle from the frame's centre to its top edge: more\n"
     "                      than 0, and at most 60 (flat), 75 (pannini), 150 (sg,\n"
@@ -88,6 +91,15 @@ bool ParseThumbnailSize(const std::string& text, int* size) {
     return r.ec == std::errc() && r.ptr == end && *size >= kMinThumbnailSize && *size <= kMaxThumbnailSize;
 }
 
+void ChooseEquirectSize(double sphereWidth, RenderOptions* options) {
+    if (options->sizeGiven) return;
+    // The frame's largest side, and the least worth drawing.
+    constexpr int kWidest = 16384, kNarrowest = 64;
+    const int width = std::clamp(int(std::lround(sphereWidth / 2)) * 2, kNarrowest, kWidest);
+    options->width = width;
+    options->height = width / 2;
+}
+
 Result ParseRenderOptions(const std::vector<std::string>& args, RenderOptions* options) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -104,6 +116,7 @@ Result ParseRenderOptions(const std::vector<std::string>& args, RenderOptions* o
         if (a == "--size") {
             if (Result given = value(&v); !given) return given;
             if (!ParseSize(v, &options->width, &options->height)) return Wrong("bad size: " + v);
+            options->sizeGiven = true;
         } else if (a == "--yaw" || a == "--pitch" || a == "--half-fov") {
             if (Result given = value(&v); !given) return given;
             double number = 0;
@@ -118,7 +131,7 @@ Result ParseRenderOptions(const std::vector<std::string>& args, RenderOptions* o
             const auto named = orv::panorama::ProjectionNamed(v);
             if (!named) {
                 return Wrong("unknown projection " + v +
-                             " (flat, sg, pannini, equisolid, fisheye, auto or little-planet)");
+                             " (flat, sg, pannini, equisolid, fisheye, auto, little-planet or equirect)");
             }
             options->projection = *named;
         } else if (a == "--thumbnail") {
@@ -141,6 +154,14 @@ Result ParseRenderOptions(const std::vector<std::string>& args, RenderOptions* o
     if (options->output.empty()) return Wrong("no output file (-o)");
     if (options->pitch && std::fabs(*options->pitch) > 90) {
         return Wrong("--pitch " + FormatDegrees(*options->pitch) + " is beyond straight up or down (-90 to 90)");
+    }
+    if (options->projection == orv::panorama::Projection::Equirectangular) {
+        if (options->pitch || options->halfFov)
+            return Wrong("--projection equirect draws the whole sphere, level: --pitch and --half-fov do not apply");
+        if (options->sizeGiven && options->width != 2 * options->height)
+            return Wrong("--projection equirect is twice as wide as high: --size " + std::to_string(2 * options->height) +
+                         "x" + std::to_string(options->height) + ", for one");
+        return {};
     }
     if (options->halfFov) {
         const double widest = orv::panorama::HalfFovRangeOf(options->projection).widest;

@@ -19,6 +19,7 @@ struct RenderOptions {
     Request request = Request::Render;
     int width = 800;
     int height = 600;
+    bool sizeGiven = false;  // --size given; an equirectangular picture otherwise takes the panorama's
     // The camera as given; what is not given comes from the panorama's
     // opening view.
     std::optional<double> yaw;
@@ -39,6 +40,10 @@ extern const char* const kRenderUsage;
 // A thumbnail's width in pixels, for --thumbnail and the thumbnailer's -s.
 constexpr int kMinThumbnailSize = 8, kMaxThumbnailSize = 4096;
 bool ParseThumbnailSize(const std::string& text, int* size);
+
+// The size of an equirectangular picture of a sphere this many pixels round
+// where --size is not given: that, even, within what a frame may be.
+void ChooseEquirectSize(double sphereWidth, RenderOptions* options);
 
 // A BadRequest failure for arguments that do not form a command line of the
 // renderer.

@@ -8,6 +8,7 @@
 #include "cli/PngWriter.h"
 #include "cli/RenderCamera.h"
 #include "cli/ToolExit.h"
+#include "panorama/camera/CubeFromFisheyes.h"
 #include "panorama/video/OpenVideo.h"
 #include "platform/gl/HeadlessContext.h"
 #include "platform/memory/PixelBuffer.h"
@@ -28,7 +29,22 @@ int Fail(const std::string& file, const Result& result) { return ExitWith(kProgr
 
 }  // namespace
 
-int RenderVideoFrame(const RenderOptions& options, orv::panorama::KnownFile input) {
+namespace {
+
+// How many pixels round the video's sphere is, as sharp as its pictures.
+double SphereWidth(const orv::panorama::VideoPlacement& p) {
+    switch (p.mapping) {
+        case orv::panorama::VideoMapping::Equirect: return p.eyeWidth / p.width;
+        case orv::panorama::VideoMapping::EquiAngularCube: return 4.0 * p.eyeWidth / 3;
+        case orv::panorama::VideoMapping::DualFisheye:
+            return orv::panorama::FisheyeSphereWidth(p.lenses[0], p.lenses[1]);
+    }
+    return p.eyeWidth;
+}
+
+}  // namespace
+
+int RenderVideoFrame(RenderOptions options, orv::panorama::KnownFile input) {
     orv::panorama::OpenedVideo video;
     if (Result opened = orv::panorama::OpenVideo(std::move(input), orv::process::ReadMachineLimits().threads, &video);
         !opened)
@@ -56,6 +72,8 @@ int RenderVideoFrame(const RenderOptions& options, orv::panorama::KnownFile inpu
     orv::scene::Scene scene;
     scene.Video().SetPlacement(placement);
     scene.Video().Show(std::move(frame));
+    if (options.projection == orv::panorama::Projection::Equirectangular)
+        ChooseEquirectSize(SphereWidth(placement), &options);
     const orv::view::FrameCamera camera = CameraFromOptions(options, orv::panorama::OpeningView{});
     orv::memory::PixelBuffer rgb;
     orv::view::UploadVideoForFrame(scene, camera, options.width, options.height);
@@ -68,7 +86,9 @@ int RenderVideoFrame(const RenderOptions& options, orv::panorama::KnownFile inpu
                                                                 std::to_string(options.height)));
     }
     orv::process::TracePhase("drawn");
-    if (Result written = WriteRgbPng(options.output, rgb.get(), options.width, options.height); !written)
+    if (Result written = WriteRgbPng(options.output, rgb.get(), options.width, options.height,
+                                     EquirectMetadata(options, orv::panorama::OpeningView{}));
+        !written)
         return Fail(options.output, written);
     return 0;
 }

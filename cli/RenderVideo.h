@@ -10,6 +10,6 @@ namespace orv::cli {
 
 // The tool's exit status (see RenderMain.cpp), after its one line on
 // standard error for a failure.
-int RenderVideoFrame(const RenderOptions& options, orv::panorama::KnownFile input);
+int RenderVideoFrame(RenderOptions options, orv::panorama::KnownFile input);
 
 }  // namespace orv::cli

@@ -41,9 +41,10 @@ packages=(
   # screenshots (grim) and keys (wtype), and wayland-scanner with the client
   # library for the test's own virtual pointer
   sway grim wtype libwayland-dev libwayland-bin
-  # an independent renderer of 360° photos (ffmpeg's v360 filter), and gio,
-  # which answers which program opens a type
-  ffmpeg libglib2.0-bin
+  # an independent renderer of 360° photos (ffmpeg's v360 filter), an
+  # independent reader of their metadata (ExifTool), and gio, which answers
+  # which program opens a type
+  ffmpeg libimage-exiftool-perl libglib2.0-bin
   # strace, which shows what the programs start and open
   strace
   # the videos' sound test: a sound server of its own (PipeWire, its session
@@ -57,7 +58,7 @@ packages=(
 # Commands the scripts and tests run; a missing one is named after installing.
 commands=(cmake c++ pkg-config protoc cpack dpkg-shlibdeps dpkg-deb file python3 ctest Xvfb openbox xdotool xprop
   setxkbmap import convert xdg-mime mimetype update-mime-database update-desktop-database desktop-file-validate localedef
-  ffmpeg gio strace help2man lintian appstreamcli pngcheck man sway grim wtype wayland-scanner setpriv
+  ffmpeg exiftool gio strace help2man lintian appstreamcli pngcheck man sway grim wtype wayland-scanner setpriv
   pipewire pipewire-pulse wireplumber pactl parec dbus-daemon)
 
 for group in "$@"; do

@@ -21,7 +21,9 @@ ViewPreferences ReadViewPreferences(SettingsSource& settings) {
     std::string name;
     for (char16_t c : stored) name += c < 0x80 ? char(c) : '?';
     const auto named = orv::panorama::ProjectionNamed(name);
-    if (named && *named != orv::panorama::Projection::LittlePlanet) p.projection = *named;
+    if (named && *named != orv::panorama::Projection::LittlePlanet &&
+        *named != orv::panorama::Projection::Equirectangular)
+        p.projection = *named;
     p.autoRotateDelay = store.GetDword("AutoRotateDelay", 0);
     p.autoRotateSpeed = store.GetDouble("AutoRotateSpeed", p.autoRotateSpeed);
     return p;

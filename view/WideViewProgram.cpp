@@ -30,7 +30,7 @@ void main() {
 )";
 
 // After "#version 130" and the lines "#define KIND k" (0 general
-// perspective, 1 equisolid, 2 equidistant, 3 Pannini) and "#define SOURCE s"
+// perspective, 1 equisolid, 2 equidistant, 3 Pannini, 4 equirectangular) and "#define SOURCE s"
 // (0 the faces' cube map, 1 a face's 2D tile, 2 a video's equirectangular
 // picture, 3 a video's equi-angular cube map, 4 and 5 the positions in
 // those two that 2 and 3 sample, written out, 6 a video's picture at the
@@ -46,7 +46,8 @@ void main() {
 // - equisolid: sin(theta) = r sqrt(1 - r^2 / 4), cos(theta) = 1 - r^2 / 2;
 // - Pannini: (x, y, x^2 / 4 - 1), from tan(phi / 2) = x / 2 and
 //   tan(lambda) = y / (1 + x^2 / 4);
-// - equidistant: theta = r itself.
+// - equidistant: theta = r itself;
+// - equirectangular: x and y are the longitude and the latitude.
 // The cube map needs no unit vector: none is normalised.
 constexpr const char* kFragmentShader = R"(
 uniform float d;           // the general perspective's parameter
@@ -149,8 +150,10 @@ vec3 EyeDirection(vec2 p, float r2) {
     float r = sqrt(r2);
     float theta = min(r, 3.14159265);
     return vec3(r > 0.0 ? p * (sin(theta) / r) : vec2(0.0), -cos(theta));
-#else
+#elif KIND == 3
     return vec3(p, 0.25 * p.x * p.x - 1.0);
+#else
+    return vec3(cos(p.y) * sin(p.x), sin(p.y), -cos(p.y) * cos(p.x));
 #endif
 }
 

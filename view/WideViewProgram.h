@@ -140,7 +140,7 @@ private:
     // PrepareStillView).
     void UsePositionPrograms(const orv::scene::VideoSurface& video, const VideoLookup& lookup);
 
-    std::array<Variant, 4 * kSources> m_variants;
+    std::array<Variant, 5 * kSources> m_variants;
     PicturePositions m_positions;
     std::optional<VideoLookup> m_lastLookup;    // the last video frame's
     std::optional<VideoLookup> m_positionsFor;  // what m_positions holds

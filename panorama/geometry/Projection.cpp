@@ -24,6 +24,7 @@ constexpr Named kNames[] = {
     {Projection::EquisolidFisheye, "equisolid"},
     {Projection::EquidistantFisheye, "fisheye"},
     {Projection::LittlePlanet, "little-planet"},
+    {Projection::Equirectangular, "equirect"},
 };
 
 }  // namespace
@@ -36,6 +37,7 @@ HalfFovRange HalfFovRangeOf(Projection projection) {
         case Projection::EquisolidFisheye: return {5, 180};
         case Projection::EquidistantFisheye: return {5, 180};
         case Projection::LittlePlanet: return {110, 150};
+        case Projection::Equirectangular: return {90, 90};
         case Projection::Automatic: break;
     }
     return {5, 150};
@@ -68,6 +70,7 @@ FrameMapping::FrameMapping(Projection projection, double halfFov) {
         case Projection::Pannini: m_kind = Kind::Pannini; break;
         case Projection::EquisolidFisheye: m_kind = Kind::Equisolid; break;
         case Projection::EquidistantFisheye: m_kind = Kind::Equidistant; break;
+        case Projection::Equirectangular: m_kind = Kind::Equirect; break;
     }
     // A half-angle wider than the projection reaches is drawn at its widest
     // (a view gliding from a wider projection's zoom); one that is not a
@@ -75,7 +78,9 @@ FrameMapping::FrameMapping(Projection projection, double halfFov) {
     // view zooms to are drawn as they are, for the renderer.
     const HalfFovRange range = HalfFovRangeOf(projection);
     const double clamped = !(halfFov > 0) ? range.least : std::min(halfFov, range.widest);
-    m_topEdge = m_kind == Kind::Pannini ? std::tan(clamped * kDegree) : RadiusOf(clamped * kDegree);
+    m_topEdge = m_kind == Kind::Pannini ? std::tan(clamped * kDegree)
+                : m_kind == Kind::Equirect ? M_PI / 2
+                                           : RadiusOf(clamped * kDegree);
 }
 
 double FrameMapping::RadiusOf(double theta) const {
@@ -83,7 +88,8 @@ double FrameMapping::RadiusOf(double theta) const {
         case Kind::Perspective: return (1 + m_d) * std::sin(theta) / (m_d + std::cos(theta));
         case Kind::Equisolid: return 2 * std::sin(theta / 2);
         case Kind::Equidistant: return theta;
-        case Kind::Pannini: break;
+        case Kind::Pannini:
+        case Kind::Equirect: break;
     }
     return std::tan(theta);
 }
@@ -97,6 +103,13 @@ double FrameMapping::DiscRadius() const {
 }
 
 bool FrameMapping::DirectionAt(double x, double y, double dir[3]) const {
+    if (m_kind == Kind::Equirect) {
+        if (std::fabs(x) > M_PI || std::fabs(y) > M_PI / 2) return false;
+        dir[0] = std::cos(y) * std::sin(x);
+        dir[1] = std::sin(y);
+        dir[2] = -std::cos(y) * std::cos(x);
+        return true;
+    }
     if (m_kind == Kind::Pannini) {
         const double phi = 2 * std::atan(x / 2);
         const double lambda = std::atan(y * (1 + std::cos(phi)) / 2);
@@ -123,7 +136,8 @@ bool FrameMapping::DirectionAt(double x, double y, double dir[3]) const {
             if (r > M_PI) return false;
             theta = r;
             break;
-        case Kind::Pannini: break;
+        case Kind::Pannini:
+        case Kind::Equirect: break;
     }
     const double s = std::sin(theta);
     dir[0] = r > 0 ? s * x / r : 0;

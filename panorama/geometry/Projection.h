@@ -9,6 +9,9 @@
 //   equidistant fisheye   r = theta
 //   Pannini (d = 1)       x = 2 sin(phi) / (1 + cos(phi)),
 //                         y = 2 tan(lambda) / (1 + cos(phi))
+//   equirectangular       x = phi, y = lambda: the whole sphere, in a frame
+//                         twice as wide as high, for the renderer's
+//                         pictures that other programs take
 // (phi and lambda: longitude and latitude from the line of sight). The
 // automatic projection is rectilinear up to a half-angle of 60 degrees, then
 // the general perspective r = (1 + d) sin(theta) / (d + cos(theta)) with d
@@ -32,9 +35,10 @@ enum class Projection {
     EquisolidFisheye,
     EquidistantFisheye,
     LittlePlanet,
+    Equirectangular,  // the renderer's only: never a view
 };
 
-// Every projection, in the order the view's menu lists them.
+// Every projection of the view, in the order its menu lists them.
 constexpr Projection kProjections[] = {
     Projection::Rectilinear,        Projection::Stereographic,      Projection::Pannini,
     Projection::EquisolidFisheye,   Projection::EquidistantFisheye, Projection::Automatic,
@@ -54,8 +58,8 @@ constexpr double kLittlePlanetHalfFov = 120.0;
 
 // The name of a projection on the command line and in the preference store
 // (ffmpeg's v360 names where it has them: flat, sg, pannini, equisolid,
-// fisheye; and auto, little-planet), and back. Any other text is no
-// projection.
+// fisheye, equirect; and auto, little-planet), and back. Any other text is
+// no projection.
 std::string_view ProjectionName(Projection projection);
 std::optional<Projection> ProjectionNamed(std::string_view name);
 
@@ -78,14 +82,15 @@ public:
     bool DirectionAt(double x, double y, double dir[3]) const;
 
     // What the GL shader needs to do the same: the kind (0 general
-    // perspective with parameter d, 1 equisolid, 2 equidistant, 3 Pannini),
+    // perspective with parameter d, 1 equisolid, 2 equidistant, 3 Pannini,
+    // 4 equirectangular),
     // d, and the largest r a direction reaches (0: none).
     int ShaderKind() const { return static_cast<int>(m_kind); }
     double PerspectiveD() const { return m_d; }
     double DiscRadius() const;
 
 private:
-    enum class Kind { Perspective = 0, Equisolid = 1, Equidistant = 2, Pannini = 3 };
+    enum class Kind { Perspective = 0, Equisolid = 1, Equidistant = 2, Pannini = 3, Equirect = 4 };
     double RadiusOf(double theta) const;
 
     Kind m_kind = Kind::Perspective;

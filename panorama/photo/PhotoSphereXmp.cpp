@@ -1,5 +1,7 @@
 #include "panorama/photo/PhotoSphereXmp.h"
 
+#include <cstdio>
+
 #include <expat.h>
 
 #include <charconv>
@@ -163,6 +165,33 @@ PhotoSphereXmp ReadPhotoSphereXmp(std::string_view packet, std::string_view spac
     XML_ParserFree(reader.parser);
     if (!parsed || reader.refused) return {};
     return reader.fields;
+}
+
+std::string PhotoSphereXmpPacket(uint32_t width, uint32_t height, double headingDegrees,
+                                 std::optional<double> pitchDegrees) {
+    auto number = [](double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", v);
+        return std::string(text);
+    };
+    const std::string w = std::to_string(width), h = std::to_string(height);
+    std::string packet =
+        "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+        " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+        "  <rdf:Description rdf:about=\"\" xmlns:GPano=\"" + std::string(kPhotoSphereNamespace) + "\"\n"
+        "    GPano:UsePanoramaViewer=\"True\"\n"
+        "    GPano:ProjectionType=\"equirectangular\"\n"
+        "    GPano:FullPanoWidthPixels=\"" + w + "\"\n"
+        "    GPano:FullPanoHeightPixels=\"" + h + "\"\n"
+        "    GPano:CroppedAreaImageWidthPixels=\"" + w + "\"\n"
+        "    GPano:CroppedAreaImageHeightPixels=\"" + h + "\"\n"
+        "    GPano:CroppedAreaLeftPixels=\"0\"\n"
+        "    GPano:CroppedAreaTopPixels=\"0\"\n"
+        "    GPano:InitialViewHeadingDegrees=\"" + number(headingDegrees) + "\"";
+    if (pitchDegrees) packet += "\n    GPano:InitialViewPitchDegrees=\"" + number(*pitchDegrees) + "\"";
+    packet += "/>\n </rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>";
+    return packet;
 }
 
 }  // namespace orv::panorama

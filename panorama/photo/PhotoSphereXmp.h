@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,13 @@ struct PhotoSphereXmp {
 
 // Reads the fields from an XMP packet, in the namespace given. Trailing NUL
 // bytes (padding some writers leave) are ignored.
+// The packet that makes a picture of width x height pixels (twice as wide as
+// high) a whole, level equirectangular sphere for the programs and sites
+// that read photo-sphere XMP, its view opening headingDegrees right of its
+// centre (0 to 360) and, where given, pitchDegrees up.
+std::string PhotoSphereXmpPacket(uint32_t width, uint32_t height, double headingDegrees,
+                                 std::optional<double> pitchDegrees = std::nullopt);
+
 PhotoSphereXmp ReadPhotoSphereXmp(std::string_view packet, std::string_view space = kPhotoSphereNamespace);
 
 }  // namespace orv::panorama

@@ -111,6 +111,11 @@ TEST(RenderTool, ExitCodesAndMessages) {
         {{"--projection", "pannini", "--half-fov", "76", Sample("sample.orvp"), "-o", out}, 2, "at most 75"},
         {{"--pitch", "90", Sample("sample.orvp"), "-o", out}, 0, ""},
         {{"--pitch", "-90.5", Sample("sample.orvp"), "-o", out}, 2, "--pitch -90.5 is beyond straight up or down"},
+        {{"--projection", "equirect", "--size", "400x200", Sample("sample.orvp"), "-o", out}, 0, ""},
+        {{"--projection", "equirect", "--size", "400x300", Sample("sample.orvp"), "-o", out}, 2,
+         "twice as wide as high: --size 600x300"},
+        {{"--projection", "equirect", "--pitch", "10", Sample("sample.orvp"), "-o", out}, 2, "do not apply"},
+        {{"--projection", "equirect", "--half-fov", "90", Sample("sample.orvp"), "-o", out}, 2, "do not apply"},
     };
     for (const Case& c : cases) {
         std::string label;

@@ -9,8 +9,9 @@ Each is black outside its two discs, as a camera's sensor is, and carries no
 metadata. The renderer must find the field and the turn from the picture
 (its trace says what it found), and draw views that agree with ffmpeg's view
 of the scene itself, away from the seam and across it; so must a video of
-one, with a camera's ending. The packer makes the same faces of one as the
-renderer shows."""
+one, with a camera's ending. Written out whole (--projection equirect),
+each is an equirectangular picture of the scene that ExifTool reads as one.
+The packer makes the same faces of one as the renderer shows."""
 import math
 import os
 import re
@@ -154,6 +155,45 @@ def video(tmp, scene):
     views_agree(tmp, scene, camera, "a camera's .insv")
 
 
+def exiftool(path):
+    """The photo-sphere tags ExifTool reads, by name."""
+    out = subprocess.run(["exiftool", "-s", "-XMP-GPano:all", path], capture_output=True, text=True, check=True).stdout
+    return {k.strip(): v.strip() for k, v in (line.split(":", 1) for line in out.splitlines() if ":" in line)}
+
+
+def exported(tmp, scene):
+    """A camera's photo and video written out as one equirectangular picture
+    with the photo-sphere metadata: what ExifTool reads there, and the
+    picture against the scene it was made from."""
+    for name in ("dual-fisheye-200.insp", "VID_dual_fisheye.insv"):
+        camera = os.path.join(tmp, name)
+        if not os.path.exists(camera):
+            check(False, f"{name} is there to be written out")
+            continue
+        out = os.path.join(tmp, "whole.png")
+        r = subprocess.run([RENDER, "--projection", "equirect", camera, "-o", out], capture_output=True, text=True)
+        if not check(r.returncode == 0, f"{name} is written out whole (exit {r.returncode}: {r.stderr.strip()[-300:]})"):
+            continue
+        whole = Image.open(out).convert("RGB")
+        w, h = whole.size
+        check(w == 2 * h and w >= SIDE, f"{name}: the picture is twice as wide as high, as sharp as the lenses ({w}x{h})")
+        tags = exiftool(out)
+        check(tags.get("ProjectionType") == "equirectangular" and tags.get("FullPanoWidthPixels") == str(w)
+              and tags.get("FullPanoHeightPixels") == str(h) and tags.get("CroppedAreaLeftPixels") == "0",
+              f"{name}: ExifTool reads it as a whole equirectangular sphere ({tags})")
+        source = Image.open(scene).convert("RGB").resize((w, h), Image.LANCZOS)
+        diff = ImageChops.difference(whole, source)
+        d = sum(ImageStat.Stat(diff).mean) / 3
+        check(d <= 2.5, f"{name}: the whole sphere agrees with the scene it was made from (mean difference {d:.2f})",
+              [("whole.png", whole), ("scene.png", source)])
+    # And back: the picture written opens as an ordinary 360° photo.
+    again = os.path.join(tmp, "again.png")
+    r = subprocess.run([RENDER, "--projection", "equirect", os.path.join(tmp, "whole.png"), "-o", again],
+                       capture_output=True, text=True, env=dict(os.environ, ORVALEN_TRACE="1"))
+    check(r.returncode == 0 and "photo-prepared" in r.stderr and "lenses" not in r.stderr,
+          "the picture written opens as an equirectangular photo, its metadata heard, no lenses looked for")
+
+
 def packed(tmp, scene):
     camera = os.path.join(tmp, "dual-fisheye-200.insp")
     if not os.path.exists(camera):
@@ -178,7 +218,7 @@ def main():
         scene = os.path.join(tmp, "scene.jpg")
         subprocess.run(["convert", "-size", f"{2 * SIDE}x{SIDE}", "-seed", "3", "plasma:fractal", "-blur", "0x2",
                         "-quality", "92", scene], check=True)
-        for step in (fields, quarter_turn, video, packed):
+        for step in (fields, quarter_turn, video, exported, packed):
             try:
                 step(tmp, scene)
             except Exception as e:  # a step that breaks is a failure, the others still run

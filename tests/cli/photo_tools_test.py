@@ -133,10 +133,34 @@ def wide_views_against_v360(tmp):
                    (f"v360-{name}-{yaw}-{pitch}.png", Image.open(theirs))])
 
 
+def whole_sphere(tmp):
+    """--projection equirect writes any panorama whole: a photo comes back
+    as itself, a strip and a video as pictures twice as wide as high, each
+    with the photo-sphere metadata of a whole sphere."""
+    photo = os.path.join(tmp, "plasma.jpg")
+    subprocess.run(["convert", "-size", "1024x512", "-seed", "3", "plasma:fractal", "-blur", "0x2", "-quality", "92",
+                    photo], check=True)
+    out = os.path.join(tmp, "whole.png")
+    r = render(photo, out, "--projection", "equirect", size="1024x512")
+    check(r.returncode == 0, f"a photo is written out whole ({r.stderr.strip()})")
+    d = mean_difference(out, photo)
+    check(d <= 1.5, f"and comes back as itself (mean difference {d:.2f})")
+    for source in (os.path.join(SOURCE, "sample", "sample.orvp2"),
+                   os.path.join(SOURCE, "tests", "fixtures", "videos", "equirect_h264.mp4")):
+        r = subprocess.run([RENDER, "--projection", "equirect", source, "-o", out], capture_output=True, text=True)
+        name = os.path.basename(source)
+        if not check(r.returncode == 0, f"{name} is written out whole ({r.stderr.strip()})"):
+            continue
+        w, h = Image.open(out).size
+        xmp = Image.open(out).info.get("XML:com.adobe.xmp", "")
+        check(w == 2 * h and 'GPano:ProjectionType="equirectangular"' in xmp and f'GPano:FullPanoWidthPixels="{w}"' in xmp,
+              f"{name}: {w}x{h}, with the metadata of a whole sphere")
+
+
 def main():
     with tempfile.TemporaryDirectory(prefix="orvalen-photo-tools-") as tmp:
         os.environ["XDG_CONFIG_HOME"] = os.path.join(tmp, "config")
-        for step in (opening_view, refusal, packed_and_direct, against_v360, wide_views_against_v360):
+        for step in (opening_view, refusal, packed_and_direct, against_v360, wide_views_against_v360, whole_sphere):
             try:
                 step(tmp)
             except Exception as e:  # a step that breaks is a failure, the others still run
