@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "cli/CameraThumbnail.h"
 #include "cli/PngWriter.h"
 #include "panorama/decode/PanoramaDecode.h"
 #include "panorama/formats/PanoramaKind.h"
@@ -44,12 +45,23 @@ Result WriteThumbnail(const std::string& input, const std::string& output, int s
     const bool mipmaps = CMSettingsStore(settings).GetDword("EnableMipmaps", 1) != 0;
     orv::process::TracePhase("settings");
 
-    // Only panorama files: the thumbnailer never stands in for photographs'.
-    if (!IsPanoramaFile(input)) {
-        return Result::Fail(ResultStatus::Unsupported, "not a panorama file (.orvp or .orvp2)").About(input);
+    // Only panorama files and cameras' files, which only this program
+    // opens: the thumbnailer never stands in for ordinary photographs'.
+    DecodedPanorama panorama;
+    if (IsCameraFileName(input)) {
+        // Faces a little larger than the view's height are enough.
+        const uint32_t face = uint32_t(std::max(64, height + height / 4));
+        std::unique_ptr<orv::image::Image> strip;
+        if (Result stitched = CameraThumbnailStrip(input, face, &strip); !stitched)
+            return Result::Fail(ResultStatus::BadInput, stitched.reason).About(input);
+        panorama = DecodeStripImage(std::move(strip));
+    } else if (!IsPanoramaFile(input)) {
+        return Result::Fail(ResultStatus::Unsupported, "not a panorama file (.orvp or .orvp2) or a camera's file")
+            .About(input);
+    } else {
+        const orv::image::DecodeOptions options = ThumbnailDecodeOptions(width, height);
+        panorama = DecodePanorama(input, DecodeRequest::Whole(options));
     }
-    const orv::image::DecodeOptions options = ThumbnailDecodeOptions(width, height);
-    DecodedPanorama panorama = DecodePanorama(input, DecodeRequest::Whole(options));
     orv::process::TracePhase("decoded");
     if (!panorama.outcome.Ok() || !panorama.Strip()) {
         const std::string why = panorama.outcome.reason.empty() ? "not a panorama this program reads" : panorama.outcome.reason;

@@ -7,11 +7,12 @@ out of reach: the thumbnailer draws on the CPU and loads no GL or toolkit
 library."""
 import os
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
 
-from PIL import Image
+from PIL import Image, ImageChops, ImageStat
 
 BUILD, SOURCE = sys.argv[1], sys.argv[2]
 failures = []
@@ -21,6 +22,7 @@ def check(condition, what):
     print(("ok   " if condition else "FAIL ") + what, flush=True)
     if not condition:
         failures.append(what)
+    return condition
 
 
 def snapshot(root):
@@ -43,7 +45,8 @@ def main():
             if "=" in line:
                 key, value = line.rstrip("\n").split("=", 1)
                 entry[key] = value
-    check(entry.get("MimeType") == "application/x-tessalycad-panorama;", "the thumbnailer names our MIME type")
+    check(entry.get("MimeType") == "application/x-tessalycad-panorama;image/x-tessalycad-camera-photo;"
+          "video/x-tessalycad-camera-video;", "the thumbnailer names our MIME types, the cameras' among them")
 
     thumbnailer = os.path.join(prefix, "bin", "orvalen-thumbnailer")
     libraries = subprocess.run(["ldd", thumbnailer], capture_output=True, text=True, check=True).stdout
@@ -90,6 +93,38 @@ def main():
                 corner = im.convert("RGB").getpixel((im.size[0] - 20, im.size[1] - 12))
                 check(sum(corner) > 550, f"{name}: with its overlay ({corner})")
         check(snapshot(home) == before, f"{name}: nothing written in the home folder")
+
+    # A dual-lens camera's photo and video: the opening view, stitched, as
+    # the renderer draws it; an ordinary photo given a camera's ending is
+    # refused, and so is an ordinary photo (the desktop never asks for it).
+    photo = os.path.join(work, "IMG_dual_fisheye.insp")
+    shutil.copy(os.path.join(SOURCE, "tests", "fixtures", "cameras", "dual_fisheye.jpg"), photo)
+    video = os.path.join(work, "VID_dual_fisheye.insv")
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-loop", "1", "-i", photo, "-t", "0.5", "-r", "10", "-c:v",
+                    "libx264", "-pix_fmt", "yuv420p", "-f", "mp4", video], check=True)
+    view = os.path.join(work, "view.png")
+    subprocess.run([os.path.join(prefix, "bin", "orvalen-render"), "--size", "256x192", photo, "-o", view],
+                   check=True, capture_output=True)
+    for source in (photo, video):
+        name = os.path.basename(source)
+        out = os.path.join(work, name + ".png")
+        before = snapshot(home)
+        r = run_entry(source, out)
+        if not check(r.returncode == 0, f"{name}: the Exec line succeeds {r.stderr.strip()}"):
+            continue
+        with Image.open(out) as im, Image.open(view) as drawn:
+            diff = ImageChops.difference(im.convert("RGB"), drawn.convert("RGB"))
+            d = sum(ImageStat.Stat(diff).mean) / 3
+            check(im.size == (256, 192) and d <= 6, f"{name}: the stitched opening view ({im.size}, mean difference "
+                  f"{d:.2f} from the renderer's)")
+        check(snapshot(home) == before, f"{name}: nothing written in the home folder")
+    for name, source in (("plain.insp", os.path.join(SOURCE, "tests", "fixtures", "photos", "plain.jpg")),
+                         ("plain.jpg", os.path.join(SOURCE, "tests", "fixtures", "photos", "plain.jpg"))):
+        copy = os.path.join(work, name)
+        shutil.copy(source, copy)
+        out = copy + ".png"
+        r = run_entry(copy, out)
+        check(r.returncode != 0 and not os.path.exists(out), f"{name}: no thumbnail ({r.stderr.strip()})")
 
     # Files that do not load: the Exec line fails and leaves no output.
     with open(os.path.join(SOURCE, "sample", "sample-jpeg.orvp"), "rb") as f:

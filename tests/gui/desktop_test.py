@@ -4,7 +4,8 @@ driven with xdotool as a person acts, checked by screenshots and by the files
 the program writes. Keyboard focus after menus and dialogs, drops that do not
 block the file manager, a cleared view after a failed open, the window size
 on a scaled display, the splash at 16 and 24 bits, the user's default
-program, 360° photos beside another JPEG viewer, plus and minus on German and US layouts, full screen, the arrow and
+program, 360° photos beside another JPEG viewer, a dual-lens camera's files
+as the viewer's own, plus and minus on German and US layouts, full screen, the arrow and
 Home keys."""
 import os
 import re
@@ -327,6 +328,59 @@ def photos_leave_the_jpeg_default_alone(x, root):
             check("image/" not in open(user_entry).read(), "the user's own entry lists no photo type")
 
 
+def camera_files_are_the_viewers_own(x, root):
+    """Installed, the package's types for a dual-lens camera's photos and
+    videos have the viewer as their default (no other program opens them),
+    while JPEG and MP4 keep theirs; and a camera's photo opens stitched: its
+    view's centre is the renderer's."""
+    home = Home(root, "camera")
+    system = os.path.join(home.dir, "system")
+    apps, mime = os.path.join(system, "applications"), os.path.join(system, "mime")
+    os.makedirs(apps)
+    os.makedirs(os.path.join(mime, "packages"))
+    with open(os.path.join(apps, "other-viewer.desktop"), "w") as f:
+        f.write("[Desktop Entry]\nType=Application\nName=Other Viewer\nExec=true %f\n"
+                "MimeType=image/jpeg;video/mp4;\n")
+    entry = open(os.path.join(SOURCE, "packaging", "orvalen.desktop.in")).read()
+    with open(os.path.join(apps, "tessalycad-orvalen.desktop"), "w") as f:
+        f.write(entry.replace("Exec=orvalen", "Exec=" + PROGRAM))
+    shutil.copy(os.path.join(SOURCE, "packaging", "tessalycad-orvalen.xml"), os.path.join(mime, "packages"))
+    subprocess.run(["update-mime-database", mime], check=True, capture_output=True)
+    subprocess.run(["update-desktop-database", apps], check=True)
+    env = dict(os.environ, **home.env, XDG_DATA_DIRS=system + ":/usr/share")
+    for mime_type in ("image/x-tessalycad-camera-photo", "video/x-tessalycad-camera-video"):
+        answer = gio_default(env, mime_type)
+        check("tessalycad-orvalen.desktop" in answer.splitlines()[0], f"the viewer is the default of {mime_type}: "
+              f"{answer.splitlines()[0] if answer else answer!r}")
+    for mime_type in ("image/jpeg", "video/mp4"):
+        answer = gio_default(env, mime_type)
+        check("other-viewer.desktop" in answer.splitlines()[0], f"{mime_type} keeps its default")
+    photo = os.path.join(root, "IMG_20261216_dual.insp")
+    shutil.copy(os.path.join(SOURCE, "tests", "fixtures", "cameras", "dual_fisheye.jpg"), photo)
+    kind = subprocess.run(["gio", "info", "-a", "standard::content-type", photo], env=env, capture_output=True,
+                          text=True).stdout
+    check("image/x-tessalycad-camera-photo" in kind, f"an .insp is a camera's photo to the desktop ({kind.strip()})")
+
+    rendered = os.path.join(root, "camera-view.png")
+    subprocess.run([os.path.join(os.path.dirname(PROGRAM), "..", "cli", "orvalen-render"), "--size", "640x480", photo,
+                    "-o", rendered], check=True, capture_output=True)
+    p, wid = start(x, home, photo, env={"XDG_DATA_DIRS": env["XDG_DATA_DIRS"]})
+    try:
+        check(name_of(x, wid) == f"IMG_20261216_dual.insp - {TITLE}", "the camera's photo's name is the title")
+        shot = view(x, wid, drawn=True)
+
+        def centre(image):
+            return image.convert("RGB").crop((image.width // 2 - 5, image.height // 2 - 5, image.width // 2 + 5,
+                                              image.height // 2 + 5)).resize((1, 1)).getpixel((0, 0))
+        ours, theirs = centre(shot), centre(Image.open(rendered))
+        check(max(abs(a - b) for a, b in zip(ours, theirs)) <= 24,
+              f"the view's centre is the stitched photo's ({ours}, the renderer's {theirs})", [("camera.png", shot)])
+        x.xdotool("key", "Escape")
+        check(finish(p, x) == 0, "the program ends normally")
+    finally:
+        p.kill()
+
+
 def traced(x, home, *args, env=None):
     """The program with its trace of phases on its standard output."""
     return Program(["/bin/sh", "-c", 'exec "$0" "$@" 2>&1', PROGRAM, *args],
@@ -496,7 +550,7 @@ def full_screen_arrows_and_home(x, root):
 def main():
     root = tempfile.mkdtemp(prefix="orvalen-desktop-homes-")
     steps = [keys_reach_the_view, drop_does_not_block, size_on_a_scaled_display, the_users_default_program,
-             photos_leave_the_jpeg_default_alone, long_loads, plus_and_minus_on_layouts, full_screen_arrows_and_home]
+             photos_leave_the_jpeg_default_alone, camera_files_are_the_viewers_own, long_loads, plus_and_minus_on_layouts, full_screen_arrows_and_home]
     with XSession(1600, 1200, window_manager=True) as x:
         for step in steps:
             check.step(step, x, root, session=x)
