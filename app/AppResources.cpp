@@ -55,6 +55,7 @@ std::vector<Menu> MainMenu() {
           choice(QT_TRANSLATE_NOOP("Menu", "&Kleiner Planet"), Projection::LittlePlanet),
           {nullptr, 0},
           {QT_TRANSLATE_NOOP("Menu", "Automatisch &drehen"), ID_VIEW_AUTO_TURN, false, true},
+          {QT_TRANSLATE_NOOP("Menu", "O&bjektive …"), ID_VIEW_LENSES, false, false, {}, true},
           {QT_TRANSLATE_NOOP("Menu", "Ansicht k&opieren"), ID_EDIT_COPY}}},
         {QT_TRANSLATE_NOOP("Menu", "&Video"),
          {{QT_TRANSLATE_NOOP("Menu", "&Abspielen/Anhalten"), ID_VIDEO_PLAY},

@@ -18,6 +18,8 @@ constexpr int ID_FILE_NEXT_PANORAMA = 0x8120;
 constexpr int ID_FILE_PREVIOUS_PANORAMA = 0x8121;
 // Turning by itself, on and off.
 constexpr int ID_VIEW_AUTO_TURN = 0x8130;
+// A dual-lens camera's lenses nudged (LensDialog), there while one is shown.
+constexpr int ID_VIEW_LENSES = 0x8131;
 // A video's commands: play or pause, back and on by kVideoSeekSeconds, and
 // starting again at its end (the LoopVideo preference). Their keys leave the
 // arrows to turning the view and Space to the folder's next file: K and the

@@ -10,6 +10,7 @@
 #include "app/CMPanoramaAboutDlg.h"
 #include "app/CMPanoramaMainFrame.h"
 #include "app/FolderSteps.h"
+#include "app/LensDialog.h"
 #include "framework/Commands.h"
 #include "app/Translations.h"
 #include "app/ViewExport.h"
@@ -71,6 +72,9 @@ std::unique_ptr<orv::framework::ShellTemplate> CMOrvalenApp::MakeTemplate() {
         const std::string title = t->strings.windowTitle.value_or("");
         if (!frame->LoadFrame(MainMenu(), MainShortcuts(), ApplicationIcon(), QString::fromStdString(title)))
             return nullptr;
+        frame->SetAvailableQuery([this](int id) {
+            return id == ID_VIEW_LENSES && m_view && m_view->Document() && m_view->Document()->Camera().has_value();
+        });
         frame->SetCheckedQuery([this](int id) {
             if (!m_view) return false;
             if (id == ID_VIEW_AUTO_TURN) return m_view->AutoTurnEnabled();
@@ -154,6 +158,7 @@ void CMOrvalenApp::OnCommand(int id) {
     switch (id) {
         case ID_FILE_NEXT_PANORAMA: StepInFolder(1); return;
         case ID_FILE_PREVIOUS_PANORAMA: StepInFolder(-1); return;
+        case ID_VIEW_LENSES: NudgeLenses(); return;
         case ID_VIEW_AUTO_TURN:
             if (m_view) m_view->SetAutoTurn(!m_view->AutoTurnEnabled());
             return;
@@ -165,6 +170,19 @@ void CMOrvalenApp::OnCommand(int id) {
         case orv::framework::ID_EDIT_COPY: CopyView(); return;
         default: Application::OnCommand(id); return;
     }
+}
+
+void CMOrvalenApp::NudgeLenses() {
+    CMOrvalenDoc* doc = m_view ? m_view->Document() : nullptr;
+    if (!doc || !doc->Camera()) return;
+    const orv::panorama::CameraStitch stitch = *doc->Camera();
+    LensDialog dialog(stitch, GetDocManager()->Frame());
+    if (dialog.exec() != QDialog::Accepted) return;
+    SetLensNudgePreferred(m_settings, stitch.model, dialog.Nudge());
+    // Drawn again with it: the photo's faces are made anew, the video opens
+    // anew.
+    const std::string path = OpenPath();
+    if (!path.empty()) GetDocManager()->OpenDocumentFile(path);
 }
 
 std::string CMOrvalenApp::OpenPath() const {

@@ -60,6 +60,8 @@ private:
     void CopyView();
     // Play, pause, seek and loop for the video open.
     void VideoCommand(int id);
+    // "Objektive …": the lenses of the camera's file shown, nudged and kept.
+    void NudgeLenses();
     std::string OpenPath() const;
     orv::appbase::UserMessages& Messages();
 

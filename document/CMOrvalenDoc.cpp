@@ -66,6 +66,7 @@ void CMOrvalenDoc::StartView() {
 }
 
 void CMOrvalenDoc::ReleaseScene() {
+    m_camera.reset();
     m_player.reset();  // its decoder's thread stops here
     m_load.reset();  // its workers stop here, and a first look's textures go
     m_loading = false;
@@ -155,12 +156,15 @@ void CMOrvalenDoc::LoadVideo(const std::string& path, orv::panorama::KnownFile f
     if (m_prefetch) ahead = m_prefetch->TakeVideo(path);
     if (!ahead) {
         ahead.emplace();
-        ahead->outcome = file.Path() == path ? orv::panorama::OpenVideo(std::move(file), m_limits.threads, &ahead->video, true)
-                                             : orv::panorama::OpenVideo(path, m_limits.threads, &ahead->video, true);
+        const orv::panorama::LensNudges nudges = LensNudgesPreferred(m_settings);
+        ahead->outcome = file.Path() == path
+                             ? orv::panorama::OpenVideo(std::move(file), m_limits.threads, &ahead->video, true, &nudges)
+                             : orv::panorama::OpenVideo(path, m_limits.threads, &ahead->video, true, &nudges);
     }
     Result opened = ahead->outcome;
     orv::process::TracePhase("decoded");
     if (opened) {
+        m_camera = ahead->video.camera;
         m_scene->Video().SetPlacement(ahead->video.placement);
         m_player = std::make_unique<orv::playback::VideoPlayer>(std::move(ahead->video), *m_clock);
         m_player->SetLooping(LoopingVideos());
@@ -252,6 +256,7 @@ bool CMOrvalenDoc::BeginScene(DecodedPanorama& decoded, const std::string& path,
         return false;
     }
     m_openingView = decoded.opening;
+    m_camera = decoded.camera;
     if (decoded.reducedBy > 1) SetTitleNote(Texts().Format(orv::strings::kReducedNote, "1/" + std::to_string(decoded.reducedBy)));
     // A photo carries no overlay; a strip its own, or none.
     if (decoded.overlay) BuildOverlay(*decoded.overlay, decoded.placement);

@@ -111,6 +111,8 @@ public:
 
     // Where the view opens on the panorama shown, and where Home returns to.
     const OpeningView& Opening() const { return m_openingView; }
+    // How the panorama shown was stitched, where it is a dual-lens camera's.
+    const std::optional<orv::panorama::CameraStitch>& Camera() const { return m_camera; }
 
     // Both steps at once, with the loader the path's ending selects; false
     // when the ending selects none (and nothing changed). A load that fails
@@ -166,6 +168,7 @@ private:
     const orv::clock::Clock* m_clock = &orv::clock::Steady();
     orv::panorama::PanoramaPrefetch* m_prefetch = nullptr;
     OpeningView m_openingView;
+    std::optional<orv::panorama::CameraStitch> m_camera;
     // Held by pointer, so that a scene made ahead, and the load filling its
     // faces, can be taken over as they are.
     std::unique_ptr<orv::scene::Scene> m_scene;

@@ -160,6 +160,11 @@ void FrameWindow::AddItems(QMenu* menu, const std::vector<MenuItem>& items) {
             connect(menu, &QMenu::aboutToShow, action,
                     [this, action, id] { action->setChecked(m_isChecked && m_isChecked(id)); });
         }
+        if (item.whenAvailable) {
+            action->setEnabled(false);
+            connect(menu, &QMenu::aboutToShow, action,
+                    [this, action, id] { action->setEnabled(m_isAvailable && m_isAvailable(id)); });
+        }
         if (id == ID_FILE_MRU_FILE1) {
             m_fileMenu = menu;
             m_recentPlaceholder = action;

@@ -24,6 +24,9 @@ struct MenuItem {
     bool checkable = false;
     // Items of a submenu that this item opens (its command is not used).
     std::vector<MenuItem> submenu = {};
+    // Can be chosen only when the availability query (SetAvailableQuery)
+    // says so.
+    bool whenAvailable = false;
 };
 
 struct Menu {
@@ -63,6 +66,9 @@ public:
     // Whether a checkable item's command is checked, asked each time its
     // menu opens.
     void SetCheckedQuery(std::function<bool(int)> query) { m_isChecked = std::move(query); }
+    // Whether an item that is there only at times can be chosen, asked each
+    // time its menu opens.
+    void SetAvailableQuery(std::function<bool(int)> query) { m_isAvailable = std::move(query); }
     void SetDropHandler(std::function<void(const std::vector<std::string>&)> handler) {
         m_onDrop = std::move(handler);
     }
@@ -90,6 +96,7 @@ private:
 
     std::function<void(int)> m_onCommand;
     std::function<bool(int)> m_isChecked;
+    std::function<bool(int)> m_isAvailable;
     std::function<void(const std::vector<std::string>&)> m_onDrop;
     QString m_windowTitle;
     QWidget* m_container = nullptr;

@@ -101,7 +101,17 @@ CameraFileFacts ReadCameraFileFacts(int fd) {
     return file;
 }
 
-CameraStitch StitchCameraPicture(const PixelView& picture, const CameraFileFacts& file, unsigned threads) {
+std::array<FisheyeLens, 2> Nudged(const std::array<FisheyeLens, 2>& found, const LensNudge& nudge) {
+    std::array<FisheyeLens, 2> lenses = found;
+    for (FisheyeLens& lens : lenses) lens.fieldDegrees = std::clamp(lens.fieldDegrees + nudge.field, 90.0, 300.0);
+    lenses[1].yaw += nudge.yaw;
+    lenses[1].pitch += nudge.pitch;
+    lenses[1].roll += nudge.roll;
+    return lenses;
+}
+
+CameraStitch StitchCameraPicture(const PixelView& picture, const CameraFileFacts& file, unsigned threads,
+                                 const LensNudges* nudges) {
     CameraStitch stitch;
     stitch.model = file.facts.model;
     std::optional<std::array<FisheyeLens, 2>> lenses;
@@ -130,6 +140,14 @@ CameraStitch StitchCameraPicture(const PixelView& picture, const CameraFileFacts
         stitch.lenses = *lenses;
         for (FisheyeLens& lens : stitch.lenses) lens.fieldDegrees = kUsualField;
         stitch.how += ", the usual field: nothing along the seam agrees";
+    }
+    stitch.found = stitch.lenses;
+    if (nudges) {
+        const LensNudge nudge = nudges->For(stitch.model);
+        if (!(nudge == LensNudge{})) {
+            stitch.lenses = Nudged(stitch.found, nudge);
+            stitch.how += ", nudged by the user's setting for the camera";
+        }
     }
     return stitch;
 }

@@ -18,6 +18,7 @@
 
 #include "panorama/camera/CameraMetadata.h"
 #include "panorama/camera/DualFisheye.h"
+#include "panorama/camera/LensNudge.h"
 #include "panorama/pixels/PixelView.h"
 
 namespace orv::panorama {
@@ -39,7 +40,8 @@ inline constexpr double kWorstFit = 0.5;
 
 struct CameraStitch {
     bool dualFisheye = false;
-    std::array<FisheyeLens, 2> lenses{};
+    std::array<FisheyeLens, 2> lenses{};  // as drawn: what was found, nudged
+    std::array<FisheyeLens, 2> found{};   // what was found
     std::string model;  // the camera's, where the file names it
     // How the lenses were found, or, for no camera picture, why not: one
     // line of English, for the trace and the log.
@@ -47,7 +49,12 @@ struct CameraStitch {
     double mismatch = 1;  // the fit's (LensFit)
 };
 
-// The stitch of a BGRA picture.
-CameraStitch StitchCameraPicture(const PixelView& picture, const CameraFileFacts& file, unsigned threads);
+// The stitch of a BGRA picture, nudged as nudges says for its camera's model
+// (none: not at all).
+CameraStitch StitchCameraPicture(const PixelView& picture, const CameraFileFacts& file, unsigned threads,
+                                 const LensNudges* nudges = nullptr);
+
+// The lenses found, nudged: both fields and the back lens's turn changed.
+std::array<FisheyeLens, 2> Nudged(const std::array<FisheyeLens, 2>& found, const LensNudge& nudge);
 
 }  // namespace orv::panorama

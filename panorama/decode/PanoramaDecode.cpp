@@ -179,6 +179,7 @@ DecodedPanorama PreparedCameraPhoto(std::unique_ptr<Image> picture, const Camera
         }
     }
     photo->lenses = lenses;
+    result.camera = stitch;
     photo->width = picture->Width();
     photo->height = picture->Height();
     photo->pixels = picture->TakePixels();
@@ -190,7 +191,7 @@ DecodedPanorama PreparedCameraPhoto(std::unique_ptr<Image> picture, const Camera
 
 }  // namespace
 
-CameraStitch StitchOfPhoto(const std::string& path, Image& picture, unsigned threads) {
+CameraStitch StitchOfPhoto(const std::string& path, Image& picture, unsigned threads, const LensNudges* nudges) {
     CameraFileFacts file;
     if (const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
         file = ReadCameraFileFacts(fd);
@@ -199,8 +200,8 @@ CameraStitch StitchOfPhoto(const std::string& path, Image& picture, unsigned thr
     orv::image::LockedBits bits;
     if (picture.LockBits({0, 0, int32_t(picture.Width()), int32_t(picture.Height())}, &bits) != orv::image::Status::Ok)
         return {};
-    const CameraStitch stitch =
-        StitchCameraPicture({bits.scan0, bits.width, bits.height, size_t(bits.stride)}, file, std::max(1u, threads));
+    const CameraStitch stitch = StitchCameraPicture({bits.scan0, bits.width, bits.height, size_t(bits.stride)}, file,
+                                                    std::max(1u, threads), nudges);
     picture.UnlockBits(bits);
     return stitch;
 }
@@ -237,7 +238,7 @@ DecodedPanorama DecodePhotoFile(const std::string& path, const StreamSettings& s
     // A picture whose metadata names no projection may be a dual-lens
     // camera's two fisheye pictures.
     if (!sphere.projectionStated) {
-        const CameraStitch stitch = StitchOfPhoto(path, *picture, settings.threads);
+        const CameraStitch stitch = StitchOfPhoto(path, *picture, settings.threads, settings.lensNudges.get());
         orv::process::TracePhase(("lenses " + stitch.how).c_str());
         if (stitch.dualFisheye) return PreparedCameraPhoto(std::move(picture), stitch, settings, std::move(result));
     }

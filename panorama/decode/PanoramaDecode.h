@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -53,6 +54,8 @@ struct DecodedPanorama {
     // The denominator the panorama was reduced by to fit the memory budget
     // (1: full size).
     uint32_t reducedBy = 1;
+    // A dual-lens camera's picture: how it was stitched.
+    std::optional<CameraStitch> camera;
 
     // The faces' source of each kind, or null when faces holds another.
     orv::image::Image* Strip() const { return Held<WholeStrip>(); }
@@ -109,7 +112,8 @@ DecodedPanorama DecodePhotoFile(const std::string& path, const StreamSettings& s
 // Whether a decoded photo is a dual-lens camera's two fisheye pictures, and
 // how they are stitched (CameraStitch), from the picture and the end of the
 // file at path, on threads threads.
-CameraStitch StitchOfPhoto(const std::string& path, orv::image::Image& picture, unsigned threads);
+CameraStitch StitchOfPhoto(const std::string& path, orv::image::Image& picture, unsigned threads,
+                           const LensNudges* nudges = nullptr);
 
 // The faces a photo gets: no smaller than its full sphere's width over pi
 // (a face pixel at a face's centre then spans no more than a pixel of the

@@ -20,9 +20,9 @@ struct PanoramaPrefetch::Pending {
 
 namespace {
 
-PrefetchedVideo OpenAhead(KnownFile file, unsigned threads) {
+PrefetchedVideo OpenAhead(KnownFile file, const StreamSettings& settings) {
     PrefetchedVideo ahead;
-    ahead.outcome = OpenVideo(std::move(file), threads, &ahead.video, true);
+    ahead.outcome = OpenVideo(std::move(file), settings.threads, &ahead.video, true, settings.lensNudges.get());
     if (ahead.outcome) ahead.outcome = ahead.video.decoder->Next(&ahead.first);
     return ahead;
 }
@@ -39,7 +39,7 @@ void PanoramaPrefetch::Start(const std::string& path, const StreamSettings& sett
             KnownFile file = KnownFile::Open(pending->path);
             const PanoramaKind kind = file.Kind();
             if (kind == PanoramaKind::Video) {
-                PrefetchedVideo video = OpenAhead(std::move(file), settings.threads);
+                PrefetchedVideo video = OpenAhead(std::move(file), settings);
                 std::lock_guard lock(pending->mutex);
                 pending->kind = kind;
                 pending->video = std::move(video);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "panorama/camera/LensNudge.h"
 #include "panorama/stream/StreamedFaces.h"
 #include "platform/image/Image.h"
 #include "platform/image/RowDecoder.h"
@@ -32,6 +33,9 @@ struct StreamSettings {
     // shown before it is complete: its decode takes longer than about 0.3 s.
     uint64_t firstLookPixels = uint64_t(128) << 20;
     unsigned threads = orv::process::MachineLimits{}.threads;  // that decode and make faces
+    // What the user has set for cameras that stitch badly, for a camera's
+    // picture (none: nothing).
+    std::shared_ptr<const LensNudges> lensNudges;
 };
 
 // Reads the strip's header and decides. Streams it when the format decodes

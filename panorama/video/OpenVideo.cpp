@@ -19,8 +19,8 @@ namespace {
 // The placement of a video of a dual-lens camera's two fisheye pictures,
 // stitched from its first picture and what the file's end says; none where
 // it is no such video.
-std::optional<VideoPlacement> CameraPlacement(orv::video::VideoDecoder& decoder, const CameraFileFacts& file,
-                                              unsigned threads) {
+std::optional<CameraStitch> CameraPlacement(orv::video::VideoDecoder& decoder, const CameraFileFacts& file,
+                                            unsigned threads, const LensNudges* nudges, VideoPlacement* placement) {
     const orv::video::VideoFrame* first = decoder.Peek();
     if (!first) return std::nullopt;
     const uint32_t width = first->Width(), height = first->Height();
@@ -29,25 +29,26 @@ std::optional<VideoPlacement> CameraPlacement(orv::video::VideoDecoder& decoder,
     bgra.resize(size_t(width) * height * 4);
     if (!first->ToBgra(0, 0, width, height, bgra.data(), size_t(width) * 4)) return std::nullopt;
     const CameraStitch stitch =
-        StitchCameraPicture({bgra.data(), width, height, size_t(width) * 4}, file, std::max(1u, threads));
+        StitchCameraPicture({bgra.data(), width, height, size_t(width) * 4}, file, std::max(1u, threads), nudges);
     orv::process::TracePhase(("lenses " + stitch.how).c_str());
     if (!stitch.dualFisheye) return std::nullopt;
-    VideoPlacement placement;
-    placement.ok = true;
-    placement.mapping = VideoMapping::DualFisheye;
-    placement.eyeWidth = width;
-    placement.eyeHeight = height;
-    placement.lenses = stitch.lenses;
-    return placement;
+    *placement = {};
+    placement->ok = true;
+    placement->mapping = VideoMapping::DualFisheye;
+    placement->eyeWidth = width;
+    placement->eyeHeight = height;
+    placement->lenses = stitch.lenses;
+    return stitch;
 }
 
 }  // namespace
 
-Result OpenVideo(const std::string& path, unsigned threads, OpenedVideo* opened, bool withSound) {
-    return OpenVideo(KnownFile::Open(path), threads, opened, withSound);
+Result OpenVideo(const std::string& path, unsigned threads, OpenedVideo* opened, bool withSound,
+                 const LensNudges* nudges) {
+    return OpenVideo(KnownFile::Open(path), threads, opened, withSound, nudges);
 }
 
-Result OpenVideo(KnownFile file, unsigned threads, OpenedVideo* opened, bool withSound) {
+Result OpenVideo(KnownFile file, unsigned threads, OpenedVideo* opened, bool withSound, const LensNudges* nudges) {
     *opened = {};
     const std::string path = file.Path();
     // The older metadata first, by position through the same descriptor;
@@ -71,7 +72,7 @@ Result OpenVideo(KnownFile file, unsigned threads, OpenedVideo* opened, bool wit
     // camera's, and so may one the camera's trailer marks.
     const bool unstated = info.spherical.projection == orv::video::SphericalProjection::None && !crop;
     if (unstated || camera.trailer) {
-        if (std::optional<VideoPlacement> lenses = CameraPlacement(*decoder, camera, threads)) placement = *lenses;
+        opened->camera = CameraPlacement(*decoder, camera, threads, nudges, &placement);
     }
     if (!placement.ok) return Result::Fail(ResultStatus::NotPanorama, placement.whyNot);
     opened->decoder = std::move(decoder);

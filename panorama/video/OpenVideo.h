@@ -4,8 +4,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "panorama/camera/CameraStitch.h"
 #include "panorama/formats/PanoramaKind.h"
 #include "panorama/video/VideoPlacement.h"
 #include "platform/result/Result.h"
@@ -16,6 +18,7 @@ namespace orv::panorama {
 struct OpenedVideo {
     std::unique_ptr<orv::video::VideoDecoder> decoder;
     VideoPlacement placement;
+    std::optional<CameraStitch> camera;  // a dual-lens camera's video: how it was stitched
     std::string path;
     uintmax_t bytes = 0;  // the file's size at the open
 };
@@ -29,10 +32,14 @@ bool VideoFileIntact(const OpenedVideo& video);
 // decoder says; one whose pictures do not show a sphere (see PlaceVideo)
 // fails with NotPanorama. withSound: its sound is to be played beside the
 // pictures, from the same open (see VideoDecoder::OpenFile).
-Result OpenVideo(const std::string& path, unsigned threads, OpenedVideo* opened, bool withSound = false);
+// A dual-lens camera's video is stitched from its first picture, nudged as
+// nudges says (none: not at all).
+Result OpenVideo(const std::string& path, unsigned threads, OpenedVideo* opened, bool withSound = false,
+                 const LensNudges* nudges = nullptr);
 // The same for a file looked at already: read through its descriptor, so
 // that the file is opened once (its older metadata, its pictures and its
 // sound alike).
-Result OpenVideo(KnownFile file, unsigned threads, OpenedVideo* opened, bool withSound = false);
+Result OpenVideo(KnownFile file, unsigned threads, OpenedVideo* opened, bool withSound = false,
+                 const LensNudges* nudges = nullptr);
 
 }  // namespace orv::panorama

@@ -31,6 +31,49 @@
     </message>
 </context>
 <context>
+    <name>LensDialog</name>
+    <message>
+        <source>Objektive</source>
+        <translation>Lenses</translation>
+    </message>
+    <message>
+        <source>eine Kamera, die sich nicht nennt</source>
+        <translation>a camera that does not name itself</translation>
+    </message>
+    <message>
+        <source>Wie die Bilder der beiden Objektive von %1 zusammengefügt werden. Die Werte gelten für alle Aufnahmen dieser Kamera.</source>
+        <translation>How the pictures of the two lenses of %1 are joined. The values hold for everything this camera records.</translation>
+    </message>
+    <message>
+        <source>&amp;Bildwinkel:</source>
+        <translation>&amp;Field of view:</translation>
+    </message>
+    <message>
+        <source>Naht &amp;gieren:</source>
+        <translation>Seam &amp;yaw:</translation>
+    </message>
+    <message>
+        <source>Naht &amp;nicken:</source>
+        <translation>Seam &amp;pitch:</translation>
+    </message>
+    <message>
+        <source>Naht &amp;rollen:</source>
+        <translation>Seam &amp;roll:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>&amp;Wie gefunden</source>
+        <translation>&amp;As Found</translation>
+    </message>
+</context>
+<context>
     <name>Menu</name>
     <message>
         <source>&amp;Datei</source>
@@ -99,6 +142,10 @@
     <message>
         <source>Automatisch &amp;drehen</source>
         <translation>&amp;Turn by Itself</translation>
+    </message>
+    <message>
+        <source>O&amp;bjektive …</source>
+        <translation>Len&amp;ses …</translation>
     </message>
     <message>
         <source>&amp;Video</source>

@@ -15,7 +15,7 @@ import sys
 import tempfile
 import time
 
-from PIL import Image, ImageChops, ImageStat
+from PIL import Image, ImageChops, ImageDraw, ImageStat
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xsession import Checks, Home, Program, XSession, differs, drag, until  # noqa: E402
@@ -355,8 +355,19 @@ def camera_files_are_the_viewers_own(x, root):
     for mime_type in ("image/jpeg", "video/mp4"):
         answer = gio_default(env, mime_type)
         check("other-viewer.desktop" in answer.splitlines()[0], f"{mime_type} keeps its default")
+    # Two lenses' views of a photograph-like scene (an ImageMagick plasma),
+    # made by ffmpeg's v360 filter, black outside their discs.
+    scene = os.path.join(root, "scene.jpg")
+    subprocess.run(["convert", "-size", "1024x512", "-seed", "3", "plasma:fractal", "-blur", "0x2", scene], check=True)
+    lenses = os.path.join(root, "lenses.png")
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-i", scene, "-vf",
+                    "v360=input=e:output=dfisheye:h_fov=200:v_fov=200:w=1024:h=512", lenses], check=True)
+    picture = Image.open(lenses).convert("RGB")
+    mask = Image.new("L", picture.size, 0)
+    for left in (0, 512):
+        ImageDraw.Draw(mask).ellipse((left, 0, left + 511, 511), fill=255)
     photo = os.path.join(root, "IMG_20261216_dual.insp")
-    shutil.copy(os.path.join(SOURCE, "tests", "fixtures", "cameras", "dual_fisheye.jpg"), photo)
+    Image.composite(picture, Image.new("RGB", picture.size), mask).save(photo, "JPEG", quality=92)
     kind = subprocess.run(["gio", "info", "-a", "standard::content-type", photo], env=env, capture_output=True,
                           text=True).stdout
     check("image/x-tessalycad-camera-photo" in kind, f"an .insp is a camera's photo to the desktop ({kind.strip()})")
@@ -375,8 +386,45 @@ def camera_files_are_the_viewers_own(x, root):
         ours, theirs = centre(shot), centre(Image.open(rendered))
         check(max(abs(a - b) for a, b in zip(ours, theirs)) <= 24,
               f"the view's centre is the stitched photo's ({ours}, the renderer's {theirs})", [("camera.png", shot)])
+
+        # Ansicht, Objektive: a narrower field draws the lenses' pictures
+        # larger; it is kept for the camera and holds for its next file.
+        # Zoomed out first, so that the view shows more than the middle of
+        # the lens ahead, which the field leaves where it is.
+        for _ in range(4):
+            x.press_in(wid, "minus")
+        shot = view_differing(x, wid, shot, (0, 0, shot.width, shot.height))
+        shot = view(x, wid, still=True)
+        x.through_menu(wid, p.process.pid, "alt+a", "b")
+        dialog = x.wait_for_window("^Objektive$", 20)
+        x.press_in(dialog, "alt+b", "ctrl+a")
+        x.xdotool("type", "--delay", "20", "180")
+        x.xdotool("key", "Return")
+        check(x.wait_closed(dialog, 10), "the lenses' dialog takes the field and closes")
+        # Opened again, the view opens as before: zoomed out the same way,
+        # only the field differs.
+        view_differing(x, wid, shot, (0, 0, shot.width, shot.height))
+        opened = view(x, wid, still=True)
+        for _ in range(4):
+            x.press_in(wid, "minus")
+        view_differing(x, wid, opened, (0, 0, opened.width, opened.height))
+        nudged = view(x, wid, still=True)
+        check(differs(shot, nudged, (0, 0, shot.width, shot.height), 3.0), "the photo is drawn again with the field set",
+              [("before.png", shot), ("nudged.png", nudged)])
+        check("LensNudges" in home.user_hive(), "the setting is kept among the preferences")
         x.xdotool("key", "Escape")
         check(finish(p, x) == 0, "the program ends normally")
+    finally:
+        p.kill()
+    again = os.path.join(root, "IMG_20261217_dual.insp")
+    shutil.copy(photo, again)
+    p, wid = start(x, home, again, env={"XDG_DATA_DIRS": env["XDG_DATA_DIRS"], "ORVALEN_TRACE": "1"})
+    try:
+        view(x, wid, drawn=True)
+        check(until(lambda: "nudged by the user's setting" in p.stderr(), 20),
+              "the camera's next file is stitched with the setting")
+        x.xdotool("key", "Escape")
+        finish(p, x)
     finally:
         p.kill()
 

@@ -134,3 +134,55 @@ TEST(CameraStitch, ATrailerThatDoesNotHoldIsSaidAndTheFileIsNoCamerasFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LensNudges, TheTableKeepsEachModelsNudgeAndLeavesOutLinesThatDoNotHold) {
+    LensNudges nudges;
+    nudges.Set("Dual 360", {1.5, -0.25, 0.5, 40});
+    nudges.Set("Far", {90, 0, 0, NAN});  // held within what a nudge may change
+    nudges.Set("", {-2, 0, 0, 0});
+    nudges.Set("Forgotten", {1, 1, 1, 1});
+    nudges.Set("Forgotten", {});  // all 0: forgotten
+    nudges.Set("Two\nlines", {1, 0, 0, 0});
+    const LensNudges again = LensNudges::FromText(nudges.Text());
+    EXPECT_EQ(again.Text(), nudges.Text());
+    EXPECT_EQ(again.For("Dual 360"), (LensNudge{1.5, -0.25, 0.5, 40}));
+    EXPECT_EQ(again.For("Far"), (LensNudge{kMostNudge, 0, 0, 0}));
+    EXPECT_EQ(again.For(""), (LensNudge{-2, 0, 0, 0}));
+    EXPECT_EQ(again.For("Forgotten"), LensNudge{});
+    EXPECT_EQ(again.For("Two\nlines"), LensNudge{});
+
+    const LensNudges read = LensNudges::FromText(
+        "1 2 3 4\tGood\n"
+        "1 2 3\tToo few\n"
+        "1 2 3 nan\tNot finite\n"
+        "1 2 3 46\tToo far\n"
+        "1 2 3 4 No tab\n"
+        "garbage\n");
+    EXPECT_EQ(read.Text(), "1.00 2.00 3.00 4.00\tGood\n");
+}
+
+TEST(CameraStitch, TheUsersNudgeForTheModelIsAddedToWhatWasFound) {
+    const Picture picture = TwoDiscs(512);
+    const MemoryFile file(CameraFile(""));
+    const CameraFileFacts facts = ReadCameraFileFacts(file.Fd());
+    LensNudges nudges;
+    nudges.Set("Dual 360", {2, 1, -1, 0.5});
+    nudges.Set("Another", {9, 9, 9, 9});
+    const CameraStitch stitch = StitchCameraPicture(picture.View(), facts, 2, &nudges);
+    ASSERT_TRUE(stitch.dualFisheye) << stitch.how;
+    EXPECT_NE(stitch.how.find("nudged"), std::string::npos) << stitch.how;
+    for (int i = 0; i < 2; ++i)
+        EXPECT_DOUBLE_EQ(stitch.lenses[size_t(i)].fieldDegrees, stitch.found[size_t(i)].fieldDegrees + 2);
+    EXPECT_DOUBLE_EQ(stitch.lenses[1].yaw, stitch.found[1].yaw + 1);
+    EXPECT_DOUBLE_EQ(stitch.lenses[1].pitch, stitch.found[1].pitch - 1);
+    EXPECT_DOUBLE_EQ(stitch.lenses[1].roll, stitch.found[1].roll + 0.5);
+    EXPECT_DOUBLE_EQ(stitch.lenses[0].yaw, stitch.found[0].yaw);  // the lens ahead stays where the view is
+
+    const CameraStitch plain = StitchCameraPicture(picture.View(), facts, 2);
+    EXPECT_EQ(plain.how.find("nudged"), std::string::npos) << plain.how;
+    EXPECT_DOUBLE_EQ(plain.lenses[0].fieldDegrees, plain.found[0].fieldDegrees);
+}
+
+}  // namespace
