@@ -28,4 +28,6 @@ echo "== bench_photo"
 echo "== bench_video"
 # The clips are made once, in minutes, and kept in the bench build.
 /usr/bin/python3 "$root/bench/bench_video.py" "$build/app/orvalen" "$build/bench-media" --large || status=1
+echo "== bench_camera"
+/usr/bin/python3 "$root/bench/bench_camera.py" "$build" "$build/bench-media" || status=1
 exit $status

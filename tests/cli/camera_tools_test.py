@@ -11,10 +11,12 @@ metadata. The renderer must find the field and the turn from the picture
 of the scene itself, away from the seam and across it; so must a video of
 one, with a camera's ending. Written out whole (--projection equirect),
 each is an equirectangular picture of the scene that ExifTool reads as one.
-The packer makes the same faces of one as the renderer shows."""
+A trailer that does not hold leaves the stitch to the picture. The packer
+makes the same faces of one as the renderer shows."""
 import math
 import os
 import re
+import struct
 import subprocess
 import sys
 import tempfile
@@ -194,6 +196,49 @@ def exported(tmp, scene):
           "the picture written opens as an equirectangular photo, its metadata heard, no lenses looked for")
 
 
+def trailer(records, claimed_extra=0):
+    """A dual-lens camera's trailer: each record's bytes, its format and kind
+    bytes and its size, then 32 bytes, the trailer's size from the file's
+    end (bent by claimed_extra), its version and the mark."""
+    body = b"".join(data + bytes([fmt, kind]) + struct.pack("<I", len(data)) for kind, fmt, data in records)
+    end = bytes(32)
+    size = len(body) + len(end) + 4 + 4 + 32 + claimed_extra
+    return body + end + struct.pack("<II", size, 3) + b"8db42d694ccc418790edff439fe026bf"
+
+
+def bad_trailers(tmp, scene):
+    """A camera's photo whose trailer does not hold is stitched from the
+    picture alone: a trailer that claims more than the file, one whose
+    metadata is garbage, one whose calibration has too few numbers."""
+    still = os.path.join(tmp, "dual-fisheye-200.insp")
+    if not os.path.exists(still):
+        check(False, "the camera's picture for the trailers is there")
+        return
+    picture = open(still, "rb").read()
+    # The metadata message: the calibration string (field 5) of too few numbers.
+    calibration = b"2_1_2_3"
+    message = bytes([0x2a, len(calibration)]) + calibration
+    cases = {
+        "a trailer longer than the file": trailer([(1, 1, message)], claimed_extra=len(picture) + 100),
+        "metadata that is garbage": trailer([(1, 1, bytes([0x17, 0x00, 0xff]))]),
+        "a calibration of too few numbers": trailer([(1, 1, message)]),
+    }
+    # And one that holds: the discs where the camera's calibration puts them
+    # (generation 0: per lens its radius, centre and turn; the frame; the tail).
+    good = f"2_512_512_512_0_0_0_512_{3 * SIDE // 2}_512_0_0_0_{2 * SIDE}_{SIDE}_3".encode()
+    cases["(a calibration that holds)"] = trailer([(1, 1, bytes([0x2a, len(good)]) + good)])
+    for name, tail in cases.items():
+        camera = os.path.join(tmp, "bad-trailer.insp")
+        with open(camera, "wb") as f:
+            f.write(picture + tail)
+        r = render(camera, os.path.join(tmp, "bad.png"), 0, 0)
+        fit = FOUND.search(r.stderr)
+        source = "from the camera's calibration" if name.startswith("(") else "found in the picture"
+        check(r.returncode == 0 and source in r.stderr and fit and abs(float(fit.group(1)) - 200) <= 1,
+              f"{name}: the discs {source} (exit {r.returncode}: "
+              f"{(re.search('lenses.*', r.stderr) or re.search('.*$', r.stderr)).group(0)})")
+
+
 def packed(tmp, scene):
     camera = os.path.join(tmp, "dual-fisheye-200.insp")
     if not os.path.exists(camera):
@@ -218,7 +263,7 @@ def main():
         scene = os.path.join(tmp, "scene.jpg")
         subprocess.run(["convert", "-size", f"{2 * SIDE}x{SIDE}", "-seed", "3", "plasma:fractal", "-blur", "0x2",
                         "-quality", "92", scene], check=True)
-        for step in (fields, quarter_turn, video, exported, packed):
+        for step in (fields, quarter_turn, video, exported, bad_trailers, packed):
             try:
                 step(tmp, scene)
             except Exception as e:  # a step that breaks is a failure, the others still run
