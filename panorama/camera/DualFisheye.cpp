@@ -82,6 +82,7 @@ std::array<LensPosition, 2> DualFisheye::Place(const float direction[3]) const {
         const float across = std::sqrt(v[0] * v[0] + v[1] * v[1]);
         const float angle = Atan2(across, v[2]);
         margin[i] = l.halfField - angle;
+        out[size_t(i)].inside = margin[i];
         // Never past the rim, so that a sample stays inside the disc.
         const float r = l.pixelsPerRadian * std::min(angle, l.halfField);
         const float cosine = across > 0 ? v[0] / across : 0, sine = across > 0 ? v[1] / across : 0;

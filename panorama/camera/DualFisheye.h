@@ -39,6 +39,7 @@ FisheyeLens ScaledLens(const FisheyeLens& lens, double factor);
 struct LensPosition {
     float x = 0, y = 0;  // in the picture's pixels
     float weight = 0;    // what the lens gives; the two weights add up to 1
+    float inside = 0;    // radians the direction lies inside the lens's field (below 0: outside)
 };
 
 class DualFisheye {

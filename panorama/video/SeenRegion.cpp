@@ -46,9 +46,58 @@ Arc CoveringArc(std::vector<Arc>& arcs) {
 
 }  // namespace
 
+namespace {
+
+// Two fisheye lenses' picture: the box of the places the view's grid falls
+// on in each lens that sees it, or nearly does (within the margin of the
+// grid's step), widened by what a step spans there; or, where that is
+// narrower, the same box taken round from the picture's right edge to its
+// left (a view that sees the right edge of one disc and the left edge of
+// the other).
+PictureRegion FisheyeRegion(const std::vector<double>& dirs, const std::vector<bool>& reached, double step,
+                            const VideoPlacement& place, uint32_t pictureWidth, uint32_t pictureHeight) {
+    const DualFisheye lenses(place.lenses[0], place.lenses[1]);
+    const double margin = 1.5 * step;
+    const double spans = margin * std::max(PixelsPerRadian(place.lenses[0]), PixelsPerRadian(place.lenses[1]));
+    const double pad = spans + kFilterPixels + 1;
+    const double W = pictureWidth;
+    double top = 1e30, bottom = -1e30, left = 1e30, right = -1e30, leftRound = 1e30, rightRound = -1e30;
+    for (size_t at = 0; at < reached.size(); ++at) {
+        if (!reached[at]) continue;
+        const float d[3] = {float(dirs[at * 3]), float(dirs[at * 3 + 1]), float(dirs[at * 3 + 2])};
+        for (const LensPosition& p : lenses.Place(d)) {
+            if (p.weight <= 0 && p.inside < -margin) continue;
+            top = std::min(top, double(p.y));
+            bottom = std::max(bottom, double(p.y));
+            left = std::min(left, double(p.x));
+            right = std::max(right, double(p.x));
+            const double round = p.x < W / 2 ? p.x + W : p.x;
+            leftRound = std::min(leftRound, round);
+            rightRound = std::max(rightRound, round);
+        }
+    }
+    if (top > bottom) return PictureRegion{};
+    if (rightRound - leftRound < right - left) left = leftRound, right = rightRound;
+    PictureRegion region;
+    region.top = uint32_t(std::clamp(std::floor(top - pad), 0.0, double(pictureHeight)));
+    region.bottom = uint32_t(std::clamp(std::ceil(bottom + pad), 0.0, double(pictureHeight)));
+    double from = std::floor(left - pad), width = std::ceil(right + pad) - from;
+    if (width >= W) from = 0, width = W;
+    from -= std::floor(from / W) * W;
+    region.left = uint32_t(std::min(from, W - 1));
+    region.width = uint32_t(std::max(1.0, width));
+    if (region.top == 0 && region.bottom == pictureHeight && region.width == pictureWidth)
+        return PictureRegion::Whole();
+    return region;
+}
+
+}  // namespace
+
 PictureRegion SeenRegion(const FrameMapping& mapping, const double (&m)[9], double aspect,
                          const VideoPlacement& place, uint32_t pictureWidth, uint32_t pictureHeight) {
-    if (place.mapping != VideoMapping::Equirect || place.eyeWidth == 0 || place.eyeHeight == 0 || !(aspect > 0) ||
+    const bool fisheye = place.mapping == VideoMapping::DualFisheye;
+    if (fisheye && (pictureWidth == 0 || pictureHeight == 0 || !(aspect > 0))) return PictureRegion::Whole();
+    if ((!fisheye && place.mapping != VideoMapping::Equirect) || place.eyeWidth == 0 || place.eyeHeight == 0 || !(aspect > 0) ||
         place.width <= 0 || place.height <= 0)
         return PictureRegion::Whole();
     const double top = mapping.TopEdge(), right = top * aspect;
@@ -74,6 +123,7 @@ PictureRegion SeenRegion(const FrameMapping& mapping, const double (&m)[9], doub
             }
         }
     }
+    if (fisheye) return FisheyeRegion(dirs, reached, step, place, pictureWidth, pictureHeight);
     // Any point of the view lies within a grid cell's diagonal of a
     // direction of the grid (beyond a fisheye's disc, of one inside it).
     const double margin = 1.5 * step;

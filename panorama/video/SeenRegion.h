@@ -4,7 +4,8 @@
 // from a grid of the view's directions, widened by the angle between
 // neighbouring ones (and the filter's neighbouring samples), so that
 // nothing between them is left out; a view that may show a pole takes
-// every column. Video sites' cube map is taken whole.
+// every column. Of two fisheye lenses' picture, the box each lens's part
+// lies in. Video sites' cube map is taken whole.
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "panorama/video/SeenRegion.h"
 
@@ -75,6 +77,33 @@ VideoPlacement Place(uint32_t x, uint32_t y, uint32_t w, uint32_t h, double left
     return p;
 }
 
+// Two fisheye lenses of 200 degrees side by side, the one behind turned a
+// little.
+VideoPlacement Lenses(uint32_t w, uint32_t h) {
+    VideoPlacement p = Place(0, 0, w, h);
+    p.mapping = VideoMapping::DualFisheye;
+    p.lenses[0] = {w * 0.75 - 0.5, h * 0.5 - 0.5, h * 0.5, 200};
+    p.lenses[1] = {w * 0.25 - 0.5, h * 0.5 - 0.5, h * 0.5, 200, 2, -1, 3};
+    return p;
+}
+
+// The points the fisheye shader samples there (each lens it takes), in the
+// same units as SamplesAt's.
+std::vector<std::pair<double, double>> LensSamplesAt(const FrameMapping& mapping, const double (&m)[9],
+                                                     const VideoPlacement& place, double x, double y) {
+    double d[3];
+    if (!mapping.DirectionAt(x, y, d)) return {};
+    float p[3];
+    for (int r = 0; r < 3; ++r) p[r] = float(m[r] * d[0] + m[3 + r] * d[1] + m[6 + r] * d[2]);
+    std::vector<std::pair<double, double>> samples;
+    for (const LensPosition& at : DualFisheye(place.lenses[0], place.lenses[1]).Place(p)) {
+        if (at.weight <= 0) continue;
+        const double W = place.eyeWidth, H = place.eyeHeight;
+        samples.push_back({std::fmin(std::fmax(at.x + 0.5, 0.5), W - 0.5), std::fmin(std::fmax(at.y + 0.5, 0.5), H - 0.5)});
+    }
+    return samples;
+}
+
 }  // namespace
 
 TEST(SeenRegion, HoldsEverySampleTheViewTakes) {
@@ -102,6 +131,7 @@ TEST(SeenRegion, HoldsEverySampleTheViewTakes) {
         {"a cut sphere", 2880, 2304, Place(0, 0, 2880, 2304, 0.25, 0.1, 0.5, 0.8)},
         {"the lower eye", 3840, 3840, Place(0, 1920, 3840, 1920)},
         {"the right eye", 3840, 960, Place(1920, 0, 1920, 960)},
+        {"two fisheye lenses", 5760, 2880, Lenses(5760, 2880)},
     };
     constexpr int kSteps = 240;
     for (const View& view : views) {
@@ -117,13 +147,17 @@ TEST(SeenRegion, HoldsEverySampleTheViewTakes) {
                 int missed = 0;
                 for (int j = 0; j <= kSteps; ++j) {
                     for (int i = 0; i <= kSteps; ++i) {
+                        const double x = -right + 2 * right * i / kSteps, y = -top + 2 * top * j / kSteps;
+                        std::vector<std::pair<double, double>> samples;
                         double column = 0, row = 0;
-                        if (!SamplesAt(mapping, m, picture.place, -right + 2 * right * i / kSteps,
-                                       -top + 2 * top * j / kSteps, &column, &row))
-                            continue;
+                        if (picture.place.mapping == VideoMapping::DualFisheye)
+                            samples = LensSamplesAt(mapping, m, picture.place, x, y);
+                        else if (SamplesAt(mapping, m, picture.place, x, y, &column, &row))
+                            samples.push_back({column, row});
+                        for (const auto& [sampleColumn, sampleRow] : samples) {
                         // The filter's four samples, clamped to the
                         // texture's edges.
-                        const double c0 = std::floor(column - 0.5), r0 = std::floor(row - 0.5);
+                        const double c0 = std::floor(sampleColumn - 0.5), r0 = std::floor(sampleRow - 0.5);
                         for (const double c : {c0, c0 + 1}) {
                             for (const double r : {r0, r0 + 1}) {
                                 const double at = std::fmin(std::fmax(c, 0.0), picture.width - 1.0),
@@ -133,6 +167,7 @@ TEST(SeenRegion, HoldsEverySampleTheViewTakes) {
                                                   << region.top << "-" << region.bottom << ", columns "
                                                   << region.left << " + " << region.width;
                             }
+                        }
                         }
                     }
                 }
@@ -168,6 +203,15 @@ TEST(SeenRegion, ANarrowViewSendsUpLittle) {
     const PictureRegion up = SeenRegion(FrameMapping(Projection::Rectilinear, 45), m, 1.0, place, 5760, 2880);
     EXPECT_EQ(up.width, 5760u);
     EXPECT_EQ(up.top, 0u);
+    // Two lenses: a view ahead takes part of the lens ahead only.
+    double ahead[9];
+    EyeToPicture({"ahead", Projection::Rectilinear, 45, 0, 0, 0}, ahead);
+    const PictureRegion lens = SeenRegion(FrameMapping(Projection::Rectilinear, 45), ahead, 1.0, Lenses(5760, 2880),
+                                          5760, 2880);
+    ASSERT_FALSE(lens.whole);
+    EXPECT_GE(lens.left, 2880u);
+    EXPECT_LT(lens.width, 0.3 * 5760);
+    EXPECT_LT(lens.bottom - lens.top, 0.6 * 2880);
     VideoPlacement cube = place;
     cube.mapping = VideoMapping::EquiAngularCube;
     EXPECT_TRUE(SeenRegion(FrameMapping(Projection::Rectilinear, 45), m, 1.0, cube, 5760, 2880).whole);
