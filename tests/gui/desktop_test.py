@@ -416,6 +416,19 @@ def camera_files_are_the_viewers_own(x, root):
         check(finish(p, x) == 0, "the program ends normally")
     finally:
         p.kill()
+    # A camera's video plays stitched in the window.
+    video = os.path.join(root, "VID_20261216_dual.insv")
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-loop", "1", "-i", photo, "-t", "2", "-r", "10", "-c:v", "libx264",
+                    "-pix_fmt", "yuv420p", "-f", "mp4", video], check=True)
+    p, wid = start(x, home, video, env={"XDG_DATA_DIRS": env["XDG_DATA_DIRS"], "ORVALEN_TRACE": "1"})
+    try:
+        played = view(x, wid, drawn=True)
+        check(until(lambda: "video-frame" in p.stderr(), 20) and "lenses discs found in the picture" in p.stderr(),
+              "a camera's video plays, stitched", [("video.png", played)])
+        x.xdotool("key", "Escape")
+        finish(p, x)
+    finally:
+        p.kill()
     again = os.path.join(root, "IMG_20261217_dual.insp")
     shutil.copy(photo, again)
     p, wid = start(x, home, again, env={"XDG_DATA_DIRS": env["XDG_DATA_DIRS"], "ORVALEN_TRACE": "1"})
