@@ -11,7 +11,10 @@ namespace orv::panorama {
 
 namespace {
 
+// The run of pixels the lenses are placed linearly along, on faces of at
+// least kLinearFrom pixels.
 constexpr uint32_t kSpan = 8;
+constexpr uint32_t kLinearFrom = 1024;
 
 }  // namespace
 
@@ -29,41 +32,54 @@ void FisheyeFaceMapper::Row(int face, uint32_t row, uint8_t* out) const {
         start[i] = frame.origin[i] + t * frame.alongT[i];
         along[i] = step * frame.alongS[i];
     }
-    // The lenses are placed exactly at every kSpan-th pixel and the last,
-    // and linearly between: along a run of kSpan pixels (a fifth of a
-    // degree on a large face) the places in the discs lie on a line to
-    // within a thousandth of a pixel, and the placing is most of the work.
+    // The lenses are placed exactly at every span-th pixel and the last.
+    // Along a run that one lens alone draws at both ends, they are placed
+    // linearly between: on a large face a run of kSpan pixels is a fifth of
+    // a degree, along which the places in a disc lie on a line to within a
+    // thousandth of a pixel, and the placing is most of the work. A run
+    // that both lenses draw, or the rim of one, is placed exactly at every
+    // pixel; so is every pixel of a small face, whose runs would be wide.
+    const uint32_t span = m_face >= kLinearFrom ? kSpan : 1;
     thread_local std::vector<std::array<LensPosition, 2>> nodes;
-    const uint32_t count = (m_face + kSpan - 2) / kSpan + 1;
-    nodes.resize(count + 1);
-    for (uint32_t n = 0; n <= count; ++n) {
-        const float s = float(std::min(n * kSpan, m_face - 1)) + 0.5f;
+    const uint32_t spans = (m_face + span - 1) / span;
+    nodes.resize(spans + 1);
+    auto place = [&](uint32_t x) {
+        const float s = float(x) + 0.5f;
         const float direction[3] = {start[0] + s * along[0], start[1] + s * along[1], start[2] + s * along[2]};
-        nodes[n] = m_lenses.Place(direction);
-    }
-    // Where each pixel samples each lens, and the first lens's weight, in
-    // loops the compiler does four pixels at a time; then the samples. The
-    // places are kept inside the picture at the nodes (wherever a disc's rim
-    // lies), and so between them.
+        return m_lenses.Place(direction);
+    };
+    for (uint32_t n = 0; n <= spans; ++n) nodes[n] = place(std::min(n * span, m_face - 1));
+    // Where each pixel samples each lens, and the first lens's weight; then
+    // the samples, in a loop of their own. The places are kept inside the
+    // picture (wherever a disc's rim lies).
     const float lastX = float(m_picture.width) - 1, lastY = float(m_picture.height) - 1;
-    for (std::array<LensPosition, 2>& node : nodes)
-        for (LensPosition& p : node) p.x = std::clamp(p.x, 0.0f, lastX), p.y = std::clamp(p.y, 0.0f, lastY);
     thread_local std::vector<float> places;
     places.resize(size_t(m_face) * 5);
     float *ax = places.data(), *ay = ax + m_face, *bx = ay + m_face, *by = bx + m_face, *w = by + m_face;
-    for (uint32_t n = 0; n * kSpan < m_face; ++n) {
-        const uint32_t first = n * kSpan, last = std::min(first + kSpan, m_face - 1);
-        const uint32_t end = n + 1 == count ? m_face : first + kSpan;
+    auto keep = [&](uint32_t x, const std::array<LensPosition, 2>& at) {
+        ax[x] = std::clamp(at[0].x, 0.0f, lastX), ay[x] = std::clamp(at[0].y, 0.0f, lastY);
+        bx[x] = std::clamp(at[1].x, 0.0f, lastX), by[x] = std::clamp(at[1].y, 0.0f, lastY);
+        w[x] = at[0].weight;
+    };
+    for (uint32_t n = 0; n < spans; ++n) {
+        // The run's pixels, and the pixel its second node stands at.
+        const uint32_t first = n * span, end = std::min(first + span, m_face), last = std::min(end, m_face - 1);
         const std::array<LensPosition, 2>& p = nodes[n];
         const std::array<LensPosition, 2>& q = nodes[n + 1];
-        const float toQ = last > first ? 1.0f / float(last - first) : 0.0f;
+        const bool alone = (p[0].weight >= 1 && q[0].weight >= 1) || (p[0].weight <= 0 && q[0].weight <= 0);
+        if (!alone || span == 1) {
+            keep(first, p);
+            for (uint32_t x = first + 1; x < end; ++x) keep(x, place(x));
+            continue;
+        }
+        const float toQ = 1.0f / float(last - first);
         for (uint32_t x = first; x < end; ++x) {
             const float f = float(x - first) * toQ;
-            ax[x] = p[0].x + f * (q[0].x - p[0].x);
-            ay[x] = p[0].y + f * (q[0].y - p[0].y);
-            bx[x] = p[1].x + f * (q[1].x - p[1].x);
-            by[x] = p[1].y + f * (q[1].y - p[1].y);
-            w[x] = p[0].weight + f * (q[0].weight - p[0].weight);
+            ax[x] = std::clamp(p[0].x + f * (q[0].x - p[0].x), 0.0f, lastX);
+            ay[x] = std::clamp(p[0].y + f * (q[0].y - p[0].y), 0.0f, lastY);
+            bx[x] = std::clamp(p[1].x + f * (q[1].x - p[1].x), 0.0f, lastX);
+            by[x] = std::clamp(p[1].y + f * (q[1].y - p[1].y), 0.0f, lastY);
+            w[x] = p[0].weight;
         }
     }
     for (uint32_t x = 0; x < m_face; ++x, out += 4) {

@@ -411,7 +411,16 @@ def camera_files_are_the_viewers_own(x, root):
         nudged = view(x, wid, still=True)
         check(differs(shot, nudged, (0, 0, shot.width, shot.height), 3.0), "the photo is drawn again with the field set",
               [("before.png", shot), ("nudged.png", nudged)])
-        check("LensNudges" in home.user_hive(), "the setting is kept among the preferences")
+        # Kept as its difference from the field found (about 200): about -20.
+        # The text holds a tab and a line break, so the hive keeps its
+        # UTF-16 bytes in hex.
+        stored = re.search(r'"LensNudges"=hex\(1\):((?:[0-9a-f,]|\\\n\s*)*)', home.user_hive())
+        text = bytes(int(b, 16) for b in re.sub(r"\\\n\s*", "", stored.group(1)).split(",") if b).decode(
+            "utf-16-le") if stored else ""
+        kept = re.match(r"(-?[\d.]+) ", text)
+        check(kept is not None and -21 < float(kept.group(1)) < -19,
+              f"the setting is kept among the preferences, as its difference from what was found "
+              f"({kept.group(1) if kept else None})")
         x.xdotool("key", "Escape")
         check(finish(p, x) == 0, "the program ends normally")
     finally:

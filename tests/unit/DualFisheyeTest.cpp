@@ -4,9 +4,16 @@
 // change gradually across the overlap.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
+#include "panorama/camera/CubeFromFisheyes.h"
 #include "panorama/camera/DualFisheye.h"
+#include "panorama/geometry/FaceFrame.h"
+#include "panorama/pixels/Bilinear.h"
 
 using namespace orv::panorama;
 
@@ -97,6 +104,60 @@ TEST(DualFisheye, WeightsAddUpAndChangeGraduallyAcrossTheOverlap) {
     const auto gap = Right(DualFisheye(narrow, kBack), 88);
     EXPECT_EQ(gap[1].weight, 1);  // the back lens's rim is at 85 from its axis, 95 from the front's
     EXPECT_NEAR(gap[1].x, 1500 - 480 * 92.0 / 95, 0.05);
+}
+
+}  // namespace
+
+namespace {
+
+// Faces from two lenses against the same placing done exactly at every
+// pixel: within two levels, for small faces (placed at every pixel) and a
+// large one (placed linearly along runs), whose sides are no multiple of
+// the runs, and nothing written past a row's end.
+TEST(FisheyeFaceMapper, RowsAreThoseOfAnExactPlacingAndEndWhereTheFaceDoes) {
+    const uint32_t w = 400, h = 200;
+    std::vector<uint8_t> bgra(size_t(w) * h * 4);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            uint8_t* p = &bgra[(size_t(y) * w + x) * 4];
+            p[0] = uint8_t(128 + 100 * std::sin(x * 0.05));
+            p[1] = uint8_t(128 + 100 * std::cos(y * 0.07));
+            p[2] = uint8_t(128 + 100 * std::sin((x + 2 * y) * 0.03));
+            p[3] = 255;
+        }
+    const PixelView picture{bgra.data(), w, h, size_t(w) * 4};
+    const FisheyeLens ahead{299.5, 99.5, 100, 200}, behind{99.5, 99.5, 100, 200, 1, -2, 3};
+    const DualFisheye lenses(ahead, behind);
+    for (const uint32_t side : {37u, 64u, 1030u}) {
+        SCOPED_TRACE(side);
+        const FisheyeFaceMapper mapper(picture, ahead, behind, side);
+        std::vector<uint8_t> row(size_t(side + 4) * 4, 0xAB);
+        int worst = 0;
+        for (int face = 0; face < 6; ++face) {
+            const FaceFrame frame = FrameOf(face);
+            for (uint32_t y = 0; y < side; ++y) {
+                mapper.Row(face, y, row.data());
+                for (size_t i = size_t(side) * 4; i < row.size(); ++i) ASSERT_EQ(row[i], 0xAB) << "past the row's end";
+                for (uint32_t x = 0; x < side; ++x) {
+                    const float s = (x + 0.5f) / side, t = (y + 0.5f) / side;
+                    float d[3];
+                    for (int i = 0; i < 3; ++i) d[i] = frame.origin[i] + s * frame.alongS[i] + t * frame.alongT[i];
+                    const std::array<LensPosition, 2> at = lenses.Place(d);
+                    float expected[3] = {0, 0, 0};
+                    for (const LensPosition& p : at) {
+                        if (p.weight <= 0) continue;
+                        uint8_t sample[4];
+                        SampleBilinear<false>(picture, std::clamp(p.x, 0.0f, float(w - 1)),
+                                              std::clamp(p.y, 0.0f, float(h - 1)), sample);
+                        for (int c = 0; c < 3; ++c) expected[c] += p.weight * sample[c];
+                    }
+                    for (int c = 0; c < 3; ++c)
+                        worst = std::max(worst, std::abs(int(row[size_t(x) * 4 + c]) - int(std::lround(expected[c]))));
+                }
+            }
+        }
+        EXPECT_LE(worst, 2);
+    }
 }
 
 }  // namespace
