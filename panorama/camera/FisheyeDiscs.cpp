@@ -153,8 +153,11 @@ Circle TrimmedFit(std::vector<std::array<double, 2>>& points, size_t fewest, dou
     return best;
 }
 
-// Luma at a point of the picture, bilinear.
+// Luma at a point of the picture, bilinear; a point beyond the picture
+// takes its nearest edge's.
 double LumaAt(const PixelView& picture, double x, double y) {
+    x = std::clamp(x, 0.0, double(picture.width - 1));
+    y = std::clamp(y, 0.0, double(picture.height - 1));
     const double fx = std::floor(x), fy = std::floor(y);
     const auto x0 = uint32_t(fx), y0 = uint32_t(fy);
     const uint32_t x1 = std::min(x0 + 1, picture.width - 1), y1 = std::min(y0 + 1, picture.height - 1);

@@ -97,6 +97,16 @@ TEST(FisheyeDiscs, TwoDiscsSideBySideOrStackedAreFoundWhereTheyWereDrawn) {
         ExpectFound(look.discs[0], left, "left, dark at its rim");
         ExpectFound(look.discs[1], right, "right, dark at its rim");
     }
+    {
+        // Discs that touch the picture's edges, in a small picture: the
+        // edge is looked for right up to the picture's border (a reduced
+        // decode for a thumbnail read beyond it).
+        const Disc left{128, 128, 128}, right{384, 128, 128};
+        const DualFisheyeLook look = LookForDualFisheye(Draw(512, 256, {left, right}).View());
+        ASSERT_EQ(look.layout, LensLayout::SideBySide) << look.why;
+        EXPECT_NEAR(look.discs[0].radius, 128, 1.0);
+        EXPECT_NEAR(look.discs[1].centreX, 384, 1.0);
+    }
 }
 
 TEST(FisheyeDiscs, PicturesThatAreNotTwoDiscsAreRefusedWithWhy) {
