@@ -21,6 +21,11 @@ constexpr int kAround = 1440;
 // Where the pattern search stops on each copy, in degrees.
 constexpr double kFinestStep[3] = {0.01, 0.02, 0.05};  // the finest copy first
 constexpr int kMostTries = 600;
+// A copy is halved only where its lenses keep at least this radius in
+// pixels: the seam of a smaller one holds too little to tell the fields
+// apart (a low-resolution video's 100-pixel lenses, halved twice, had their
+// field fitted 39 degrees off and the back lens turned over).
+constexpr double kLeastCopyRadius = 60;
 
 // A grey copy of the picture, reduced; scale is its pixels per picture pixel.
 struct Grey {
@@ -186,8 +191,9 @@ private:
 LensFit FitLenses(const PixelView& picture, const std::array<FisheyeLens, 2>& lenses, unsigned threads) {
     Grey copies[3];
     copies[0] = Reduce(picture, std::max(1u, threads));
-    copies[1] = Halved(copies[0]);
-    copies[2] = Halved(copies[1]);
+    const double radius = std::min(lenses[0].radius, lenses[1].radius);
+    for (int k = 1; k < 3; ++k)
+        copies[k] = radius * copies[k - 1].scale / 2 >= kLeastCopyRadius ? Halved(copies[k - 1]) : copies[k - 1];
 
     Fitter fitter(lenses);
     fitter.Copy(2);

@@ -47,10 +47,7 @@ bool OpensAsPanorama(const std::string& path) {
                    Decodable(EncodedSource::File(path, strip.PayloadOffset, strip.PayloadPresent));
         }
         case PanoramaKind::Photo: return PhotoIsPanorama(path);
-        case PanoramaKind::Video: {
-            OpenedVideo video;
-            return OpenVideo(path, 1, &video).Ok();
-        }
+        case PanoramaKind::Video: return OpensAsVideo(path);
     }
     return false;
 }

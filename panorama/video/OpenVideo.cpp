@@ -1,5 +1,8 @@
 #include "panorama/video/OpenVideo.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -16,20 +19,49 @@ namespace orv::panorama {
 
 namespace {
 
+// The picture's brightness as grey BGRA, from its Y samples alone, at full
+// range: all that finding the lenses looks at (their discs' edges and how
+// the two agree along the seam), made in a tenth of the time a conversion
+// of its colours takes (260 ms for a 5.7K picture).
+bool GreyPicture(const orv::video::VideoFrame& frame, std::vector<uint8_t>* bgra) {
+    const orv::video::VideoPlane& y = frame.Plane(0);
+    const uint32_t width = frame.Width(), height = frame.Height();
+    if (!y.data || width == 0 || height == 0 || uint64_t(width) * height > orv::image::kMaxImagePixels) return false;
+    const bool deep = frame.BitsPerSample() > 8;
+    const int shift = deep ? frame.BitsPerSample() - 8 : 0;
+    // An 8-bit sample to 0..255: limited range spans 16..235.
+    std::array<uint8_t, 256> level{};
+    for (int v = 0; v < 256; ++v)
+        level[size_t(v)] = uint8_t(frame.FullRange() ? v : std::clamp((v - 16) * 255 / 219, 0, 255));
+    bgra->resize(size_t(width) * height * 4);
+    for (uint32_t row = 0; row < height; ++row) {
+        const uint8_t* in = y.data + size_t(row) * size_t(y.bytesPerRow);
+        uint8_t* out = bgra->data() + size_t(row) * width * 4;
+        for (uint32_t x = 0; x < width; ++x, out += 4) {
+            int v = in[x];
+            if (deep) {
+                uint16_t sample = 0;
+                std::memcpy(&sample, in + 2 * size_t(x), 2);
+                v = std::min(255, sample >> shift);
+            }
+            out[0] = out[1] = out[2] = level[size_t(v)];
+            out[3] = 255;
+        }
+    }
+    return true;
+}
+
 // The placement of a video of a dual-lens camera's two fisheye pictures,
 // stitched from its first picture and what the file's end says; none where
 // it is no such video.
 std::optional<CameraStitch> CameraPlacement(orv::video::VideoDecoder& decoder, const CameraFileFacts& file,
                                             unsigned threads, const LensNudges* nudges, VideoPlacement* placement) {
     const orv::video::VideoFrame* first = decoder.Peek();
-    if (!first) return std::nullopt;
+    std::vector<uint8_t> grey;
+    if (!first || !GreyPicture(*first, &grey)) return std::nullopt;
     const uint32_t width = first->Width(), height = first->Height();
-    std::vector<uint8_t> bgra;
-    if (width == 0 || height == 0 || uint64_t(width) * height > orv::image::kMaxImagePixels) return std::nullopt;
-    bgra.resize(size_t(width) * height * 4);
-    if (!first->ToBgra(0, 0, width, height, bgra.data(), size_t(width) * 4)) return std::nullopt;
     const CameraStitch stitch =
-        StitchCameraPicture({bgra.data(), width, height, size_t(width) * 4}, file, std::max(1u, threads), nudges);
+        StitchCameraPicture({grey.data(), width, height, size_t(width) * 4}, file, std::max(1u, threads), nudges);
     orv::process::TracePhase(("lenses " + stitch.how).c_str());
     if (!stitch.dualFisheye) return std::nullopt;
     *placement = {};
@@ -41,14 +73,14 @@ std::optional<CameraStitch> CameraPlacement(orv::video::VideoDecoder& decoder, c
     return stitch;
 }
 
-}  // namespace
+// How much of the video an open looks at.
+enum class Look {
+    Whole,      // everything a player needs: a camera's video is stitched
+    WhetherOk,  // only whether it opens: its first picture is decoded only where nothing else tells
+};
 
-Result OpenVideo(const std::string& path, unsigned threads, OpenedVideo* opened, bool withSound,
-                 const LensNudges* nudges) {
-    return OpenVideo(KnownFile::Open(path), threads, opened, withSound, nudges);
-}
-
-Result OpenVideo(KnownFile file, unsigned threads, OpenedVideo* opened, bool withSound, const LensNudges* nudges) {
+Result Open(KnownFile file, unsigned threads, OpenedVideo* opened, bool withSound, const LensNudges* nudges,
+            Look look) {
     *opened = {};
     const std::string path = file.Path();
     // The older metadata first, by position through the same descriptor;
@@ -71,7 +103,7 @@ Result OpenVideo(KnownFile file, unsigned threads, OpenedVideo* opened, bool wit
     // A video whose container says nothing of a sphere may be a dual-lens
     // camera's, and so may one the camera's trailer marks.
     const bool unstated = info.spherical.projection == orv::video::SphericalProjection::None && !crop;
-    if (unstated || camera.trailer) {
+    if ((unstated || camera.trailer) && (look == Look::Whole || !placement.ok)) {
         opened->camera = CameraPlacement(*decoder, camera, threads, nudges, &placement);
     }
     if (!placement.ok) return Result::Fail(ResultStatus::NotPanorama, placement.whyNot);
@@ -82,6 +114,22 @@ Result OpenVideo(KnownFile file, unsigned threads, OpenedVideo* opened, bool wit
     opened->bytes = std::filesystem::file_size(path, error);
     if (error) opened->bytes = 0;
     return {};
+}
+
+}  // namespace
+
+Result OpenVideo(const std::string& path, unsigned threads, OpenedVideo* opened, bool withSound,
+                 const LensNudges* nudges) {
+    return Open(KnownFile::Open(path), threads, opened, withSound, nudges, Look::Whole);
+}
+
+Result OpenVideo(KnownFile file, unsigned threads, OpenedVideo* opened, bool withSound, const LensNudges* nudges) {
+    return Open(std::move(file), threads, opened, withSound, nudges, Look::Whole);
+}
+
+bool OpensAsVideo(const std::string& path) {
+    OpenedVideo video;
+    return Open(KnownFile::Open(path), 1, &video, false, nullptr, Look::WhetherOk).Ok();
 }
 
 bool VideoFileIntact(const OpenedVideo& video) {

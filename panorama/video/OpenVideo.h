@@ -42,4 +42,11 @@ Result OpenVideo(const std::string& path, unsigned threads, OpenedVideo* opened,
 Result OpenVideo(KnownFile file, unsigned threads, OpenedVideo* opened, bool withSound = false,
                  const LensNudges* nudges = nullptr);
 
+// Whether path opens as a 360° video, as OpenVideo would open it, without
+// decoding a picture where its metadata or its shape tells: for the
+// folder's steps, which ask it of every file they pass on the window's
+// thread (a camera's 5.7K picture decoded and looked at there held the
+// playing video's start for two seconds).
+bool OpensAsVideo(const std::string& path);
+
 }  // namespace orv::panorama

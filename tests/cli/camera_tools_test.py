@@ -9,7 +9,8 @@ Each is black outside its two discs, as a camera's sensor is, and carries no
 metadata. The renderer must find the field and the turn from the picture
 (its trace says what it found), and draw views that agree with ffmpeg's view
 of the scene itself, away from the seam and across it; so must a video of
-one, with a camera's ending. Written out whole (--projection equirect),
+one, with a camera's ending. Small lenses (a low-resolution copy's) must be
+fitted as well. Written out whole (--projection equirect),
 each is an equirectangular picture of the scene that ExifTool reads as one.
 A trailer that does not hold leaves the stitch to the picture. The packer
 makes the same faces of one as the renderer shows."""
@@ -93,8 +94,8 @@ def views_agree(tmp, scene, camera, name):
               f"{worst:.2f} at {at[0]}, {at[1]})", [("ours.png", at[2]), ("v360.png", at[3])])
 
 
-def found(camera):
-    r = render(camera, camera + ".png", 0, 0)
+def found(camera, out=None):
+    r = render(camera, out or camera + ".png", 0, 0)
     m = FOUND.search(r.stderr)
     return tuple(float(v) for v in m.groups()) if m else None
 
@@ -105,20 +106,24 @@ def turn_apart(a, b):
 
 
 def fields(tmp, scene):
-    for field in (190, 200, 210):
-        made = os.path.join(tmp, f"made-{field}.png")
-        v360(scene, f"v360=input=e:output=dfisheye:h_fov={field}:v_fov={field}:w={2 * SIDE}:h={SIDE}", made)
+    # The last as small as a camera's low-resolution copy of a video, or a
+    # reduced decode for a thumbnail: its views are not compared, being
+    # coarser than ffmpeg's.
+    for field, side in ((190, SIDE), (200, SIDE), (210, SIDE), (200, 200)):
+        made = os.path.join(tmp, f"made-{field}-{side}.png")
+        v360(scene, f"v360=input=e:output=dfisheye:h_fov={field}:v_fov={field}:w={2 * side}:h={side}", made)
         # One of them with a camera's own ending.
-        camera = os.path.join(tmp, f"dual-fisheye-{field}" + (".insp" if field == 200 else ".jpg"))
+        camera = os.path.join(tmp, f"dual-fisheye-{field}-{side}" + (".insp" if field == 200 else ".jpg"))
         black_outside_discs(Image.open(made).convert("RGB")).save(camera, "JPEG", quality=92)
-        name = f"dual fisheye at {field} degrees ({os.path.basename(camera)})"
+        name = f"dual fisheye at {field} degrees, lenses {side} pixels across ({os.path.basename(camera)})"
         fit = found(camera)
         if not check(fit is not None, f"{name}: the renderer says what it found"):
             continue
         check(abs(fit[0] - field) <= 1, f"{name}: the field found, {fit[0]}, is within a degree")
         check(max(turn_apart(fit[1], 0), turn_apart(fit[2], 0), turn_apart(fit[3], 0)) <= 0.5,
               f"{name}: the back lens is found unturned, within half a degree ({fit[1:]})")
-        views_agree(tmp, scene, camera, name)
+        if side == SIDE:
+            views_agree(tmp, scene, camera, name)
 
 
 def quarter_turn(tmp, scene):
@@ -143,7 +148,7 @@ def quarter_turn(tmp, scene):
 def video(tmp, scene):
     """A camera's video, its lenses in one picture, with the ending the
     camera gives it: drawn from the decoder's planes in the shader."""
-    still = os.path.join(tmp, "dual-fisheye-200.insp")
+    still = os.path.join(tmp, f"dual-fisheye-200-{SIDE}.insp")
     if not os.path.exists(still):
         check(False, "the camera's picture for the video is there")
         return
@@ -155,6 +160,13 @@ def video(tmp, scene):
         check(abs(fit[0] - 200) <= 1 and max(turn_apart(v, 0) for v in fit[1:]) <= 0.5,
               f"a camera's .insv: the field and the turn found are the picture's ({fit})")
     views_agree(tmp, scene, camera, "a camera's .insv")
+    # The committed low-resolution videos, side by side and stacked: lenses
+    # drawn 195 degrees across their squares, lit in a disc of 95 % of it.
+    for name in ("dual_fisheye.mp4", "dual_fisheye_stacked.mp4"):
+        fit = found(os.path.join(SOURCE, "tests", "fixtures", "cameras", name), os.path.join(tmp, name + ".png"))
+        if check(fit is not None, f"{name}: the renderer says what it found"):
+            check(abs(fit[0] - 195 * 0.95) <= 1 and max(turn_apart(v, 0) for v in fit[1:]) <= 0.5,
+                  f"{name}: the field and the turn found are the picture's ({fit})")
 
 
 def exiftool(path):
@@ -167,7 +179,7 @@ def exported(tmp, scene):
     """A camera's photo and video written out as one equirectangular picture
     with the photo-sphere metadata: what ExifTool reads there, and the
     picture against the scene it was made from."""
-    for name in ("dual-fisheye-200.insp", "VID_dual_fisheye.insv"):
+    for name in (f"dual-fisheye-200-{SIDE}.insp", "VID_dual_fisheye.insv"):
         camera = os.path.join(tmp, name)
         if not os.path.exists(camera):
             check(False, f"{name} is there to be written out")
@@ -210,7 +222,7 @@ def bad_trailers(tmp, scene):
     """A camera's photo whose trailer does not hold is stitched from the
     picture alone: a trailer that claims more than the file, one whose
     metadata is garbage, one whose calibration has too few numbers."""
-    still = os.path.join(tmp, "dual-fisheye-200.insp")
+    still = os.path.join(tmp, f"dual-fisheye-200-{SIDE}.insp")
     if not os.path.exists(still):
         check(False, "the camera's picture for the trailers is there")
         return
@@ -240,7 +252,7 @@ def bad_trailers(tmp, scene):
 
 
 def packed(tmp, scene):
-    camera = os.path.join(tmp, "dual-fisheye-200.insp")
+    camera = os.path.join(tmp, f"dual-fisheye-200-{SIDE}.insp")
     if not os.path.exists(camera):
         check(False, "the camera's picture for the packer is there")
         return

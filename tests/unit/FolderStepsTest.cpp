@@ -23,6 +23,8 @@ using orv::app::FileNameCollator;
 const std::string kSource = ORV_SOURCE_DIR;
 const std::string kPhotos = kSource + "/tests/fixtures/photos/";
 const std::string kContainers = kSource + "/tests/fixtures/containers/";
+const std::string kVideos = kSource + "/tests/fixtures/videos/";
+const std::string kCameras = kSource + "/tests/fixtures/cameras/";
 
 TEST(FolderOrder, IsTheFileManagersInEachLocale) {
     const std::vector<std::string> names = {"bild 10.orvp", "Bild 2.orvp", "Äpfel.jpg", "apfel.jpg", "Zebra.orvp",
@@ -65,6 +67,11 @@ TEST(FolderOrder, PanoramasAreKnownByTheirHeaders) {
         {kPhotos + "levelled.webp", true},
         {kPhotos + "not_panorama.jpg", false},
         {kPhotos + "cylindrical.png", false},  // its XMP names another projection
+        {kVideos + "equirect_h264.mp4", true},
+        {kVideos + "plain_2to1.mp4", true},              // no metadata: its shape
+        {kVideos + "flat_16to9.mp4", false},
+        {kCameras + "dual_fisheye.mp4", true},           // the shape of an equirectangular one
+        {kCameras + "dual_fisheye_stacked.mp4", true},   // its first picture shows the lenses
         {kContainers + "minimal.orvp2", true},
         {kContainers + "empty.orvp2", false},
         {kContainers + "not_an_image.orvp", false},
