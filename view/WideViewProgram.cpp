@@ -34,8 +34,10 @@ void main() {
 // (0 the faces' cube map, 1 a face's 2D tile, 2 a video's equirectangular
 // picture, 3 a video's equi-angular cube map, 4 and 5 the positions in
 // those two that 2 and 3 sample, written out, 6 a video's picture at the
-// positions written, 7 a video of two fisheye lenses): a program for each,
-// so that none pays for another's branches.
+// positions written, 7 a video of two fisheye lenses, 8 both lenses'
+// positions and weights that 7 samples, written out, 9 such a video at
+// those where they blend, 6 drawing it from one lens elsewhere): a program
+// for each, so that none pays for another's branches.
 //
 // Each pixel's direction, in the closed forms that need no inverse
 // trigonometry (the CPU frame's FrameMapping::DirectionAt solves the same
@@ -72,11 +74,14 @@ uniform vec2 pixels;       // the picture's width and height in pixels
 uniform vec4 yuvOffset;    // samples less these (Y, Cb, Cr) ...
 uniform vec4 yuvScale;     // ... times these are Y' from 0 to 1 and Cb, Cr around 0
 uniform mat3 yuvToRgb;
-#if SOURCE == 6
+#if SOURCE == 6 || SOURCE == 9
 uniform sampler2D positions;  // a position or -1 for each pixel of the viewport
 uniform vec2 origin;       // the viewport's lower left corner in the window
 #endif
-#if SOURCE == 7
+#if SOURCE == 9
+uniform sampler2D others;  // the other lens's position and the first one's weight
+#endif
+#if SOURCE == 7 || SOURCE == 8
 // The lens ahead and the lens behind (DualFisheye): centre x and y in the
 // picture's pixels, pixels per radian, half the field in radians; and the
 // turn from the picture's own directions to the lens's (x right, y up, z
@@ -136,6 +141,15 @@ vec3 VideoColour(vec2 at) {
                yuvScale.xyz;
     return clamp(yuvToRgb * yuv, 0.0, 1.0);
 }
+
+// Two lenses' colours at a and b, the first of weight w: each sampled only
+// where it counts. (llvmpipe samples every side of a branch all the same:
+// the frames from positions sample both lenses only where they blend.)
+vec3 LensesColour(vec2 a, vec2 b, float w) {
+    if (w >= 1.0) return VideoColour(a);
+    if (w <= 0.0) return VideoColour(b);
+    return mix(VideoColour(b), VideoColour(a), w);
+}
 #endif
 in vec2 point;
 
@@ -163,6 +177,14 @@ void main() {
     if (at.x < 0.0) discard;
     gl_FragColor = vec4(VideoColour(at), 1.0);
 }
+#elif SOURCE == 9
+void main() {
+    ivec2 pixel = ivec2(gl_FragCoord.xy - origin);
+    vec2 at = texelFetch(positions, pixel, 0).xy;
+    if (at.x < 0.0) discard;
+    vec3 other = texelFetch(others, pixel, 0).xyz;
+    gl_FragColor = vec4(LensesColour(at, other.xy, other.z), 1.0);
+}
 #else
 void main() {
     float r2 = dot(point, point);
@@ -187,13 +209,25 @@ void main() {
 #elif SOURCE == 0
     vec3 colour = texture(cube, lookup).rgb;
     if (outside) discard;
-#elif SOURCE == 7
+#elif SOURCE == 7 || SOURCE == 8
     // Both lenses, each in proportion to how far the direction lies inside
     // its field, smoothed; beyond both fields the one whose rim is nearer.
-    if (outside) discard;
     vec3 a = InLens(lookup, lensAhead, turnAhead), b = InLens(lookup, lensBehind, turnBehind);
     float w = a.z > 0.0 && b.z > 0.0 ? smoothstep(0.0, 1.0, a.z / (a.z + b.z)) : (a.z > 0.0 || a.z >= b.z ? 1.0 : 0.0);
-    vec3 colour = w >= 1.0 ? VideoColour(a.xy) : w <= 0.0 ? VideoColour(b.xy) : mix(VideoColour(b.xy), VideoColour(a.xy), w);
+#if SOURCE == 7
+    if (outside) discard;
+    vec3 colour = LensesColour(a.xy, b.xy, w);
+#else
+    // Written out for every pixel, as the positions of one picture are; a
+    // pixel of the second lens alone takes it as its first, so that those
+    // of either lens alone are drawn as one picture's (6).
+    if (w <= 0.0) {
+        a = b;
+        w = 1.0;
+    }
+    gl_FragData[0] = outside ? vec4(-1.0) : vec4(a.xy, 0.0, 0.0);
+    gl_FragData[1] = vec4(b.xy, w, 0.0);
+#endif
 #elif SOURCE <= 3
     vec2 at = PictureAt(lookup);
     if (outside || at.x < 0.0) discard;
@@ -280,6 +314,22 @@ void DrawViewportQuad() {
     glEnd();
 }
 
+// The rectangles of a viewport of width x height pixels.
+void DrawRects(const std::vector<PixelRect>& rects, int width, int height) {
+    if (rects.empty() || width <= 0 || height <= 0) return;
+    const float sx = 2.0f / float(width), sy = 2.0f / float(height);
+    glBegin(GL_QUADS);
+    for (const PixelRect& r : rects) {
+        const float x0 = float(r.left) * sx - 1, x1 = float(r.right) * sx - 1;
+        const float y0 = float(r.bottom) * sy - 1, y1 = float(r.top) * sy - 1;
+        glVertex2f(x0, y0);
+        glVertex2f(x1, y0);
+        glVertex2f(x1, y1);
+        glVertex2f(x0, y1);
+    }
+    glEnd();
+}
+
 // While it lives, only the pixel at x, y of the framebuffer is drawn to.
 class OnePixel {
 public:
@@ -345,6 +395,7 @@ bool WideViewProgram::Make(int kind, Source source, Variant* variant) {
                    glGetUniformLocation(id, "pixels"),    glGetUniformLocation(id, "yuvOffset"),
                    glGetUniformLocation(id, "yuvScale"),  glGetUniformLocation(id, "yuvToRgb"),
                    glGetUniformLocation(id, "positions"), glGetUniformLocation(id, "origin"),
+                   glGetUniformLocation(id, "others"),
                    glGetUniformLocation(id, "lensAhead"), glGetUniformLocation(id, "lensBehind"),
                    glGetUniformLocation(id, "turnAhead"), glGetUniformLocation(id, "turnBehind")};
     variant->program = std::move(program);
@@ -388,10 +439,18 @@ void WideViewProgram::SetLookup(const Variant& v, const VideoLookup& l) {
     }
 }
 
+WideViewProgram::Source WideViewProgram::PositionsOf(Source source) {
+    return source == Source::VideoEquirect ? Source::EquirectPositions
+           : source == Source::VideoCube   ? Source::CubePositions
+                                           : Source::FisheyePositions;
+}
+
 bool WideViewProgram::FillPositions(const VideoLookup& lookup, bool onePixel) {
-    const Variant* v =
-        Ready(lookup.kind, lookup.source == Source::VideoEquirect ? Source::EquirectPositions : Source::CubePositions);
-    if (!v || !m_positions.Begin(lookup.viewport[2], lookup.viewport[3])) return false;
+    const Variant* v = Ready(lookup.kind, PositionsOf(lookup.source));
+    const PicturePositions::Layout layout = lookup.source == Source::VideoFisheye
+                                                ? PicturePositions::Layout::TwoLenses
+                                                : PicturePositions::Layout::OnePlace;
+    if (!v || !m_positions.Begin(lookup.viewport[2], lookup.viewport[3], layout)) return false;
     glUseProgram(v->program.Id());
     SetLookup(*v, lookup);
     {
@@ -401,8 +460,17 @@ bool WideViewProgram::FillPositions(const VideoLookup& lookup, bool onePixel) {
     }
     glUseProgram(0);
     m_positions.End();
-    if (onePixel) m_positionsFor.reset();  // what they held, but for that pixel
-    else m_positionsFor = lookup;
+    m_blending.clear();
+    if (onePixel) {
+        m_positionsFor.reset();  // what they held, but for that pixel
+        return true;
+    }
+    if (layout == PicturePositions::Layout::TwoLenses) {
+        std::vector<float> weights;
+        if (!m_positions.ReadWeights(&weights)) return false;
+        m_blending = BlendingTiles(weights, lookup.viewport[2], lookup.viewport[3]);
+    }
+    m_positionsFor = lookup;
     return true;
 }
 
@@ -448,20 +516,25 @@ void WideViewProgram::UsePositionPrograms(const orv::scene::VideoSurface& video,
     if (used) return;
     used = true;
     const Variant* at = Ready(0, Source::VideoAtPositions);
+    const Variant* band = lookup.source == Source::VideoFisheye ? Ready(0, Source::FisheyeBlendAtPositions) : nullptr;
     if (!at || !FillPositions(lookup, true)) return;
     // Into the window's buffer, whose next frame clears it.
     OnePixel pixel(lookup.viewport[0], lookup.viewport[1]);
     DrawPicture(*at, video, lookup, true);
+    if (band) DrawPicture(*band, video, lookup, true);
 }
 
 void WideViewProgram::DrawPicture(const Variant& v, const orv::scene::VideoSurface& video, const VideoLookup& lookup,
-                                  bool fromPositions) const {
+                                  bool fromPositions, const std::vector<PixelRect>* only) const {
     glUseProgram(v.program.Id());
     if (fromPositions) {
         glUniform2f(v.at.origin, float(lookup.viewport[0]), float(lookup.viewport[1]));
         glActiveTexture(GL_TEXTURE5);
         glBindTexture(GL_TEXTURE_2D, m_positions.Texture());
         glUniform1i(v.at.positions, 5);
+        glActiveTexture(GL_TEXTURE6);
+        glBindTexture(GL_TEXTURE_2D, m_positions.Others());
+        glUniform1i(v.at.others, 6);
     } else {
         SetLookup(v, lookup);
     }
@@ -476,8 +549,9 @@ void WideViewProgram::DrawPicture(const Variant& v, const orv::scene::VideoSurfa
     glUniform1i(v.at.planeY, 2);
     glUniform1i(v.at.planeCb, 3);
     glUniform1i(v.at.planeCr, 4);
-    DrawViewportQuad();
-    for (int i = 3; i >= 0; --i) {
+    if (only) DrawRects(*only, lookup.viewport[2], lookup.viewport[3]);
+    else DrawViewportQuad();
+    for (int i = 4; i >= 0; --i) {
         glActiveTexture(GLenum(GL_TEXTURE2 + i));
         glBindTexture(GL_TEXTURE_2D, 0);
     }
@@ -511,9 +585,7 @@ void WideViewProgram::UploadSeen(orv::scene::VideoSurface& video, const FrameCam
 }
 
 void WideViewProgram::PrepareStillView(const orv::scene::VideoSurface& video) {
-    // Two lenses' positions and weights are more than a texel holds: such a
-    // video's frames always work them out.
-    if (!m_lastLookup || !video.Ready() || m_lastLookup->source == Source::VideoFisheye) return;
+    if (!m_lastLookup || !video.Ready()) return;
     UsePositionPrograms(video, *m_lastLookup);
     if (m_lastStill && !(m_positionsFor && *m_positionsFor == *m_lastLookup)) FillPositions(*m_lastLookup, false);
 }
@@ -534,9 +606,17 @@ bool WideViewProgram::DrawVideo(const orv::scene::VideoSurface& video, const Fra
     m_lastStill = m_lastLookup && *m_lastLookup == lookup;
     m_lastLookup = lookup;
     const bool fromPositions = m_positionsFor && *m_positionsFor == lookup;
-    const Variant* found = Ready(fromPositions ? 0 : lookup.kind, fromPositions ? Source::VideoAtPositions : lookup.source);
+    const Variant* found =
+        Ready(fromPositions ? 0 : lookup.kind, fromPositions ? Source::VideoAtPositions : lookup.source);
     if (!found) return false;
     DrawPicture(*found, video, lookup, fromPositions);
+    // Two lenses from kept positions: both where they blend, over what one
+    // drew there.
+    if (fromPositions && lookup.source == Source::VideoFisheye && !m_blending.empty()) {
+        const Variant* band = Ready(0, Source::FisheyeBlendAtPositions);
+        if (!band) return false;
+        DrawPicture(*band, video, lookup, true, &m_blending);
+    }
     m_lastFromPositions = fromPositions;
     return true;
 }

@@ -15,10 +15,12 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 #include "scene/FaceTextures.h"
 #include "scene/GlObjects.h"
 #include "scene/VideoSurface.h"
+#include "view/BlendingTiles.h"
 #include "view/FrameProjection.h"
 #include "view/PicturePositions.h"
 
@@ -63,6 +65,7 @@ public:
     void Release() {
         for (Variant& v : m_variants) v = {};
         m_positions.Release();
+        m_blending.clear();
         m_lastLookup.reset();
         m_positionsFor.reset();
         m_lastStill = false;
@@ -72,12 +75,12 @@ private:
     struct Uniforms {
         GLint d, disc, extent, eyeToCube, cube, tile, faceS, faceT, faceM, tileRect, tileTexture;
         GLint planeY, planeCb, planeCr, eye, texel, sphere, padding, pixels, yuvOffset, yuvScale, yuvToRgb;
-        GLint positions, origin;
+        GLint positions, origin, others;
         GLint lensAhead, lensBehind, turnAhead, turnBehind;
     };
     // What a program samples: the faces; a video's picture by its
     // mapping, drawn, or its positions written; or a video's picture at
-    // positions written before.
+    // positions written before (for two fisheye lenses, with their weights).
     enum class Source {
         CubeMap,
         Tile,
@@ -87,8 +90,10 @@ private:
         CubePositions,
         VideoAtPositions,
         VideoFisheye,
+        FisheyePositions,
+        FisheyeBlendAtPositions,  // where two lenses blend; elsewhere VideoAtPositions takes one
     };
-    static constexpr int kSources = 8;
+    static constexpr int kSources = 10;
     // The projection's uniforms for a viewport (FrameMapping's numbers).
     struct MappingUniforms {
         float d = 0, disc = 0, extent[2] = {};
@@ -131,10 +136,13 @@ private:
     // Fills m_positions for lookup, or only their first pixel; false where
     // that cannot be done.
     bool FillPositions(const VideoLookup& lookup, bool onePixel);
-    // Draws the video's picture with v over the viewport (from the kept
-    // positions, or worked out for lookup).
+    // The program that writes a lookup's positions out.
+    static Source PositionsOf(Source source);
+    // Draws the video's picture with v over the viewport, or over the
+    // rectangles of it in only (from the kept positions, or worked out for
+    // lookup).
     void DrawPicture(const Variant& v, const orv::scene::VideoSurface& video, const VideoLookup& lookup,
-                     bool fromPositions) const;
+                     bool fromPositions, const std::vector<PixelRect>* only = nullptr) const;
     // Draws a pixel with each program that lookup's positions take, once
     // for each kind of lookup and depth of the planes (see
     // PrepareStillView).
@@ -142,6 +150,7 @@ private:
 
     std::array<Variant, 5 * kSources> m_variants;
     PicturePositions m_positions;
+    std::vector<PixelRect> m_blending;          // where the kept positions blend two lenses
     std::optional<VideoLookup> m_lastLookup;    // the last video frame's
     std::optional<VideoLookup> m_positionsFor;  // what m_positions holds
     bool m_lastStill = false;  // the last video frame had the view of the one before

@@ -4,7 +4,7 @@
 // the same picture stays (a paused video dragged), and for a view that
 // takes the whole picture. And a view that stands still draws from the
 // positions its previous frame wrote out exactly what it would have worked
-// out.
+// out, a camera's two lenses blended across their seam too.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -37,10 +37,11 @@ std::string Drawn(orv::scene::Scene& scene, const FrameCamera& camera, orv::view
 TEST(VideoSurface, DrawsWhatTheWholePictureWouldDraw) {
     ASSERT_TRUE(orv::test::EnsureGlContext());
     bool picturesDiffer = false;  // so that a part left out would show
-    for (const char* name : {"equirect_h264.mp4", "cropped.mp4", "stereo_top_bottom.mp4"}) {
+    for (const char* name : {"videos/equirect_h264.mp4", "videos/cropped.mp4", "videos/stereo_top_bottom.mp4",
+                             "cameras/dual_fisheye.mp4"}) {
         SCOPED_TRACE(name);
         orv::panorama::OpenedVideo video;
-        ASSERT_TRUE(orv::panorama::OpenVideo(std::string(ORV_FIXTURE_DIR) + "/videos/" + name, 2, &video));
+        ASSERT_TRUE(orv::panorama::OpenVideo(std::string(ORV_FIXTURE_DIR) + "/" + name, 2, &video));
         auto picture = [&](double seconds) {
             orv::video::VideoFrame frame;
             EXPECT_TRUE(video.decoder->FrameAt(seconds, &frame));
@@ -86,10 +87,11 @@ TEST(VideoSurface, DrawsWhatTheWholePictureWouldDraw) {
 
 TEST(VideoSurface, AStillViewDrawsFromItsPositionsWhatItWouldWorkOut) {
     ASSERT_TRUE(orv::test::EnsureGlContext());
-    for (const char* name : {"equirect_h264.mp4", "cropped.mp4", "cube.mp4", "stereo_left_right.mp4"}) {
+    for (const char* name : {"videos/equirect_h264.mp4", "videos/cropped.mp4", "videos/cube.mp4",
+                             "videos/stereo_left_right.mp4", "cameras/dual_fisheye.mp4"}) {
         SCOPED_TRACE(name);
         orv::panorama::OpenedVideo video;
-        ASSERT_TRUE(orv::panorama::OpenVideo(std::string(ORV_FIXTURE_DIR) + "/videos/" + name, 2, &video));
+        ASSERT_TRUE(orv::panorama::OpenVideo(std::string(ORV_FIXTURE_DIR) + "/" + name, 2, &video));
         auto show = [&](orv::scene::Scene& scene, double seconds) {
             orv::video::VideoFrame frame;
             ASSERT_TRUE(video.decoder->FrameAt(seconds, &frame));
