@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -82,6 +83,31 @@ std::string Degrees(double value) {
 
 }  // namespace
 
+void NoteCameraName(const std::string& make, const std::string& model, CameraFileFacts* file) {
+    auto printable = [](const std::string& text) {
+        std::string kept;
+        for (char c : text.substr(0, text.find('\0')))
+            if (c >= 0x20 && c < 0x7f) kept += c;
+        while (!kept.empty() && kept.back() == ' ') kept.pop_back();
+        return kept.substr(0, 64);
+    };
+    const std::string maker = printable(make), named = printable(model);
+    if (file->facts.model.empty()) {
+        // "RICOH" with "RICOH THETA Z1": the model alone where it names the maker.
+        const bool repeats = !maker.empty() && named.compare(0, maker.size(), maker) == 0;
+        file->facts.model = repeats || maker.empty() ? named : named.empty() ? maker : maker + " " + named;
+    }
+    // The dual-lens cameras that write their two fisheye pictures unstitched.
+    static const char* const kDualLens[] = {"RICOH THETA", "SM-C200", "SM-R210", "QooCam", "Insta360"};
+    std::string both = maker + " " + named;
+    for (char& c : both) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* name : kDualLens) {
+        std::string lower = name;
+        for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (both.find(lower) != std::string::npos) file->namedDualLens = true;
+    }
+}
+
 CameraFileFacts ReadCameraFileFacts(int fd) {
     CameraFileFacts file;
     struct stat about {};
@@ -122,8 +148,9 @@ CameraStitch StitchCameraPicture(const PixelView& picture, const CameraFileFacts
     } else if (look.layout != LensLayout::None) {
         lenses = FoundLenses(look);
         stitch.how = "discs found in the picture";
-    } else if (file.trailer && (lenses = InscribedLenses(picture))) {
-        stitch.how = "discs inscribed in the halves of the camera's picture";
+    } else if ((file.trailer || (file.namedDualLens && look.darkCorners)) && (lenses = InscribedLenses(picture))) {
+        stitch.how = file.trailer ? "discs inscribed in the halves of the camera's picture"
+                                  : "discs inscribed in the halves of the picture of the camera its metadata names";
     } else {
         stitch.how = "not two fisheye pictures: " + look.why;
         return stitch;

@@ -3,7 +3,9 @@
 // - the lenses' discs: where the camera's calibration gives them and they lie
 //   in the picture, those; else the discs found in the picture
 //   (FisheyeDiscs); else, for a file the camera's trailer marks as its own,
-//   the disc inscribed in each half;
+//   or one whose Exif names a dual-lens camera and whose halves have dark
+//   corners (a dark scene, whose discs do not show), the disc inscribed in
+//   each half;
 // - the right (or lower) disc looks ahead and the other behind, as in the
 //   dual-fisheye pictures ffmpeg's v360 filter reads and writes;
 // - then the field of view and the back lens's turn that make the two lenses
@@ -28,7 +30,16 @@ struct CameraFileFacts {
     bool trailer = false;  // the file ends with a dual-lens camera's trailer
     CameraFacts facts;
     std::string problem;   // why the trailer could not be read; empty when it could or there is none
+    // The picture's own metadata (Exif) names a dual-lens camera. The same
+    // cameras also write stitched pictures under that name, so the name
+    // alone decides nothing: see StitchCameraPicture.
+    bool namedDualLens = false;
 };
+
+// Takes the camera's maker and model from the picture's metadata (Exif's
+// Make and Model), where the trailer named none, and notes whether they
+// name a dual-lens camera.
+void NoteCameraName(const std::string& make, const std::string& model, CameraFileFacts* file);
 
 // Reads the trailer of the open file (descriptor fd, not moved).
 CameraFileFacts ReadCameraFileFacts(int fd);

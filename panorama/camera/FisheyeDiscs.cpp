@@ -218,7 +218,9 @@ Circle Refined(const PixelView& picture, uint32_t left, uint32_t top, uint32_t s
 
 }  // namespace
 
-FoundDisc FindDisc(const PixelView& picture, uint32_t left, uint32_t top, uint32_t side, std::string* why) {
+FoundDisc FindDisc(const PixelView& picture, uint32_t left, uint32_t top, uint32_t side, std::string* why,
+                   bool* darkCorners) {
+    if (darkCorners) *darkCorners = false;
     if (side < 16 || left + side > picture.width || top + side > picture.height) {
         *why = "its halves are too small to hold a lens's picture";
         return {};
@@ -250,6 +252,7 @@ FoundDisc FindDisc(const PixelView& picture, uint32_t left, uint32_t top, uint32
         *why = "the corners of its halves are not dark";
         return {};
     }
+    if (darkCorners) *darkCorners = true;
     if (innerMean < borderMean + kLitAboveBorder) {
         *why = "its halves are not lit inside a dark border";
         return {};
@@ -302,12 +305,23 @@ DualFisheyeLook LookForDualFisheye(const PixelView& picture) {
         return look;
     }
     const uint32_t side = wide ? std::min(picture.width / 2, picture.height) : std::min(picture.height / 2, picture.width);
+    bool found = true;
+    int dark = 0;
     for (int lens = 0; lens < 2; ++lens) {
         const uint32_t left = wide ? uint32_t(lens) * (picture.width / 2) : 0;
         const uint32_t top = wide ? 0 : uint32_t(lens) * (picture.height / 2);
-        look.discs[size_t(lens)] = FindDisc(picture, left, top, side, &look.why);
-        if (look.discs[size_t(lens)].radius == 0) return look;
+        bool darkCorners = false;
+        std::string why;
+        look.discs[size_t(lens)] = FindDisc(picture, left, top, side, &why, &darkCorners);
+        dark += darkCorners;
+        if (look.discs[size_t(lens)].radius == 0) {
+            if (found) look.why = why;
+            found = false;
+            if (!darkCorners) break;  // the other half no longer matters
+        }
     }
+    look.darkCorners = dark == 2;
+    if (!found) return look;
     const double r0 = look.discs[0].radius, r1 = look.discs[1].radius;
     if (std::fabs(r0 - r1) > kLensSizesApart * std::max(r0, r1)) {
         look.why = "the discs in its halves differ in size";

@@ -30,6 +30,10 @@ struct DualFisheyeLook {
     LensLayout layout = LensLayout::None;
     std::array<FoundDisc, 2> discs{};  // the left (or upper) one first
     std::string why;                   // for None: what the picture lacked, for the log
+    // The picture has two lenses' shape and the corners of both its halves
+    // are dark, as around a camera's discs, whether or not discs were found
+    // in them (a dark scene shows none).
+    bool darkCorners = false;
 };
 
 inline constexpr uint32_t kDiscSampleSide = 256;
@@ -38,7 +42,9 @@ inline constexpr uint32_t kDiscSampleSide = 256;
 DualFisheyeLook LookForDualFisheye(const PixelView& picture);
 
 // The disc in one square part of the picture, given in whole-picture pixels;
-// radius 0 with *why set when there is none.
-FoundDisc FindDisc(const PixelView& picture, uint32_t left, uint32_t top, uint32_t side, std::string* why);
+// radius 0 with *why set when there is none. *darkCorners (where given):
+// whether the square's corners are dark, found or not.
+FoundDisc FindDisc(const PixelView& picture, uint32_t left, uint32_t top, uint32_t side, std::string* why,
+                   bool* darkCorners = nullptr);
 
 }  // namespace orv::panorama

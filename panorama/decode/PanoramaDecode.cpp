@@ -197,6 +197,13 @@ CameraStitch StitchOfPhoto(const std::string& path, Image& picture, unsigned thr
         file = ReadCameraFileFacts(fd);
         close(fd);
     }
+    // Exif's Make and Model, as text.
+    auto text = [&picture](uint32_t tag) {
+        const orv::image::PropertyItem* item = picture.Property(tag);
+        return item && item->type == orv::image::kPropertyAscii ? std::string(item->value.begin(), item->value.end())
+                                                               : std::string();
+    };
+    NoteCameraName(text(orv::image::kTagMake), text(orv::image::kTagModel), &file);
     orv::image::LockedBits bits;
     if (picture.LockBits({0, 0, int32_t(picture.Width()), int32_t(picture.Height())}, &bits) != orv::image::Status::Ok)
         return {};

@@ -76,6 +76,8 @@ enum PropertyType : uint16_t {
 };
 
 constexpr uint32_t kTagImageDescription = 270;
+constexpr uint32_t kTagMake = 271;
+constexpr uint32_t kTagModel = 272;
 // The XMP packet, as TIFF numbers it; the other formats' own places for it
 // (JPEG's APP1 block, PNG's iTXt "XML:com.adobe.xmp", WebP's "XMP " chunk)
 // give the same item.

@@ -12,7 +12,8 @@ of the scene itself, away from the seam and across it; so must a video of
 one, with a camera's ending. Small lenses (a low-resolution copy's) must be
 fitted as well. Written out whole (--projection equirect),
 each is an equirectangular picture of the scene that ExifTool reads as one.
-A trailer that does not hold leaves the stitch to the picture. The packer
+A trailer that does not hold leaves the stitch to the picture; a camera's
+name in the Exif of a picture too dark to show its discs gives them. The packer
 makes the same faces of one as the renderer shows."""
 import math
 import os
@@ -169,6 +170,41 @@ def video(tmp, scene):
                   f"{name}: the field and the turn found are the picture's ({fit})")
 
 
+def lenses_line(camera, out):
+    r = render(camera, out, 0, 0)
+    m = re.search(r"orvalen-trace \S+ lenses (.*)", r.stderr)
+    return m.group(1) if m else ""
+
+
+def named_camera(tmp, scene):
+    """A camera's picture of a scene too dark for its discs to show: where
+    its Exif names a dual-lens camera, the discs inscribed in its halves;
+    without, no camera picture. An equirectangular picture under the same
+    name stays one."""
+    dark = os.path.join(tmp, "dark-scene.jpg")
+    Image.open(scene).convert("RGB").point(lambda v: v * 12 // 255).save(dark, quality=92)
+    made = os.path.join(tmp, "dark-made.png")
+    v360(dark, f"v360=input=e:output=dfisheye:h_fov=195:v_fov=195:w={2 * SIDE}:h={SIDE}", made)
+    lenses = black_outside_discs(Image.open(made).convert("RGB"))
+    exif = Image.Exif()
+    exif[271], exif[272] = "RICOH", "RICOH THETA Z1"
+    named, unnamed = os.path.join(tmp, "R0010001.JPG"), os.path.join(tmp, "unnamed.jpg")
+    lenses.save(named, "JPEG", quality=92, exif=exif)
+    lenses.save(unnamed, "JPEG", quality=92)
+    equirect = os.path.join(tmp, "R0010002.JPG")
+    Image.open(scene).convert("RGB").save(equirect, "JPEG", quality=92, exif=exif)
+    tags = subprocess.run(["exiftool", "-s", "-Make", "-Model", named], capture_output=True, text=True).stdout
+    check("RICOH THETA Z1" in tags, f"ExifTool reads the camera's name in the test's picture ({tags.strip()})")
+    how = lenses_line(named, os.path.join(tmp, "named.png"))
+    check("inscribed" in how and "metadata names" in how,
+          f"a dark picture whose Exif names a dual-lens camera takes its halves' discs ({how})")
+    how = lenses_line(unnamed, os.path.join(tmp, "unnamed.png"))
+    check(how.startswith("not two fisheye pictures"), f"the same picture without the name is no camera's ({how})")
+    how = lenses_line(equirect, os.path.join(tmp, "equirect.png"))
+    check(how.startswith("not two fisheye pictures"),
+          f"an equirectangular picture under the camera's name stays one ({how})")
+
+
 def exiftool(path):
     """The photo-sphere tags ExifTool reads, by name."""
     out = subprocess.run(["exiftool", "-s", "-XMP-GPano:all", path], capture_output=True, text=True, check=True).stdout
@@ -275,7 +311,7 @@ def main():
         scene = os.path.join(tmp, "scene.jpg")
         subprocess.run(["convert", "-size", f"{2 * SIDE}x{SIDE}", "-seed", "3", "plasma:fractal", "-blur", "0x2",
                         "-quality", "92", scene], check=True)
-        for step in (fields, quarter_turn, video, exported, bad_trailers, packed):
+        for step in (fields, quarter_turn, video, named_camera, exported, bad_trailers, packed):
             try:
                 step(tmp, scene)
             except Exception as e:  # a step that breaks is a failure, the others still run

@@ -186,3 +186,34 @@ TEST(CameraStitch, TheUsersNudgeForTheModelIsAddedToWhatWasFound) {
 }
 
 }  // namespace
+
+TEST(CameraStitch, ThePicturesMetadataNamesTheCameraAndWhetherItHasTwoLenses) {
+    struct Case {
+        const char* make;
+        std::string model;
+        const char* name;
+        bool dualLens;
+    };
+    const Case cases[] = {
+        {"RICOH", "RICOH THETA Z1", "RICOH THETA Z1", true},
+        {"SAMSUNG", "SM-C200", "SAMSUNG SM-C200", true},
+        {"Arashi Vision", "Insta360 X3", "Arashi Vision Insta360 X3", true},
+        {"Kandao", "QooCam 8K", "Kandao QooCam 8K", true},
+        {"Canon", "Canon EOS R5", "Canon EOS R5", false},
+        {"", "RICOH THETA V ", "RICOH THETA V", true},       // padded, as cameras write it
+        {"NIKON", std::string("Z 6\0junk", 8), "NIKON Z 6", false},  // text ends at its first NUL
+        {"", "", "", false},
+    };
+    for (const Case& c : cases) {
+        CameraFileFacts file;
+        NoteCameraName(c.make, c.model, &file);
+        EXPECT_EQ(file.facts.model, c.name) << c.make << " " << c.model;
+        EXPECT_EQ(file.namedDualLens, c.dualLens) << c.make << " " << c.model;
+    }
+    // A trailer's model is kept; the name still tells the kind of camera.
+    CameraFileFacts marked;
+    marked.facts.model = "Dual 360";
+    NoteCameraName("RICOH", "RICOH THETA S", &marked);
+    EXPECT_EQ(marked.facts.model, "Dual 360");
+    EXPECT_TRUE(marked.namedDualLens);
+}
