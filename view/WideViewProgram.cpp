@@ -142,13 +142,16 @@ vec3 VideoColour(vec2 at) {
     return clamp(yuvToRgb * yuv, 0.0, 1.0);
 }
 
-// Two lenses' colours at a and b, the first of weight w: each sampled only
-// where it counts. (llvmpipe samples every side of a branch all the same:
-// the frames from positions sample both lenses only where they blend.)
+// Two lenses' colours at a and b, the first of weight w. llvmpipe samples
+// every side of a branch wherever any pixel of its block may take it, so
+// the lens that counts alone is sampled in one place chosen by its weight,
+// and the other one only where they blend: six samples there, as a GPU
+// takes them, against nine for a branch per lens. (The frames from kept
+// positions sample both only in the tiles where they blend.)
 vec3 LensesColour(vec2 a, vec2 b, float w) {
-    if (w >= 1.0) return VideoColour(a);
-    if (w <= 0.0) return VideoColour(b);
-    return mix(VideoColour(b), VideoColour(a), w);
+    vec3 alone = VideoColour(w > 0.0 ? a : b);
+    if (w >= 1.0 || w <= 0.0) return alone;
+    return mix(VideoColour(b), alone, w);
 }
 #endif
 in vec2 point;
@@ -450,6 +453,8 @@ bool WideViewProgram::FillPositions(const VideoLookup& lookup, bool onePixel) {
     const PicturePositions::Layout layout = lookup.source == Source::VideoFisheye
                                                 ? PicturePositions::Layout::TwoLenses
                                                 : PicturePositions::Layout::OnePlace;
+    // Two lenses' positions are only of use with the program that blends them.
+    if (layout == PicturePositions::Layout::TwoLenses && !Ready(0, Source::FisheyeBlendAtPositions)) return false;
     if (!v || !m_positions.Begin(lookup.viewport[2], lookup.viewport[3], layout)) return false;
     glUseProgram(v->program.Id());
     SetLookup(*v, lookup);
