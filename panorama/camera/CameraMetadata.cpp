@@ -7,8 +7,6 @@
 
 namespace orv::panorama {
 
-namespace {
-
 // Printable ASCII only, cut to kMaxModelName: the name is shown, logged and
 // used as a settings key.
 std::string PrintableName(const std::string& bytes) {
@@ -20,6 +18,8 @@ std::string PrintableName(const std::string& bytes) {
     while (!name.empty() && name.back() == ' ') name.pop_back();
     return name;
 }
+
+namespace {
 
 Result TooLarge(uint64_t size) {
     return Result::Fail(ResultStatus::BadInput,

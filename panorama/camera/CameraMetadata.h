@@ -33,6 +33,10 @@ inline constexpr uint32_t kMaxCameraMessage = 16u << 20;
 // A model name is cut to this many bytes.
 inline constexpr size_t kMaxModelName = 64;
 
+// A camera's name as kept: its printable ASCII, cut to kMaxModelName, with
+// no trailing spaces.
+std::string PrintableName(const std::string& bytes);
+
 // From the message's bytes; BadInput when they are not a message.
 Result ReadCameraMessage(const uint8_t* bytes, size_t size, CameraFacts* facts);
 

@@ -84,28 +84,21 @@ std::string Degrees(double value) {
 }  // namespace
 
 void NoteCameraName(const std::string& make, const std::string& model, CameraFileFacts* file) {
-    auto printable = [](const std::string& text) {
-        std::string kept;
-        for (char c : text.substr(0, text.find('\0')))
-            if (c >= 0x20 && c < 0x7f) kept += c;
-        while (!kept.empty() && kept.back() == ' ') kept.pop_back();
-        return kept.substr(0, 64);
-    };
-    const std::string maker = printable(make), named = printable(model);
+    // Exif's text ends at its first NUL.
+    const std::string maker = PrintableName(make.substr(0, make.find('\0')));
+    const std::string named = PrintableName(model.substr(0, model.find('\0')));
     if (file->facts.model.empty()) {
         // "RICOH" with "RICOH THETA Z1": the model alone where it names the maker.
         const bool repeats = !maker.empty() && named.compare(0, maker.size(), maker) == 0;
         file->facts.model = repeats || maker.empty() ? named : named.empty() ? maker : maker + " " + named;
     }
-    // The dual-lens cameras that write their two fisheye pictures unstitched.
-    static const char* const kDualLens[] = {"RICOH THETA", "SM-C200", "SM-R210", "QooCam", "Insta360"};
+    // The dual-lens cameras that write their two fisheye pictures
+    // unstitched, in lower case, as the name is compared.
+    static const char* const kDualLens[] = {"ricoh theta", "sm-c200", "sm-r210", "qoocam", "insta360"};
     std::string both = maker + " " + named;
     for (char& c : both) c = char(std::tolower(static_cast<unsigned char>(c)));
-    for (const char* name : kDualLens) {
-        std::string lower = name;
-        for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-        if (both.find(lower) != std::string::npos) file->namedDualLens = true;
-    }
+    for (const char* name : kDualLens)
+        if (both.find(name) != std::string::npos) file->namedDualLens = true;
 }
 
 CameraFileFacts ReadCameraFileFacts(int fd) {
