@@ -12,7 +12,9 @@
 #include "platform/process/StartupTrace.h"
 
 #include "panorama/camera/CameraStitch.h"
+#include "panorama/camera/LensFiles.h"
 #include "panorama/formats/ByteSource.h"
+#include "panorama/video/LensPairDecoder.h"
 #include "panorama/video/SphericalV1.h"
 
 namespace orv::panorama {
@@ -73,6 +75,54 @@ std::optional<CameraStitch> CameraPlacement(orv::video::VideoDecoder& decoder, c
     return stitch;
 }
 
+// Whether a picture may be one lens's alone: about square (within 5:4), as
+// a fisheye's circle is framed. Flat videos are left as they were.
+bool OneLensShape(uint32_t width, uint32_t height) {
+    return width > 0 && height > 0 && 4 * uint64_t(std::max(width, height)) <= 5 * uint64_t(std::min(width, height));
+}
+
+std::string NameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+// The other lens of a video that holds one lens's pictures: its second video
+// track, or else the file beside it named as the other lens's. *decoder (the
+// first lens's, opened with or without the sound as withSound says) becomes
+// the pair, and *partner the other lens's file where it is one. Nothing is
+// changed where neither is there and nothing marks the file as a camera's
+// (it stays a video of one square picture); a camera's file of one lens, a
+// partner missing, and another lens that cannot be played are refused.
+Result PairWithOtherLens(const std::string& path, bool cameraFile, unsigned threads, bool withSound,
+                         std::unique_ptr<orv::video::VideoDecoder>* decoder, std::string* partner) {
+    using orv::video::VideoDecoder;
+    const orv::video::VideoInfo& info = (*decoder)->Info();
+    std::unique_ptr<VideoDecoder> other;
+    bool otherFirst = false;  // the other lens goes left
+    if (info.videoTracks > 1) {
+        // The first two tracks are the lenses, in their order.
+        const int track = info.track == 0 ? 1 : 0;
+        if (Result r = VideoDecoder::OpenTrack(-1, path, track, threads, false, &other); !r)
+            return Result::Fail(ResultStatus::BadInput, "its other lens's track cannot be decoded (" + r.reason + ")");
+        otherFirst = track < int(info.track);
+    } else if (const std::optional<LensFile> lens = OtherLensFile(path)) {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(lens->partner, error))
+            return Result::Fail(ResultStatus::BadInput, "the other lens's file " + NameOf(lens->partner) + " is missing");
+        // One side only reads the sound: this file's where it has some.
+        const bool otherSound = withSound && !info.hasAudio;
+        if (Result r = VideoDecoder::OpenFile(-1, lens->partner, threads, otherSound, &other); !r)
+            return Result::Fail(ResultStatus::BadInput,
+                                "the other lens's file " + NameOf(lens->partner) + " cannot be played (" + r.reason + ")");
+        otherFirst = !lens->first;
+        *partner = lens->partner;
+    } else {
+        if (!cameraFile) return {};
+        return Result::Fail(ResultStatus::BadInput,
+                            "it holds the pictures of one lens: the other lens's track is missing");
+    }
+    std::unique_ptr<VideoDecoder> one = std::move(*decoder);
+    return otherFirst ? PairLenses(std::move(other), std::move(one), decoder)
+                      : PairLenses(std::move(one), std::move(other), decoder);
+}
+
 // How much of the video an open looks at.
 enum class Look {
     Whole,      // everything a player needs: a camera's video is stitched
@@ -98,11 +148,23 @@ Result Open(KnownFile file, unsigned threads, OpenedVideo* opened, bool withSoun
     std::unique_ptr<orv::video::VideoDecoder> decoder;
     if (Result r = orv::video::VideoDecoder::OpenFile(file.Release(), path, threads, withSound, &decoder); !r)
         return r;
-    const orv::video::VideoInfo& info = decoder->Info();
-    VideoPlacement placement = PlaceVideo(info.spherical, info.width, info.height, crop);
+    VideoPlacement placement;
+    {
+        const orv::video::VideoInfo& info = decoder->Info();
+        placement = PlaceVideo(info.spherical, info.width, info.height, crop);
+    }
     // A video whose container says nothing of a sphere may be a dual-lens
     // camera's, and so may one the camera's trailer marks.
-    const bool unstated = info.spherical.projection == orv::video::SphericalProjection::None && !crop;
+    const bool unstated = decoder->Info().spherical.projection == orv::video::SphericalProjection::None && !crop;
+    const bool cameraFile = camera.trailer || EndsWithAnyCase(path, ".insv") || EndsWithAnyCase(path, ".lrv");
+    if ((unstated || camera.trailer) && !placement.ok && OneLensShape(decoder->Info().width, decoder->Info().height)) {
+        const orv::video::VideoDecoder* single = decoder.get();
+        if (Result r = PairWithOtherLens(path, cameraFile, threads, withSound, &decoder, &opened->partner); !r)
+            return r;
+        // For the folder's steps, two lenses of one size are enough: their
+        // pictures are not decoded on the window's thread.
+        if (look == Look::WhetherOk && decoder.get() != single) placement.ok = true;
+    }
     if ((unstated || camera.trailer) && (look == Look::Whole || !placement.ok)) {
         opened->camera = CameraPlacement(*decoder, camera, threads, nudges, &placement);
     }
@@ -129,7 +191,11 @@ Result OpenVideo(KnownFile file, unsigned threads, OpenedVideo* opened, bool wit
 
 bool OpensAsVideo(const std::string& path) {
     OpenedVideo video;
-    return Open(KnownFile::Open(path), 1, &video, false, nullptr, Look::WhetherOk).Ok();
+    if (!Open(KnownFile::Open(path), 1, &video, false, nullptr, Look::WhetherOk)) return false;
+    // A pair of lens files shows once, under its first lens's file.
+    if (video.partner.empty()) return true;
+    const std::optional<LensFile> lens = OtherLensFile(path);
+    return lens && lens->first;
 }
 
 bool VideoFileIntact(const OpenedVideo& video) {

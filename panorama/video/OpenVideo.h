@@ -19,6 +19,9 @@ struct OpenedVideo {
     std::unique_ptr<orv::video::VideoDecoder> decoder;
     VideoPlacement placement;
     std::optional<CameraStitch> camera;  // a dual-lens camera's video: how it was stitched
+    // A camera that records each lens in a file of its own: the other lens's
+    // file, played beside this one (LensPairDecoder).
+    std::string partner;
     std::string path;
     uintmax_t bytes = 0;  // the file's size at the open
 };
@@ -33,7 +36,9 @@ bool VideoFileIntact(const OpenedVideo& video);
 // fails with NotPanorama. withSound: its sound is to be played beside the
 // pictures, from the same open (see VideoDecoder::OpenFile).
 // A dual-lens camera's video is stitched from its first picture, nudged as
-// nudges says (none: not at all).
+// nudges says (none: not at all). A video of one lens's square picture that
+// states no sphere is played with its other lens, from its second video
+// track or the other lens's file (see LensFiles), as one picture of both.
 Result OpenVideo(const std::string& path, unsigned threads, OpenedVideo* opened, bool withSound = false,
                  const LensNudges* nudges = nullptr);
 // The same for a file looked at already: read through its descriptor, so

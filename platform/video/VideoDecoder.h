@@ -29,8 +29,19 @@ public:
     // same open: its packets are kept from the start.
     static Result OpenFile(int fd, const std::string& path, unsigned threads, bool keepSound,
                            std::unique_ptr<VideoDecoder>* decoder);
+    // The same for the file's video track number track (counted from 0 over
+    // its video tracks, as VideoInfo::videoTracks counts them), or its best
+    // one where track is negative: for the cameras that record each lens in
+    // a track of its own.
+    static Result OpenTrack(int fd, const std::string& path, int track, unsigned threads, bool keepSound,
+                            std::unique_ptr<VideoDecoder>* decoder);
 
     virtual const VideoInfo& Info() const = 0;
+
+    // The decoder whose file's open the sound is read from (SoundPlayer::Open):
+    // this one, or, for pictures put together from several decoders, the one
+    // that reads the sound.
+    virtual VideoDecoder* SoundSource() { return this; }
 
     // The next picture in presentation order. At the end of the stream the
     // answer is Ok and frame is left empty. Damaged data is skipped as far

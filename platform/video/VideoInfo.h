@@ -46,6 +46,10 @@ struct VideoInfo {
     double framesPerSecond = 0;      // 0 when the container does not say
     std::string codec;               // FFmpeg's short name of the video codec
     bool hasAudio = false;
+    // The file's video tracks (pictures attached as cover art not counted),
+    // and which of them these pictures are.
+    unsigned videoTracks = 1;
+    unsigned track = 0;
     SphericalFacts spherical;
 };
 

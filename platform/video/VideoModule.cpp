@@ -16,7 +16,7 @@ namespace orv::video {
 namespace {
 
 using InterfaceFunction = unsigned (*)();
-using OpenFunction = void (*)(int, const char*, unsigned, bool, VideoDecoder**, Result*);
+using OpenFunction = void (*)(int, const char*, int, unsigned, bool, VideoDecoder**, Result*);
 using OpenSoundFunction = void (*)(VideoDecoder*, SoundPlayer**, Result*);
 
 struct Module {
@@ -84,6 +84,11 @@ Result VideoDecoder::Open(const std::string& path, unsigned threads, std::unique
 
 Result VideoDecoder::OpenFile(int fd, const std::string& path, unsigned threads, bool keepSound,
                               std::unique_ptr<VideoDecoder>* decoder) {
+    return OpenTrack(fd, path, -1, threads, keepSound, decoder);
+}
+
+Result VideoDecoder::OpenTrack(int fd, const std::string& path, int track, unsigned threads, bool keepSound,
+                               std::unique_ptr<VideoDecoder>* decoder) {
     decoder->reset();
     const Module& module = Loaded();
     if (!module.open) {
@@ -92,7 +97,7 @@ Result VideoDecoder::OpenFile(int fd, const std::string& path, unsigned threads,
     }
     VideoDecoder* opened = nullptr;
     Result result;
-    module.open(fd, path.c_str(), threads, keepSound, &opened, &result);
+    module.open(fd, path.c_str(), track, threads, keepSound, &opened, &result);
     decoder->reset(opened);
     if (result && !opened) return Result::Fail(ResultStatus::BadInput, "the video module opened nothing");
     return result;
@@ -104,7 +109,8 @@ Result SoundPlayer::Open(VideoDecoder& pictures, std::unique_ptr<SoundPlayer>* s
     if (!module.openSound) return Missing(module);
     SoundPlayer* opened = nullptr;
     Result result;
-    module.openSound(&pictures, &opened, &result);
+    VideoDecoder* source = pictures.SoundSource();
+    module.openSound(source ? source : &pictures, &opened, &result);
     sound->reset(opened);
     if (result && !opened) return Result::Fail(ResultStatus::BadInput, "the video module opened no sound");
     return result;

@@ -11,7 +11,7 @@ namespace orv::video {
 
 // Raised whenever VideoDecoder, SoundPlayer, VideoFrame, HeldPicture,
 // VideoInfo or the entry points' signatures change.
-constexpr unsigned kVideoModuleInterface = 9;
+constexpr unsigned kVideoModuleInterface = 10;
 
 // The module's file name; it lies in lib/orvalen/modules beside the
 // programs' bin.
@@ -22,10 +22,10 @@ constexpr const char* kVideoModuleFile = "orvalen-video.so";
 extern "C" {
 // The interface version the module was built with.
 unsigned orvalen_video_interface();
-// Opens a file as VideoDecoder::OpenFile does (fd taken over); *decoder is
-// the caller's to delete.
-void orvalen_video_open(int fd, const char* path, unsigned threads, bool keepSound, orv::video::VideoDecoder** decoder,
-                        orv::Result* result);
+// Opens a file's video track as VideoDecoder::OpenTrack does (fd taken
+// over); *decoder is the caller's to delete.
+void orvalen_video_open(int fd, const char* path, int track, unsigned threads, bool keepSound,
+                        orv::video::VideoDecoder** decoder, orv::Result* result);
 // Opens the sound of a decoder's file as SoundPlayer::Open does; *sound is
 // the caller's to delete.
 void orvalen_video_open_sound(orv::video::VideoDecoder* pictures, orv::video::SoundPlayer** sound,

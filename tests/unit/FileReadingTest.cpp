@@ -66,7 +66,7 @@ struct Reading {
 // Opens the pictures, decodes picturesFirst of them (as a decode ahead
 // does, before the sound is opened), and opens the sound.
 void Open(Reading* r, int picturesFirst = 0) {
-    ASSERT_TRUE(OpenFfmpegDecoder(-1, kClip, 1, true, &r->pictures));
+    ASSERT_TRUE(OpenFfmpegDecoder(-1, kClip, -1, 1, true, &r->pictures));
     VideoFrame frame;
     for (int i = 0; i < picturesFirst; ++i) ASSERT_TRUE(r->pictures->Next(&frame));
     std::shared_ptr<Demuxer> demuxer;

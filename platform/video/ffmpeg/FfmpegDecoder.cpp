@@ -130,8 +130,23 @@ bool DescribedByHeaders(const AVFormatContext* format) {
         const AVCodecParameters* q = format->streams[i]->codecpar;
         if (q->codec_type == AVMEDIA_TYPE_AUDIO && (q->sample_rate <= 0 || q->ch_layout.nb_channels <= 0))
             return false;
+        // Any video track may be the one opened (a camera's second lens).
+        if (q->codec_type == AVMEDIA_TYPE_VIDEO && (q->codec_id == AV_CODEC_ID_NONE || q->width <= 0 || q->height <= 0))
+            return false;
     }
     return true;
+}
+
+// The file's video streams in their order, leaving out pictures attached as
+// cover art: its video tracks as VideoInfo counts them.
+std::vector<int> VideoTracks(const AVFormatContext* format) {
+    std::vector<int> tracks;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVStream* stream = format->streams[i];
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            tracks.push_back(int(i));
+    }
+    return tracks;
 }
 
 // Where a decoder stands in its stream.
@@ -355,7 +370,7 @@ private:
 
 }  // namespace
 
-Result OpenFfmpegDecoder(int fd, const std::string& path, unsigned threads, bool keepSound,
+Result OpenFfmpegDecoder(int fd, const std::string& path, int track, unsigned threads, bool keepSound,
                          std::unique_ptr<VideoDecoder>* decoder) {
     auto s = std::make_unique<DecoderState>();
     if (Result opened = Demuxer::Open(fd, path, &s->demuxer); !opened) return opened;
@@ -368,8 +383,16 @@ Result OpenFfmpegDecoder(int fd, const std::string& path, unsigned threads, bool
             if (int e = avformat_find_stream_info(format, nullptr); e < 0)
                 return Result::Fail(ResultStatus::BadInput, "its streams cannot be read (" + Why(e) + ")");
         }
+        const std::vector<int> tracks = VideoTracks(format);
         const AVCodec* codec = nullptr;
-        s->stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+        if (track < 0) {
+            s->stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+        } else if (size_t(track) < tracks.size()) {
+            s->stream = tracks[size_t(track)];
+            codec = avcodec_find_decoder(format->streams[s->stream]->codecpar->codec_id);
+        } else {
+            return Result::Fail(ResultStatus::BadInput, "it holds no video track " + std::to_string(track + 1));
+        }
         if (s->stream == AVERROR_STREAM_NOT_FOUND)
             return Result::Fail(ResultStatus::NotPanorama, "the file holds no video");
         const AVStream* stream = format->streams[std::max(s->stream, 0)];
@@ -407,6 +430,8 @@ Result OpenFfmpegDecoder(int fd, const std::string& path, unsigned threads, bool
         info.framesPerSecond = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0;
         sound = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, s->stream, nullptr, 0);
         info.hasAudio = sound >= 0;
+        info.videoTracks = unsigned(tracks.size());
+        info.track = unsigned(std::find(tracks.begin(), tracks.end(), s->stream) - tracks.begin());
         info.spherical = ReadSpherical(stream);
         // Matroska reads its index of keyframes (the cues, at the file's end)
         // only on its first seek; a player skipping to a keyframe needs it

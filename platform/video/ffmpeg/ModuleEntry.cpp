@@ -8,10 +8,10 @@
 
 ORV_MODULE_EXPORT unsigned orvalen_video_interface() { return orv::video::kVideoModuleInterface; }
 
-ORV_MODULE_EXPORT void orvalen_video_open(int fd, const char* path, unsigned threads, bool keepSound,
+ORV_MODULE_EXPORT void orvalen_video_open(int fd, const char* path, int track, unsigned threads, bool keepSound,
                                           orv::video::VideoDecoder** decoder, orv::Result* result) {
     std::unique_ptr<orv::video::VideoDecoder> opened;
-    *result = orv::video::OpenFfmpegDecoder(fd, path, threads, keepSound, &opened);
+    *result = orv::video::OpenFfmpegDecoder(fd, path, track, threads, keepSound, &opened);
     *decoder = opened.release();
 }
 

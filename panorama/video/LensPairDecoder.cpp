@@ -1,0 +1,318 @@
+#include "panorama/video/LensPairDecoder.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace orv::panorama {
+
+namespace {
+
+using orv::video::HeldPicture;
+using orv::video::VideoDecoder;
+using orv::video::VideoFrame;
+using orv::video::VideoInfo;
+using orv::video::VideoPlane;
+
+// At most this many pictures a side steps on to come in step with the other;
+// past that they are taken as they come (two seconds at 30 a second).
+constexpr int kMostSteps = 64;
+// Spare joined pictures kept for the next ones: the reader's pictures ahead
+// come and go at the rate they show, and a fresh block of 25 MB (a 5.7K
+// pair) costs its page faults each time.
+constexpr size_t kSpareBlocks = 4;
+
+// The thread the right side works on: one task at a time, started and then
+// awaited by the caller.
+class Companion {
+public:
+    Companion() : m_thread([this] { Run(); }) {}
+    ~Companion() {
+        {
+            const std::lock_guard<std::mutex> hold(m_lock);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    Companion(const Companion&) = delete;
+    Companion& operator=(const Companion&) = delete;
+
+    void Start(std::function<void()> task) {
+        {
+            const std::lock_guard<std::mutex> hold(m_lock);
+            m_task = std::move(task);
+        }
+        m_changed.notify_all();
+    }
+    void Wait() {
+        std::unique_lock<std::mutex> hold(m_lock);
+        m_changed.wait(hold, [this] { return !m_task; });
+    }
+
+private:
+    void Run() {
+        std::unique_lock<std::mutex> hold(m_lock);
+        for (;;) {
+            m_changed.wait(hold, [this] { return m_stop || m_task; });
+            if (m_stop) return;
+            hold.unlock();
+            m_task();
+            hold.lock();
+            m_task = nullptr;
+            m_changed.notify_all();
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::function<void()> m_task;  // set while one is to run or running
+    bool m_stop = false;
+    std::thread m_thread;  // last: it starts once the rest is made
+};
+
+// The memory of joined pictures, kept for reuse while they are all of one
+// size. Shared by the decoder and its pictures, which may outlive it.
+class BlockPool {
+public:
+    std::unique_ptr<uint8_t[]> Take(size_t bytes) {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        if (bytes != m_bytes) {
+            m_spare.clear();
+            m_bytes = bytes;
+        }
+        if (m_spare.empty()) return std::unique_ptr<uint8_t[]>(new uint8_t[bytes]);
+        std::unique_ptr<uint8_t[]> block = std::move(m_spare.back());
+        m_spare.pop_back();
+        return block;
+    }
+    void Give(std::unique_ptr<uint8_t[]> block, size_t bytes) {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        if (bytes == m_bytes && m_spare.size() < kSpareBlocks) m_spare.push_back(std::move(block));
+    }
+
+private:
+    std::mutex m_lock;
+    size_t m_bytes = 0;
+    std::vector<std::unique_ptr<uint8_t[]>> m_spare;
+};
+
+// A joined picture: its block, and both sides' own pictures, from which the
+// tools' conversion of a part is taken.
+class JoinedPicture final : public HeldPicture {
+public:
+    JoinedPicture(std::shared_ptr<BlockPool> pool, std::unique_ptr<uint8_t[]> block, size_t bytes, VideoFrame left,
+                  VideoFrame right)
+        : m_pool(std::move(pool)), m_block(std::move(block)), m_bytes(bytes), m_left(std::move(left)),
+          m_right(std::move(right)) {}
+    ~JoinedPicture() override { m_pool->Give(std::move(m_block), m_bytes); }
+
+    bool ToBgra(uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint8_t* out, size_t stride) const override {
+        const uint32_t seam = m_left.Width();
+        const uint32_t end = x + width;
+        if (x < seam && !m_left.ToBgra(x, y, std::min(end, seam) - x, height, out, stride)) return false;
+        if (end > seam) {
+            const uint32_t from = std::max(x, seam);
+            if (!m_right.ToBgra(from - seam, y, end - from, height, out + size_t(from - x) * 4, stride)) return false;
+        }
+        return true;
+    }
+
+    uint8_t* Block() { return m_block.get(); }
+
+private:
+    std::shared_ptr<BlockPool> m_pool;
+    std::unique_ptr<uint8_t[]> m_block;
+    size_t m_bytes;
+    VideoFrame m_left, m_right;
+};
+
+std::string SizeText(uint32_t width, uint32_t height) { return std::to_string(width) + "x" + std::to_string(height); }
+
+// Copies a side's plane into its half of the joined plane's rows.
+void CopyRows(const VideoPlane& from, uint8_t* to, size_t toStride, size_t rowBytes) {
+    for (uint32_t row = 0; row < from.height; ++row)
+        std::memcpy(to + row * toStride, from.data + size_t(row) * size_t(from.bytesPerRow), rowBytes);
+}
+
+class LensPairDecoder final : public VideoDecoder {
+public:
+    LensPairDecoder(std::unique_ptr<VideoDecoder> left, std::unique_ptr<VideoDecoder> right)
+        : m_left(std::move(left)), m_right(std::move(right)), m_pool(std::make_shared<BlockPool>()) {
+        const VideoInfo& a = m_left->Info();
+        const VideoInfo& b = m_right->Info();
+        m_info = a;
+        m_info.width = a.width + b.width;
+        m_info.seconds = a.seconds > 0 && b.seconds > 0 ? std::min(a.seconds, b.seconds) : 0;
+        m_info.hasAudio = a.hasAudio || b.hasAudio;
+        const double rate = a.framesPerSecond > 0 ? a.framesPerSecond : b.framesPerSecond;
+        m_halfPeriod = rate > 0 ? 0.5 / rate : 0.5 / 30;
+    }
+
+    const VideoInfo& Info() const override { return m_info; }
+
+    VideoDecoder* SoundSource() override {
+        return (m_right->Info().hasAudio && !m_left->Info().hasAudio ? m_right : m_left)->SoundSource();
+    }
+
+    Result Next(VideoFrame* frame) override {
+        if (m_peeked) {
+            *frame = std::move(*m_peeked);
+            m_peeked.reset();
+            return {};
+        }
+        frame->Reset();
+        if (m_ended) return {};
+        VideoFrame left, right;
+        Result leftResult, rightResult;
+        m_companion.Start([&] { rightResult = m_right->Next(&right); });
+        leftResult = m_left->Next(&left);
+        m_companion.Wait();
+        return Paired(leftResult, rightResult, std::move(left), std::move(right), frame);
+    }
+
+    const VideoFrame* Peek() override {
+        if (m_peeked) return &*m_peeked;
+        VideoFrame frame;
+        if (!Next(&frame) || frame.Empty()) return nullptr;
+        m_peeked = std::move(frame);
+        return &*m_peeked;
+    }
+
+    Result FrameAt(double seconds, VideoFrame* frame) override {
+        m_peeked.reset();
+        m_ended = false;
+        frame->Reset();
+        // Past the shorter side's end, both sides' last pictures.
+        if (m_info.seconds > 0) seconds = std::min(seconds, m_info.seconds);
+        VideoFrame left, right;
+        Result leftResult, rightResult;
+        m_companion.Start([&] { rightResult = m_right->FrameAt(seconds, &right); });
+        leftResult = m_left->FrameAt(seconds, &left);
+        m_companion.Wait();
+        if (!leftResult) return leftResult;
+        if (!rightResult) return rightResult.About("the other lens");
+        // A side that ended before the time (a shorter one whose length the
+        // container overstates) is at its last picture: the other comes to it.
+        if (!left.Empty() && !right.Empty()) {
+            const double apart = left.Seconds() - right.Seconds();
+            if (apart > m_halfPeriod) {
+                leftResult = m_left->FrameAt(right.Seconds(), &left);
+            } else if (apart < -m_halfPeriod) {
+                rightResult = m_right->FrameAt(left.Seconds(), &right);
+            }
+        }
+        return Paired(leftResult, rightResult, std::move(left), std::move(right), frame);
+    }
+
+    void SkipToKeyframe(bool soonAfterAnother) override {
+        m_left->SkipToKeyframe(soonAfterAnother);
+        m_right->SkipToKeyframe(soonAfterAnother);
+    }
+
+    double NextKeyframe() override {
+        // The pair shows again from the later of the two keyframes.
+        const double a = m_left->NextKeyframe(), b = m_right->NextKeyframe();
+        return a < 0 || b < 0 ? -1 : std::max(a, b);
+    }
+
+private:
+    // The two sides' pictures brought in step and joined into frame; empty
+    // (the end) where either side has ended.
+    Result Paired(Result leftResult, Result rightResult, VideoFrame left, VideoFrame right, VideoFrame* frame) {
+        for (int step = 0;; ++step) {
+            if (!leftResult) return leftResult;
+            if (!rightResult) return rightResult.About("the other lens");
+            if (left.Empty() || right.Empty()) {
+                m_ended = true;
+                return {};
+            }
+            const double apart = left.Seconds() - right.Seconds();
+            if (std::fabs(apart) <= m_halfPeriod || step == kMostSteps) break;
+            if (apart > 0)
+                rightResult = m_right->Next(&right);
+            else
+                leftResult = m_left->Next(&left);
+        }
+        return Join(std::move(left), std::move(right), frame);
+    }
+
+    Result Join(VideoFrame left, VideoFrame right, VideoFrame* frame) {
+        if (left.BitsPerSample() != right.BitsPerSample())
+            return Result::Fail(ResultStatus::BadInput, "its two lenses' pictures differ in depth (" +
+                                                            std::to_string(left.BitsPerSample()) + " and " +
+                                                            std::to_string(right.BitsPerSample()) + " bits)");
+        for (int i = 0; i < 3; ++i) {
+            const VideoPlane &a = left.Plane(i), &b = right.Plane(i);
+            if (a.width != b.width || a.height != b.height)
+                return Result::Fail(ResultStatus::BadInput, "its two lenses' pictures differ in size (" +
+                                                                SizeText(left.Width(), left.Height()) + " and " +
+                                                                SizeText(right.Width(), right.Height()) + ")");
+        }
+        const size_t sample = left.BitsPerSample() > 8 ? 2 : 1;
+        // Each joined row starts on 64 bytes, as the decoders' own rows do.
+        std::array<size_t, 3> stride{}, offset{};
+        size_t bytes = 0;
+        for (int i = 0; i < 3; ++i) {
+            stride[size_t(i)] = (2 * left.Plane(i).width * sample + 63) / 64 * 64;
+            offset[size_t(i)] = bytes;
+            bytes += stride[size_t(i)] * left.Plane(i).height;
+        }
+        std::unique_ptr<uint8_t[]> block = m_pool->Take(bytes);
+        uint8_t* base = block.get();
+        std::array<VideoPlane, 3> planes{};
+        for (int i = 0; i < 3; ++i) {
+            const VideoPlane& a = left.Plane(i);
+            planes[size_t(i)] = {base + offset[size_t(i)], int(stride[size_t(i)]), 2 * a.width, a.height};
+        }
+        const auto copySide = [&](const VideoFrame& side, bool second) {
+            for (int i = 0; i < 3; ++i) {
+                const size_t rowBytes = side.Plane(i).width * sample;
+                CopyRows(side.Plane(i), base + offset[size_t(i)] + (second ? rowBytes : 0), stride[size_t(i)],
+                         rowBytes);
+            }
+        };
+        m_companion.Start([&] { copySide(right, true); });
+        copySide(left, false);
+        m_companion.Wait();
+        const orv::video::PictureFormat format{left.BitsPerSample(), left.Matrix(), left.FullRange()};
+        const double seconds = left.Seconds();
+        auto held = std::make_unique<JoinedPicture>(m_pool, std::move(block), bytes, std::move(left), std::move(right));
+        frame->Adopt(std::move(held), planes, format, seconds);
+        return {};
+    }
+
+    // Destroyed last of what decodes: the companion's thread ends first.
+    std::unique_ptr<VideoDecoder> m_left, m_right;
+    std::shared_ptr<BlockPool> m_pool;
+    VideoInfo m_info;
+    double m_halfPeriod = 0;
+    bool m_ended = false;
+    std::optional<VideoFrame> m_peeked;
+    Companion m_companion;
+};
+
+}  // namespace
+
+Result PairLenses(std::unique_ptr<VideoDecoder> left, std::unique_ptr<VideoDecoder> right,
+                  std::unique_ptr<VideoDecoder>* pair) {
+    pair->reset();
+    const VideoInfo& a = left->Info();
+    const VideoInfo& b = right->Info();
+    if (a.width != b.width || a.height != b.height)
+        return Result::Fail(ResultStatus::BadInput, "its two lenses' pictures differ in size (" +
+                                                        SizeText(a.width, a.height) + " and " +
+                                                        SizeText(b.width, b.height) + ")");
+    pair->reset(new LensPairDecoder(std::move(left), std::move(right)));
+    return {};
+}
+
+}  // namespace orv::panorama
