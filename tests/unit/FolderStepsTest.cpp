@@ -55,6 +55,12 @@ TEST(FolderOrder, PanoramasAreKnownByTheirHeaders) {
     orv::test::TempDir dir;
     std::ofstream(dir / "text.orvp") << "kein Panorama\n";
     std::ofstream(dir / "text.jpg") << "kein Foto\n";
+    // Lens files: one whose partner is missing, one lens under a plain name,
+    // and flat videos named as a pair.
+    fs::copy_file(kCameras + "VID_lenses_10_001.mp4", dir / "VID_alone_10_001.mp4");
+    fs::copy_file(kCameras + "VID_lenses_00_001.mp4", dir / "one_lens.mp4");
+    fs::copy_file(kVideos + "flat_16to9.mp4", dir / "clip_00_1.mp4");
+    fs::copy_file(kVideos + "flat_16to9.mp4", dir / "clip_10_1.mp4");
     struct Case {
         std::string path;
         bool opens;
@@ -72,6 +78,13 @@ TEST(FolderOrder, PanoramasAreKnownByTheirHeaders) {
         {kVideos + "flat_16to9.mp4", false},
         {kCameras + "dual_fisheye.mp4", true},           // the shape of an equirectangular one
         {kCameras + "dual_fisheye_stacked.mp4", true},   // its first picture shows the lenses
+        {kCameras + "dual_fisheye_tracks.mp4", true},    // a track per lens
+        {kCameras + "VID_lenses_00_001.mp4", true},      // a file per lens: the pair shows under the first
+        {kCameras + "VID_lenses_10_001.mp4", false},
+        {dir / "VID_alone_10_001.mp4", false},
+        {dir / "one_lens.mp4", false},
+        {dir / "clip_00_1.mp4", false},
+        {dir / "clip_10_1.mp4", false},
         {kContainers + "minimal.orvp2", true},
         {kContainers + "empty.orvp2", false},
         {kContainers + "not_an_image.orvp", false},
