@@ -69,10 +69,10 @@ def v360(source, filters, out):
     subprocess.run(["ffmpeg", "-v", "error", "-y", "-i", source, "-filter_complex", filters, out], check=True)
 
 
-def render(path, out, yaw, pitch):
+def render(path, out, yaw, pitch, *more):
     # A 4:3 frame, 90 degrees across, 73.74 down.
     return subprocess.run([RENDER, "--size", "320x240", "--yaw", str(yaw), "--pitch", str(pitch), "--half-fov",
-                           "36.8699", path, "-o", out], capture_output=True, text=True,
+                           "36.8699", *more, path, "-o", out], capture_output=True, text=True,
                           env=dict(os.environ, ORVALEN_TRACE="1"))
 
 
@@ -170,6 +170,74 @@ def video(tmp, scene):
                   f"{name}: the field and the turn found are the picture's ({fit})")
 
 
+def encode(inputs, graph, outputs):
+    """ffmpeg's H.264 of a filter graph over inputs, into outputs: pairs of
+    the graph's labels mapped and the file they go to."""
+    command = ["ffmpeg", "-v", "error", "-y"]
+    for i in inputs:
+        command += ["-loop", "1", "-t", "1", "-r", "10", "-i", i]
+    command += ["-filter_complex", graph]
+    for labels, out in outputs:
+        for label in labels:
+            command += ["-map", f"[{label}]"]
+        command += ["-c:v", "libx264", "-pix_fmt", "yuv420p", "-crf", "16", "-f", "mp4", out]
+    subprocess.run(command, check=True)
+
+
+def lenses_apart(tmp, scene):
+    """The cameras that record each lens apart: a track per lens, and a file
+    per lens (opened from the second's file), made by ffmpeg from the
+    camera's picture; a second track of half the length; and the refusals
+    of a lone lens file, a camera's video of one lens and lenses of two
+    sizes."""
+    still = os.path.join(tmp, f"dual-fisheye-200-{SIDE}.insp")
+    if not os.path.exists(still):
+        check(False, "the camera's picture for the lenses apart is there")
+        return
+    halves = f"[0]split[a][b];[a]crop={SIDE}:{SIDE}:0:0[l];[b]crop={SIDE}:{SIDE}:{SIDE}:0"
+    tracks = os.path.join(tmp, "VID_tracks.insv")
+    encode([still], halves + "[r]", [(("l", "r"), tracks)])
+    pair = os.path.join(tmp, "pair")
+    os.makedirs(pair, exist_ok=True)
+    first, second = os.path.join(pair, "VID_lenses_00_001.insv"), os.path.join(pair, "VID_lenses_10_001.insv")
+    encode([still], halves + "[r]", [(("l",), first), (("r",), second)])
+    for camera, name in ((tracks, "a track per lens"), (second, "a file per lens, opened from the second")):
+        fit = found(camera, os.path.join(tmp, "apart.png"))
+        if check(fit is not None, f"{name}: the renderer says what it found"):
+            check(abs(fit[0] - 200) <= 1 and max(turn_apart(v, 0) for v in fit[1:]) <= 0.5,
+                  f"{name}: the field and the turn found are the picture's ({fit})")
+        views_agree(tmp, scene, camera, name)
+    # The second track half as long: past its end, both lenses' last pictures.
+    short = os.path.join(tmp, "VID_short.insv")
+    encode([still], halves + ",trim=duration=0.5[r]", [(("l", "r"), short)])
+    a, b = os.path.join(tmp, "short.png"), os.path.join(tmp, "whole.png")
+    r = render(short, a, 0, 0, "--time", "0.9")
+    render(tracks, b, 0, 0)
+    check(r.returncode == 0 and mean_difference(a, b) <= 1.0,
+          f"a second track of half the length, drawn at 0.9 s, gives both lenses' last pictures "
+          f"(exit {r.returncode}: {r.stderr.strip()[-300:]})")
+    # Refused, each with its reason.
+    alone = os.path.join(tmp, "alone")
+    os.makedirs(alone, exist_ok=True)
+    lone = os.path.join(alone, "VID_lenses_10_001.insv")
+    with open(second, "rb") as f, open(lone, "wb") as g:
+        g.write(f.read())
+    one = os.path.join(tmp, "VID_one_lens.insv")
+    encode([still], halves + "[r];[r]nullsink", [(("l",), one)])
+    sizes = os.path.join(tmp, "sizes")
+    os.makedirs(sizes, exist_ok=True)
+    encode([still], halves + f",scale={SIDE // 2}:{SIDE // 2}[r]",
+           [(("l",), os.path.join(sizes, "VID_s_00_001.mp4")), (("r",), os.path.join(sizes, "VID_s_10_001.mp4"))])
+    for camera, why in ((lone, "the other lens's file VID_lenses_00_001.insv is missing"),
+                        (one, "it holds the pictures of one lens: the other lens's track is missing"),
+                        (os.path.join(sizes, "VID_s_00_001.mp4"),
+                         f"its two lenses' pictures differ in size ({SIDE}x{SIDE} and {SIDE // 2}x{SIDE // 2})")):
+        r = render(camera, os.path.join(tmp, "refused.png"), 0, 0)
+        check(r.returncode == 1 and why in r.stderr and os.path.basename(camera) in r.stderr,
+              f"{os.path.basename(camera)} is refused naming the file and why (exit {r.returncode}: "
+              f"{r.stderr.strip()[-300:]})")
+
+
 def lenses_line(camera, out):
     r = render(camera, out, 0, 0)
     m = re.search(r"orvalen-trace \S+ lenses (.*)", r.stderr)
@@ -215,7 +283,7 @@ def exported(tmp, scene):
     """A camera's photo and video written out as one equirectangular picture
     with the photo-sphere metadata: what ExifTool reads there, and the
     picture against the scene it was made from."""
-    for name in (f"dual-fisheye-200-{SIDE}.insp", "VID_dual_fisheye.insv"):
+    for name in (f"dual-fisheye-200-{SIDE}.insp", "VID_dual_fisheye.insv", "VID_tracks.insv"):
         camera = os.path.join(tmp, name)
         if not os.path.exists(camera):
             check(False, f"{name} is there to be written out")
@@ -311,7 +379,7 @@ def main():
         scene = os.path.join(tmp, "scene.jpg")
         subprocess.run(["convert", "-size", f"{2 * SIDE}x{SIDE}", "-seed", "3", "plasma:fractal", "-blur", "0x2",
                         "-quality", "92", scene], check=True)
-        for step in (fields, quarter_turn, video, named_camera, exported, bad_trailers, packed):
+        for step in (fields, quarter_turn, video, lenses_apart, named_camera, exported, bad_trailers, packed):
             try:
                 step(tmp, scene)
             except Exception as e:  # a step that breaks is a failure, the others still run
