@@ -4,10 +4,14 @@
 // the same picture stays (a paused video dragged), and for a view that
 // takes the whole picture. And a view that stands still draws from the
 // positions its previous frame wrote out exactly what it would have worked
-// out, a camera's two lenses blended across their seam too.
+// out, a camera's two lenses blended across their seam too. A camera's
+// lenses recorded in two tracks and in two files draw as one picture of both.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <vector>
 #include <string>
 
 #include "panorama/video/OpenVideo.h"
@@ -38,7 +42,7 @@ TEST(VideoSurface, DrawsWhatTheWholePictureWouldDraw) {
     ASSERT_TRUE(orv::test::EnsureGlContext());
     bool picturesDiffer = false;  // so that a part left out would show
     for (const char* name : {"videos/equirect_h264.mp4", "videos/cropped.mp4", "videos/stereo_top_bottom.mp4",
-                             "cameras/dual_fisheye.mp4"}) {
+                             "cameras/dual_fisheye.mp4", "cameras/dual_fisheye_tracks.mp4"}) {
         SCOPED_TRACE(name);
         orv::panorama::OpenedVideo video;
         ASSERT_TRUE(orv::panorama::OpenVideo(std::string(ORV_FIXTURE_DIR) + "/" + name, 2, &video));
@@ -134,5 +138,48 @@ TEST(VideoSurface, AStillViewDrawsFromItsPositionsWhatItWouldWorkOut) {
         EXPECT_FALSE(kept.LastVideoFromPositions());
         kept.Release();
         scene.ReleaseGl();
+    }
+}
+
+TEST(VideoSurface, LensesRecordedApartDrawAsOnePictureOfBoth) {
+    ASSERT_TRUE(orv::test::EnsureGlContext());
+    const FrameCamera views[] = {
+        {30, 0, 40, Projection::Rectilinear},
+        {90, 10, 40, Projection::Rectilinear},  // across the seam
+        {0, 0, 120, Projection::LittlePlanet},
+    };
+    // The frames of a video at 1.2 s, every view.
+    auto frames = [&](const char* name) {
+        orv::panorama::OpenedVideo video;
+        const orv::Result opened = orv::panorama::OpenVideo(std::string(ORV_FIXTURE_DIR) + "/cameras/" + name, 2, &video);
+        EXPECT_TRUE(opened) << name << ": " << opened.reason;
+        std::vector<std::string> drawn;
+        if (!opened) return drawn;
+        orv::video::VideoFrame frame;
+        EXPECT_TRUE(video.decoder->FrameAt(1.2, &frame));
+        EXPECT_NEAR(frame.Seconds(), 1.2, 0.01) << name;
+        orv::scene::Scene scene;
+        scene.Video().SetPlacement(video.placement);
+        scene.Video().Show(std::move(frame));
+        for (const FrameCamera& camera : views) drawn.push_back(Drawn(scene, camera));
+        scene.ReleaseGl();
+        return drawn;
+    };
+    const std::vector<std::string> tracks = frames("dual_fisheye_tracks.mp4");
+    const std::vector<std::string> files = frames("VID_lenses_10_001.mp4");
+    const std::vector<std::string> one = frames("dual_fisheye.mp4");
+    ASSERT_EQ(tracks.size(), std::size(views));
+    ASSERT_EQ(files.size(), tracks.size());
+    ASSERT_EQ(one.size(), tracks.size());
+    for (size_t v = 0; v < tracks.size(); ++v) {
+        SCOPED_TRACE(v);
+        // The same lenses' pictures, encoded alike: the same frames.
+        EXPECT_EQ(files[v], tracks[v]);
+        // One picture of both, encoded as a whole: within its coding's noise.
+        ASSERT_EQ(one[v].size(), tracks[v].size());
+        double sum = 0;
+        for (size_t i = 0; i < one[v].size(); ++i)
+            sum += std::abs(int(uint8_t(one[v][i])) - int(uint8_t(tracks[v][i])));
+        EXPECT_LE(sum / double(one[v].size()), 3.0);
     }
 }
