@@ -5,7 +5,7 @@ the program writes. Keyboard focus after menus and dialogs, drops that do not
 block the file manager, a cleared view after a failed open, the window size
 on a scaled display, the splash at 16 and 24 bits, the user's default
 program, 360° photos beside another JPEG viewer, a dual-lens camera's files
-as the viewer's own, plus and minus on German and US layouts, full screen, the arrow and
+as the viewer's own (its lenses in two files too), plus and minus on German and US layouts, full screen, the arrow and
 Home keys."""
 import os
 import re
@@ -18,7 +18,7 @@ import time
 from PIL import Image, ImageChops, ImageDraw, ImageStat
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import Checks, Home, Program, XSession, differs, drag, until  # noqa: E402
+from xsession import Checks, Home, Program, XSession, differs, drag, mean_difference, until  # noqa: E402
 
 PROGRAM, SOURCE, XDND_DROP, MAKE_STRIP = sys.argv[1], os.path.abspath(sys.argv[2]), sys.argv[3], sys.argv[4]
 SAMPLE = os.path.join(SOURCE, "sample", "sample.orvp")
@@ -434,6 +434,30 @@ def camera_files_are_the_viewers_own(x, root):
         played = view(x, wid, drawn=True)
         check(until(lambda: "video-frame" in p.stderr(), 20) and "lenses discs found in the picture" in p.stderr(),
               "a camera's video plays, stitched", [("video.png", played)])
+        played = view(x, wid, still=True)  # its opening glide over
+        x.xdotool("key", "Escape")
+        finish(p, x)
+    finally:
+        p.kill()
+    # The same lenses recorded in a file each, opened from the second lens's
+    # file: the window shows what the video of both in one picture showed.
+    pair = os.path.join(root, "pair")
+    os.makedirs(pair)
+    lenses = [os.path.join(pair, f"VID_20261216_120000_{n}_001.insv") for n in ("00", "10")]
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-i", video, "-filter_complex",
+                    "[0]split[a][b];[a]crop=512:512:0:0[l];[b]crop=512:512:512:0[r]", "-map", "[l]", "-f", "mp4", "-c:v", "libx264",
+                    "-pix_fmt", "yuv420p", lenses[0], "-map", "[r]", "-f", "mp4", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+                    lenses[1]], check=True)
+    p, wid = start(x, home, lenses[1], env={"XDG_DATA_DIRS": env["XDG_DATA_DIRS"], "ORVALEN_TRACE": "1"})
+    try:
+        shown = view(x, wid, drawn=True)
+        check(until(lambda: "video-frame" in p.stderr(), 20) and "lenses discs found in the picture" in p.stderr(),
+              "a camera's lenses in two files play, stitched", [("pair.png", shown)])
+        alike = until(lambda: mean_difference(view(x, wid, still=True), played) <= 3, 20)
+        shown = view(x, wid)
+        check(alike, f"and show what the one picture of both showed (mean difference "
+              f"{mean_difference(shown, played):.2f})", [("pair.png", shown), ("one.png", played)])
+        check(name_of(x, wid) == f"{os.path.basename(lenses[1])} - {TITLE}", "the file opened names the window")
         x.xdotool("key", "Escape")
         finish(p, x)
     finally:
