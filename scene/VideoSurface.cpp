@@ -63,7 +63,6 @@ void VideoSurface::Cover(const orv::panorama::PictureRegion& seen) {
     for (int i = 0; i < 3; ++i) {
         const orv::video::VideoPlane& plane = m_frame.Plane(i);
         glBindTexture(GL_TEXTURE_2D, m_planes[i].Id());
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, plane.bytesPerRow / bytesPerSample);
         for (int r = 0; r < count; ++r) {
             // The plane's samples under the rectangle (chroma may have half
             // as many each way), a sample more each side for the rounding.
@@ -77,9 +76,16 @@ void VideoSurface::Cover(const orv::panorama::PictureRegion& seen) {
             const uint64_t left = x0 > 0 && plane.width < m_width ? x0 - 1 : x0,
                            top = y0 > 0 && plane.height < m_height ? y0 - 1 : y0;
             if (x1 <= left || y1 <= top) continue;
-            const uint8_t* from = plane.data + top * uint64_t(plane.bytesPerRow) + left * uint64_t(bytesPerSample);
-            glTexSubImage2D(GL_TEXTURE_2D, 0, GLint(left), GLint(top), GLsizei(x1 - left), GLsizei(y1 - top), GL_RED,
-                            bytesPerSample == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_BYTE, from);
+            // Each part of the plane under it (two, for a picture joined
+            // from two decoders') from where it lies.
+            for (uint64_t x = left; x < x1;) {
+                const uint64_t end = std::min<uint64_t>(x1, plane.PartEnd(uint32_t(x)));
+                glPixelStorei(GL_UNPACK_ROW_LENGTH, plane.PartBytesPerRow(uint32_t(x)) / bytesPerSample);
+                glTexSubImage2D(GL_TEXTURE_2D, 0, GLint(x), GLint(top), GLsizei(end - x), GLsizei(y1 - top), GL_RED,
+                                bytesPerSample == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_BYTE,
+                                plane.At(uint32_t(x), uint32_t(top), size_t(bytesPerSample)));
+                x = end;
+            }
         }
     }
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);

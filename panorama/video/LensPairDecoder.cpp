@@ -25,10 +25,6 @@ using orv::video::VideoPlane;
 // At most this many pictures a side steps on to come in step with the other;
 // past that they are taken as they come (two seconds at 30 a second).
 constexpr int kMostSteps = 64;
-// Spare joined pictures kept for the next ones: the reader's pictures ahead
-// come and go at the rate they show, and a fresh block of 25 MB (a 5.7K
-// pair) costs its page faults each time.
-constexpr size_t kSpareBlocks = 4;
 
 // The thread the right side works on: one task at a time, started and then
 // awaited by the caller.
@@ -79,41 +75,11 @@ private:
     std::thread m_thread;  // last: it starts once the rest is made
 };
 
-// The memory of joined pictures, kept for reuse while they are all of one
-// size. Shared by the decoder and its pictures, which may outlive it.
-class BlockPool {
-public:
-    std::unique_ptr<uint8_t[]> Take(size_t bytes) {
-        const std::lock_guard<std::mutex> hold(m_lock);
-        if (bytes != m_bytes) {
-            m_spare.clear();
-            m_bytes = bytes;
-        }
-        if (m_spare.empty()) return std::unique_ptr<uint8_t[]>(new uint8_t[bytes]);
-        std::unique_ptr<uint8_t[]> block = std::move(m_spare.back());
-        m_spare.pop_back();
-        return block;
-    }
-    void Give(std::unique_ptr<uint8_t[]> block, size_t bytes) {
-        const std::lock_guard<std::mutex> hold(m_lock);
-        if (bytes == m_bytes && m_spare.size() < kSpareBlocks) m_spare.push_back(std::move(block));
-    }
-
-private:
-    std::mutex m_lock;
-    size_t m_bytes = 0;
-    std::vector<std::unique_ptr<uint8_t[]>> m_spare;
-};
-
-// A joined picture: its block, and both sides' own pictures, from which the
-// tools' conversion of a part is taken.
+// A joined picture: both sides' own pictures, whose memory its planes point
+// into, and from which the tools' conversion of a part is taken.
 class JoinedPicture final : public HeldPicture {
 public:
-    JoinedPicture(std::shared_ptr<BlockPool> pool, std::unique_ptr<uint8_t[]> block, size_t bytes, VideoFrame left,
-                  VideoFrame right)
-        : m_pool(std::move(pool)), m_block(std::move(block)), m_bytes(bytes), m_left(std::move(left)),
-          m_right(std::move(right)) {}
-    ~JoinedPicture() override { m_pool->Give(std::move(m_block), m_bytes); }
+    JoinedPicture(VideoFrame left, VideoFrame right) : m_left(std::move(left)), m_right(std::move(right)) {}
 
     bool ToBgra(uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint8_t* out, size_t stride) const override {
         const uint32_t seam = m_left.Width();
@@ -126,27 +92,16 @@ public:
         return true;
     }
 
-    uint8_t* Block() { return m_block.get(); }
-
 private:
-    std::shared_ptr<BlockPool> m_pool;
-    std::unique_ptr<uint8_t[]> m_block;
-    size_t m_bytes;
     VideoFrame m_left, m_right;
 };
 
 std::string SizeText(uint32_t width, uint32_t height) { return std::to_string(width) + "x" + std::to_string(height); }
 
-// Copies a side's plane into its half of the joined plane's rows.
-void CopyRows(const VideoPlane& from, uint8_t* to, size_t toStride, size_t rowBytes) {
-    for (uint32_t row = 0; row < from.height; ++row)
-        std::memcpy(to + row * toStride, from.data + size_t(row) * size_t(from.bytesPerRow), rowBytes);
-}
-
 class LensPairDecoder final : public VideoDecoder {
 public:
     LensPairDecoder(std::unique_ptr<VideoDecoder> left, std::unique_ptr<VideoDecoder> right)
-        : m_left(std::move(left)), m_right(std::move(right)), m_pool(std::make_shared<BlockPool>()) {
+        : m_left(std::move(left)), m_right(std::move(right)) {
         const VideoInfo& a = m_left->Info();
         const VideoInfo& b = m_right->Info();
         m_info = a;
@@ -257,42 +212,21 @@ private:
                                                                 SizeText(left.Width(), left.Height()) + " and " +
                                                                 SizeText(right.Width(), right.Height()) + ")");
         }
-        const size_t sample = left.BitsPerSample() > 8 ? 2 : 1;
-        // Each joined row starts on 64 bytes, as the decoders' own rows do.
-        std::array<size_t, 3> stride{}, offset{};
-        size_t bytes = 0;
-        for (int i = 0; i < 3; ++i) {
-            stride[size_t(i)] = (2 * left.Plane(i).width * sample + 63) / 64 * 64;
-            offset[size_t(i)] = bytes;
-            bytes += stride[size_t(i)] * left.Plane(i).height;
-        }
-        std::unique_ptr<uint8_t[]> block = m_pool->Take(bytes);
-        uint8_t* base = block.get();
+        // The right side's samples stay where its decoder made them: the
+        // planes are joined, not copied.
         std::array<VideoPlane, 3> planes{};
         for (int i = 0; i < 3; ++i) {
-            const VideoPlane& a = left.Plane(i);
-            planes[size_t(i)] = {base + offset[size_t(i)], int(stride[size_t(i)]), 2 * a.width, a.height};
+            const VideoPlane &a = left.Plane(i), &b = right.Plane(i);
+            planes[size_t(i)] = {a.data, a.bytesPerRow, 2 * a.width, a.height, a.width, b.data, b.bytesPerRow};
         }
-        const auto copySide = [&](const VideoFrame& side, bool second) {
-            for (int i = 0; i < 3; ++i) {
-                const size_t rowBytes = side.Plane(i).width * sample;
-                CopyRows(side.Plane(i), base + offset[size_t(i)] + (second ? rowBytes : 0), stride[size_t(i)],
-                         rowBytes);
-            }
-        };
-        m_companion.Start([&] { copySide(right, true); });
-        copySide(left, false);
-        m_companion.Wait();
         const orv::video::PictureFormat format{left.BitsPerSample(), left.Matrix(), left.FullRange()};
         const double seconds = left.Seconds();
-        auto held = std::make_unique<JoinedPicture>(m_pool, std::move(block), bytes, std::move(left), std::move(right));
-        frame->Adopt(std::move(held), planes, format, seconds);
+        frame->Adopt(std::make_unique<JoinedPicture>(std::move(left), std::move(right)), planes, format, seconds);
         return {};
     }
 
     // Destroyed last of what decodes: the companion's thread ends first.
     std::unique_ptr<VideoDecoder> m_left, m_right;
-    std::shared_ptr<BlockPool> m_pool;
     VideoInfo m_info;
     double m_halfPeriod = 0;
     bool m_ended = false;

@@ -6,8 +6,9 @@
 // view samples and the tools take them as they take that one.
 //
 // The second lens decodes on a thread of its own while the first decodes on
-// the caller's, and each side's planes are copied into the joined picture by
-// its own thread. Pictures go together by their times: where one side is
+// the caller's. Nothing is copied: the joined picture's planes lie in two
+// parts, each side's where its decoder made it (VideoPlane::split), and the
+// picture holds both sides' pictures. Pictures go together by their times: where one side is
 // behind (it started earlier, or a skip landed on another keyframe), it
 // steps on. The video is as long as the shorter side, and ends where either
 // ends; a seek past that end gives both sides' last pictures.

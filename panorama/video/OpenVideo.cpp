@@ -36,18 +36,25 @@ bool GreyPicture(const orv::video::VideoFrame& frame, std::vector<uint8_t>* bgra
     for (int v = 0; v < 256; ++v)
         level[size_t(v)] = uint8_t(frame.FullRange() ? v : std::clamp((v - 16) * 255 / 219, 0, 255));
     bgra->resize(size_t(width) * height * 4);
+    const size_t bytes = deep ? 2 : 1;
     for (uint32_t row = 0; row < height; ++row) {
-        const uint8_t* in = y.data + size_t(row) * size_t(y.bytesPerRow);
         uint8_t* out = bgra->data() + size_t(row) * width * 4;
-        for (uint32_t x = 0; x < width; ++x, out += 4) {
-            int v = in[x];
-            if (deep) {
-                uint16_t sample = 0;
-                std::memcpy(&sample, in + 2 * size_t(x), 2);
-                v = std::min(255, sample >> shift);
+        // Each part of the row (two, for a picture joined from two
+        // decoders') from where it lies.
+        for (uint32_t x = 0; x < width;) {
+            const uint32_t end = std::min(width, y.PartEnd(x));
+            const uint8_t* in = y.At(x, row, bytes);
+            for (uint32_t i = 0; i < end - x; ++i, out += 4) {
+                int v = in[i];
+                if (deep) {
+                    uint16_t sample = 0;
+                    std::memcpy(&sample, in + 2 * size_t(i), 2);
+                    v = std::min(255, sample >> shift);
+                }
+                out[0] = out[1] = out[2] = level[size_t(v)];
+                out[3] = 255;
             }
-            out[0] = out[1] = out[2] = level[size_t(v)];
-            out[3] = 255;
+            x = end;
         }
     }
     return true;

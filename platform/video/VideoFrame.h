@@ -15,10 +15,29 @@ namespace orv::video {
 // How the samples become RGB.
 enum class YuvMatrix { Bt601, Bt709, Bt2020 };
 
+// A plane of samples. A picture put together from two decoders' pictures
+// side by side (a dual-lens camera's lenses recorded apart) keeps each
+// side's samples where its decoder made them: the samples from column split
+// on lie in the second part, so that nothing is copied to join them.
 struct VideoPlane {
     const uint8_t* data = nullptr;
     int bytesPerRow = 0;
     uint32_t width = 0, height = 0;  // in samples
+    uint32_t split = 0;              // where the second part begins; 0: the plane is one part
+    const uint8_t* secondData = nullptr;
+    int secondBytesPerRow = 0;
+
+    // The sample at column x of row (bytesPerSample bytes each); the ones
+    // after it on the row lie beside it up to PartEnd(x).
+    const uint8_t* At(uint32_t x, uint32_t row, size_t bytesPerSample) const {
+        if (split > 0 && x >= split)
+            return secondData + size_t(row) * size_t(secondBytesPerRow) + size_t(x - split) * bytesPerSample;
+        return data + size_t(row) * size_t(bytesPerRow) + size_t(x) * bytesPerSample;
+    }
+    // The end of the part that holds column x.
+    uint32_t PartEnd(uint32_t x) const { return split > 0 && x < split ? split : width; }
+    // The row length of the part that holds column x, in bytes.
+    int PartBytesPerRow(uint32_t x) const { return split > 0 && x >= split ? secondBytesPerRow : bytesPerRow; }
 };
 
 struct PictureFormat {

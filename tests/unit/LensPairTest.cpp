@@ -182,14 +182,17 @@ TEST(LensPair, JoinsBothSidesPlanesSideBySideAtEitherDepth) {
                 const uint32_t half = i ? 5 : 10;
                 ASSERT_EQ(plane.width, 2 * half);
                 ASSERT_EQ(plane.height, i ? 3u : 6u);
-                ASSERT_GE(size_t(plane.bytesPerRow), plane.width * sample);
+                // Each side's samples where its decoder made them.
+                ASSERT_EQ(plane.split, half);
+                ASSERT_EQ(plane.PartEnd(0), half);
+                ASSERT_EQ(plane.PartEnd(half), 2 * half);
                 for (uint32_t y = 0; y < plane.height; ++y)
                     for (uint32_t x = 0; x < plane.width; ++x) {
                         uint16_t v = 0;
                         if (sample == 2)
-                            std::memcpy(&v, plane.data + y * size_t(plane.bytesPerRow) + 2 * x, 2);
+                            std::memcpy(&v, plane.At(x, y, 2), 2);
                         else
-                            v = plane.data[y * size_t(plane.bytesPerRow) + x];
+                            v = *plane.At(x, y, 1);
                         const int side = x < half ? 1 : 2;
                         const uint16_t expected = ScriptedDecoder::Sample(side, picture, i, x % half, y);
                         ASSERT_EQ(v, sample == 2 ? expected : uint8_t(expected))
