@@ -12,10 +12,12 @@
   (the 5.7K clip of bench_video.py made into one by the same filter): the
   pictures shown per second over a minute of playing with its sound, against
   0.8 times ffmpeg's decode rate of the file (`ffmpeg -threads 2 -f null -`,
-  timed just before and just after), as for the equirectangular one.
+  timed just before and just after), as for the equirectangular one;
+- the same lenses as two 2880 x 2880 tracks of one file, a lens each: the
+  same, against ffmpeg's decode of both tracks (`-map 0:v:0 -map 0:v:1`).
 
 The pictures are made afresh (a minute); the clip is made once and kept in
-MEDIA (about fifteen minutes).
+MEDIA (about twenty minutes).
 
   bench_camera.py BUILD_DIR MEDIA"""
 import os
@@ -103,6 +105,49 @@ def make_camera_clip(media):
     return path
 
 
+def make_tracks_clip(media):
+    """The same lenses' pictures as two 2880 x 2880 tracks of one file, one
+    per lens (as cameras that record each lens apart write them)."""
+    path = os.path.join(media, "5k7-dfisheye-tracks-h265.mp4")
+    if os.path.exists(path):
+        return path
+    source = make_camera_clip(media)
+    width, height, codec, _ = bench_video.CLIPS["5k7-h265.mp4"]
+    print(f"making {os.path.basename(path)}; it is kept in {media}", flush=True)
+    started = time.monotonic()
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-i", source, "-filter_complex",
+                    f"[0:v]split[a][b];[a]crop={height}:{height}:0:0[l];[b]crop={height}:{height}:{height}:0[r]",
+                    "-map", "[l]", "-map", "[r]", *codec, "-g", "30", "-keyint_min", "30", "-an", path + ".part.mp4"],
+                   check=True)
+    os.rename(path + ".part.mp4", path)
+    print(f"  made in {time.monotonic() - started:.0f} s", flush=True)
+    return path
+
+
+def played_share(program, clip, media, name, decode_args):
+    """The pictures shown per second over a minute of playing the clip with
+    its sound, against ffmpeg's decode rate of what decode_args map (timed
+    just before and just after); whether it holds its floor."""
+    before_s = bench_video.ffmpeg_seconds(["-i", clip, *decode_args])
+    root = os.path.join(media, "home")
+    with XSession(width=1280, height=800, window_manager=True) as x, SoundServer() as sound:
+        traced, _, _, _, rss, _ = bench_video.play(x, sound, program, clip, bench_video.looping_home(root))
+        after_s = bench_video.ffmpeg_seconds(["-i", clip, *decode_args])
+    pictures = bench_video.CLIPS["5k7-h265.mp4"][3] * 30
+    rate = 2 * pictures / (before_s + after_s)
+    shown, dropped, seconds = bench_video.counted(traced.all)
+    ours_rate = shown / seconds
+    share_ok = ours_rate >= bench_video.RATE_SHARE * rate
+    print(f"{name + ', pictures shown/s':52s} {ours_rate:9.1f} /s   against "
+          f"{rate:9.1f} /s   share {ours_rate / rate:.3f} (at least {bench_video.RATE_SHARE:.2f}) "
+          f"{'ok' if share_ok else 'UNDER'}; {shown} shown, {dropped} dropped in {seconds:.1f} s; peak resident "
+          f"memory {rss:.0f} MiB")
+    if "lenses" not in [what for _, what, _ in traced.all]:
+        print("  (the trace has no lenses line: the clip was not stitched)")
+        return False
+    return share_ok
+
+
 def main():
     build, media = sys.argv[1], os.path.abspath(sys.argv[2])
     program = os.path.join(build, "app", "orvalen")
@@ -128,25 +173,10 @@ def main():
     for f in (equirect, camera):
         os.remove(f)
 
-    clip = bench_video.with_sound(make_camera_clip(media))
-    before_s = bench_video.ffmpeg_seconds(["-i", clip])
-    root = os.path.join(media, "home")
-    with XSession(width=1280, height=800, window_manager=True) as x, SoundServer() as sound:
-        traced, _, _, _, rss, _ = bench_video.play(x, sound, program, clip, bench_video.looping_home(root))
-        after_s = bench_video.ffmpeg_seconds(["-i", clip])
-    pictures = bench_video.CLIPS["5k7-h265.mp4"][3] * 30
-    rate = 2 * pictures / (before_s + after_s)
-    shown, dropped, seconds = bench_video.counted(traced.all)
-    ours_rate = shown / seconds
-    share_ok = ours_rate >= bench_video.RATE_SHARE * rate
-    print(f"{'5760x2880 H.265 of two lenses, pictures shown/s':52s} {ours_rate:9.1f} /s   against "
-          f"{rate:9.1f} /s   share {ours_rate / rate:.3f} (at least {bench_video.RATE_SHARE:.2f}) "
-          f"{'ok' if share_ok else 'UNDER'}; {shown} shown, {dropped} dropped in {seconds:.1f} s; peak resident "
-          f"memory {rss:.0f} MiB")
-    ok &= share_ok
-    if "lenses" not in [what for _, what, _ in traced.all]:
-        print("  (the trace has no lenses line: the clip was not stitched)")
-        ok = False
+    ok &= played_share(program, bench_video.with_sound(make_camera_clip(media)), media,
+                       "5760x2880 H.265 of two lenses", [])
+    ok &= played_share(program, bench_video.with_sound(make_tracks_clip(media)), media,
+                       "two 2880x2880 H.265 tracks, a lens each", ["-map", "0:v:0", "-map", "0:v:1"])
     return 0 if ok else 1
 
 
