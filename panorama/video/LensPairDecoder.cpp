@@ -100,7 +100,7 @@ std::string SizeText(uint32_t width, uint32_t height) { return std::to_string(wi
 
 class LensPairDecoder final : public VideoDecoder {
 public:
-    LensPairDecoder(std::unique_ptr<VideoDecoder> left, std::unique_ptr<VideoDecoder> right)
+    LensPairDecoder(std::unique_ptr<VideoDecoder> left, std::unique_ptr<VideoDecoder> right, bool rightReadsSound)
         : m_left(std::move(left)), m_right(std::move(right)) {
         const VideoInfo& a = m_left->Info();
         const VideoInfo& b = m_right->Info();
@@ -110,13 +110,12 @@ public:
         m_info.hasAudio = a.hasAudio || b.hasAudio;
         const double rate = a.framesPerSecond > 0 ? a.framesPerSecond : b.framesPerSecond;
         m_halfPeriod = rate > 0 ? 0.5 / rate : 0.5 / 30;
+        m_soundRight = b.hasAudio && (rightReadsSound || !a.hasAudio);
     }
 
     const VideoInfo& Info() const override { return m_info; }
 
-    VideoDecoder* SoundSource() override {
-        return (m_right->Info().hasAudio && !m_left->Info().hasAudio ? m_right : m_left)->SoundSource();
-    }
+    VideoDecoder* SoundSource() override { return (m_soundRight ? m_right : m_left)->SoundSource(); }
 
     Result Next(VideoFrame* frame) override {
         if (m_peeked) {
@@ -229,6 +228,7 @@ private:
     std::unique_ptr<VideoDecoder> m_left, m_right;
     VideoInfo m_info;
     double m_halfPeriod = 0;
+    bool m_soundRight = false;  // the right side reads the sound
     bool m_ended = false;
     std::optional<VideoFrame> m_peeked;
     Companion m_companion;
@@ -237,7 +237,7 @@ private:
 }  // namespace
 
 Result PairLenses(std::unique_ptr<VideoDecoder> left, std::unique_ptr<VideoDecoder> right,
-                  std::unique_ptr<VideoDecoder>* pair) {
+                  std::unique_ptr<VideoDecoder>* pair, bool rightReadsSound) {
     pair->reset();
     const VideoInfo& a = left->Info();
     const VideoInfo& b = right->Info();
@@ -245,7 +245,7 @@ Result PairLenses(std::unique_ptr<VideoDecoder> left, std::unique_ptr<VideoDecod
         return Result::Fail(ResultStatus::BadInput, "its two lenses' pictures differ in size (" +
                                                         SizeText(a.width, a.height) + " and " +
                                                         SizeText(b.width, b.height) + ")");
-    pair->reset(new LensPairDecoder(std::move(left), std::move(right)));
+    pair->reset(new LensPairDecoder(std::move(left), std::move(right), rightReadsSound));
     return {};
 }
 

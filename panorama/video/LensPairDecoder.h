@@ -24,8 +24,10 @@ namespace orv::panorama {
 // The pair of left and right (each opened, neither decoding yet). Fails,
 // saying so, where the two pictures differ in size; pictures of two depths
 // fail when they are first decoded. A failure of the right side's is told as
-// the other lens's.
+// the other lens's. The sound is read by the side that has one, by the right
+// side where rightReadsSound and both have (two tracks of one file: the side
+// whose decoder was opened keeping the sound).
 Result PairLenses(std::unique_ptr<orv::video::VideoDecoder> left, std::unique_ptr<orv::video::VideoDecoder> right,
-                  std::unique_ptr<orv::video::VideoDecoder>* pair);
+                  std::unique_ptr<orv::video::VideoDecoder>* pair, bool rightReadsSound = false);
 
 }  // namespace orv::panorama

@@ -125,9 +125,12 @@ Result PairWithOtherLens(const std::string& path, bool cameraFile, unsigned thre
         return Result::Fail(ResultStatus::BadInput,
                             "it holds the pictures of one lens: the other lens's track is missing");
     }
+    // The side opened keeping the sound reads it: this one where it has
+    // sound, else the other lens's file.
+    const bool soundHere = info.hasAudio;
     std::unique_ptr<VideoDecoder> one = std::move(*decoder);
-    return otherFirst ? PairLenses(std::move(other), std::move(one), decoder)
-                      : PairLenses(std::move(one), std::move(other), decoder);
+    return otherFirst ? PairLenses(std::move(other), std::move(one), decoder, soundHere)
+                      : PairLenses(std::move(one), std::move(other), decoder, !soundHere);
 }
 
 // How much of the video an open looks at.

@@ -124,7 +124,7 @@ struct Pair {
     std::unique_ptr<VideoDecoder> decoder;
 };
 
-Pair Paired(ScriptedDecoder::Script left, ScriptedDecoder::Script right) {
+Pair Paired(ScriptedDecoder::Script left, ScriptedDecoder::Script right, bool rightReadsSound = false) {
     left.side = 1;
     right.side = 2;
     Pair pair;
@@ -132,7 +132,7 @@ Pair Paired(ScriptedDecoder::Script left, ScriptedDecoder::Script right) {
     auto b = std::make_unique<ScriptedDecoder>(std::move(right));
     pair.left = a.get();
     pair.right = b.get();
-    const Result paired = orv::panorama::PairLenses(std::move(a), std::move(b), &pair.decoder);
+    const Result paired = orv::panorama::PairLenses(std::move(a), std::move(b), &pair.decoder, rightReadsSound);
     EXPECT_TRUE(paired) << paired.reason;
     return pair;
 }
@@ -333,6 +333,11 @@ TEST(LensPair, TheSoundIsTheSideThatCarriesIt) {
         Pair pair = leftSounds ? Paired(sounding, silent) : Paired(silent, sounding);
         EXPECT_TRUE(pair.decoder->Info().hasAudio);
         EXPECT_EQ(pair.decoder->SoundSource(), leftSounds ? pair.left : pair.right);
+    }
+    // Two tracks of one file both have it: the side named reads it.
+    for (bool right : {false, true}) {
+        Pair both = Paired(sounding, sounding, right);
+        EXPECT_EQ(both.decoder->SoundSource(), right ? both.right : both.left);
     }
     Pair quiet = Paired(silent, silent);
     EXPECT_FALSE(quiet.decoder->Info().hasAudio);
