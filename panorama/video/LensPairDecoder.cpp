@@ -168,8 +168,14 @@ public:
     }
 
     void SkipToKeyframe(bool soonAfterAnother) override {
-        m_left->SkipToKeyframe(soonAfterAnother);
-        m_right->SkipToKeyframe(soonAfterAnother);
+        // Never widened (a thread more than there are cores, for one decoder
+        // whose frame threads wait on each other's pictures): two decoders
+        // side by side fill each other's waits. At 5.7K in two tracks, two
+        // alternating pairs of runs showed 16.6 and 15.6 pictures a second
+        // against 16.5 and 15.0 widened, and held 85 MiB less.
+        (void)soonAfterAnother;
+        m_left->SkipToKeyframe(false);
+        m_right->SkipToKeyframe(false);
     }
 
     double NextKeyframe() override {

@@ -63,7 +63,10 @@ public:
         Make(m_next++, frame);
         return {};
     }
-    void SkipToKeyframe(bool) override { ++skips; }
+    void SkipToKeyframe(bool soonAfterAnother) override {
+        ++skips;
+        widened = widened || soonAfterAnother;
+    }
     double NextKeyframe() override { return m_script.nextKey; }
 
     static uint16_t Sample(int side, int picture, int plane, uint32_t x, uint32_t y) {
@@ -72,6 +75,7 @@ public:
 
     std::vector<std::thread::id> threads;
     int skips = 0;
+    bool widened = false;  // a skip asked it for a thread more
 
 private:
     struct Held final : HeldPicture {
@@ -286,9 +290,12 @@ TEST(LensPair, PeekKeepsThePictureAndSkipsAndKeyframesConcernBoth) {
     // The pair shows again from the later keyframe; a side that knows none
     // leaves the pair knowing none.
     EXPECT_DOUBLE_EQ(pair.decoder->NextKeyframe(), 0.7);
-    pair.decoder->SkipToKeyframe(false);
+    // Both skip; neither is widened, even for a player that keeps falling
+    // behind: the two decoders fill each other's waits.
+    pair.decoder->SkipToKeyframe(true);
     EXPECT_EQ(pair.left->skips, 1);
     EXPECT_EQ(pair.right->skips, 1);
+    EXPECT_FALSE(pair.left->widened || pair.right->widened);
     right.nextKey = -1;
     EXPECT_LT(Paired(left, right).decoder->NextKeyframe(), 0);
 }
