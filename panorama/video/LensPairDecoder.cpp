@@ -94,7 +94,13 @@ private:
     VideoFrame m_left, m_right;
 };
 
-std::string SizeText(uint32_t width, uint32_t height) { return std::to_string(width) + "x" + std::to_string(height); }
+// The refusal of two lenses' pictures of two sizes, at the open or later.
+Result DifferInSize(uint32_t width, uint32_t height, uint32_t otherWidth, uint32_t otherHeight) {
+    return Result::Fail(ResultStatus::BadInput, "its two lenses' pictures differ in size (" + std::to_string(width) +
+                                                    "x" + std::to_string(height) + " and " +
+                                                    std::to_string(otherWidth) + "x" + std::to_string(otherHeight) +
+                                                    ")");
+}
 
 class LensPairDecoder final : public VideoDecoder {
 public:
@@ -211,9 +217,7 @@ private:
         for (int i = 0; i < 3; ++i) {
             const VideoPlane &a = left.Plane(i), &b = right.Plane(i);
             if (a.width != b.width || a.height != b.height)
-                return Result::Fail(ResultStatus::BadInput, "its two lenses' pictures differ in size (" +
-                                                                SizeText(left.Width(), left.Height()) + " and " +
-                                                                SizeText(right.Width(), right.Height()) + ")");
+                return DifferInSize(left.Width(), left.Height(), right.Width(), right.Height());
         }
         // The right side's samples stay where its decoder made them: the
         // planes are joined, not copied.
@@ -246,9 +250,7 @@ Result PairLenses(std::unique_ptr<VideoDecoder> left, std::unique_ptr<VideoDecod
     const VideoInfo& a = left->Info();
     const VideoInfo& b = right->Info();
     if (a.width != b.width || a.height != b.height)
-        return Result::Fail(ResultStatus::BadInput, "its two lenses' pictures differ in size (" +
-                                                        SizeText(a.width, a.height) + " and " +
-                                                        SizeText(b.width, b.height) + ")");
+        return DifferInSize(a.width, a.height, b.width, b.height);
     pair->reset(new LensPairDecoder(std::move(left), std::move(right), rightReadsSound));
     return {};
 }
